@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pellumar {
+
+// What one engine run must do, collected by the conversion run, the catalogue's formats and the
+// snapshot, and turned into the engine's argument line by BuildArgumentLine. Value-initialised
+// members are the reset values; only values that are "set" (see the builder) reach the line.
+struct EngineOptions {
+    std::string inputPath;
+    std::int32_t start = 0;      // ms into the input where reading starts
+    std::int32_t duration = 0;   // ms to convert
+    std::int64_t sizeLimit = 0;  // bytes; stop when the output reaches it
+    std::string containerFormat;
+    std::string outputPath;
+    bool overwrite = true;
+    std::int32_t map1Input = -1;
+    std::int32_t map1Stream = -1;
+    std::int32_t map2Input = -1;
+    std::int32_t map2Stream = -1;
+    std::string audioInputPath;         // second input that supplies the audio
+    std::int32_t audioInputOffset = 0;  // ms applied to the second input
+    bool audioDisabled = false;
+    std::string audioCodec;
+    std::int32_t channels = 0;
+    std::int32_t sampleRate = 0;    // Hz
+    std::int32_t audioBitRate = 0;  // bit/s
+    std::int32_t cropLeft = 0;
+    std::int32_t cropTop = 0;
+    std::int32_t cropRight = 0;
+    std::int32_t cropBottom = 0;
+    bool videoDisabled = false;
+    std::string videoCodec;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t frameRateNum = 0;
+    std::int32_t frameRateDen = 0;
+    std::int32_t videoBitRate = 0;  // bit/s
+    std::int32_t pixelFormat = -1;  // index into PixelFormatNames(); -1 = not set
+    std::string title;
+    std::string author;
+    std::string copyright;
+    std::string comment;
+    std::string album;
+    std::string sixthTag;  // carried, never written
+    std::int32_t year = 0;
+    std::int32_t track = -1;
+    std::string extraOptions;  // appended verbatim to the line
+
+    void Reset() { *this = EngineOptions{}; }
+};
+
+}  // namespace pellumar
