@@ -10,14 +10,6 @@ namespace pellumar {
 namespace {
 
 template <typename Codec>
-const Codec* FindByKey(const std::vector<Codec>& codecs, std::string_view key)
-{
-    const auto it = std::find_if(codecs.begin(), codecs.end(),
-                                 [key](const Codec& codec) { return codec.key == key; });
-    return it == codecs.end() ? nullptr : &*it;
-}
-
-template <typename Codec>
 const Codec* FindByKey(std::span<const Codec> codecs, std::string_view key)
 {
     const auto it = std::find_if(codecs.begin(), codecs.end(),
@@ -55,7 +47,7 @@ const VideoCodec* OutputFormat::FindVideoCodec(std::string_view key) const
 {
     if (!HasVideo())
         return nullptr;
-    return FindByKey(m_videoCodecs, key);
+    return FindByKey(std::span<const VideoCodec>(m_videoCodecs), key);
 }
 
 const AudioCodec* OutputFormat::FindAudioCodec(std::string_view key, const VideoCodec* video) const
@@ -64,7 +56,7 @@ const AudioCodec* OutputFormat::FindAudioCodec(std::string_view key, const Video
         return nullptr;
     if (video != nullptr && !video->ownAudioCodecs.empty())
         return FindByKey(video->ownAudioCodecs, key);
-    return FindByKey(m_audioCodecs, key);
+    return FindByKey(std::span<const AudioCodec>(m_audioCodecs), key);
 }
 
 int OutputFormat::FindMatchingPreset(const Preset& preset) const

@@ -25,6 +25,36 @@ bool QueryInt(const XMLElement* element, const char* name, int& value)
     return element->QueryIntAttribute(name, &value) == XML_SUCCESS;
 }
 
+// `index` when it lies in [0, count), else 0.
+int IndexOrZero(int index, std::size_t count)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < count ? index : 0;
+}
+
+// The integer attribute "Default" of `element`, or 0 when it holds none.
+int DefaultAttribute(const XMLElement* element)
+{
+    int value = 0;
+    QueryInt(element, "Default", value);
+    return value;
+}
+
+// The first of `items` (unique_ptrs) whose Name or DisplayName equals the element's "Name"
+// attribute, or null when there is no such item or attribute.
+template <typename Items, typename NameOf>
+auto FindNamed(const Items& items, const XMLElement* element, NameOf nameOf)
+    -> decltype(items.front().get())
+{
+    const char* name = element->Attribute("Name");
+    if (name == nullptr)
+        return nullptr;
+    for (const auto& item : items) {
+        if (nameOf(*item) == name)
+            return item.get();
+    }
+    return nullptr;
+}
+
 // Reads one "Preset" element into the format's list; passes it over when a required part is
 // missing or its codec keys do not resolve.
 void ReadPreset(OutputFormat& format, const XMLElement* element)
@@ -89,52 +119,28 @@ void ReadPreset(OutputFormat& format, const XMLElement* element)
 
 void ReadFormat(FormatGroup& group, const XMLElement* element)
 {
-    const char* name = element->Attribute("Name");
-    if (name == nullptr)
-        return;
-    OutputFormat* format = nullptr;
-    for (const auto& candidate : group.Formats()) {
-        if (candidate->DisplayName() == name) {
-            format = candidate.get();
-            break;
-        }
-    }
+    OutputFormat* format =
+        FindNamed(group.Formats(), element, [](const OutputFormat& f) { return f.DisplayName(); });
     if (format == nullptr)
         return;
-    int defaultPreset = 0;
-    QueryInt(element, "Default", defaultPreset);
-    format->SetDefaultPreset(defaultPreset);
+    format->SetDefaultPreset(DefaultAttribute(element));
     for (const XMLElement* preset = element->FirstChildElement("Preset"); preset != nullptr;
          preset = preset->NextSiblingElement("Preset"))
         ReadPreset(*format, preset);
-    const int count = static_cast<int>(format->Presets().size());
-    if (format->DefaultPreset() < 0 || format->DefaultPreset() >= count)
-        format->SetDefaultPreset(0);
+    format->SetDefaultPreset(IndexOrZero(format->DefaultPreset(), format->Presets().size()));
 }
 
 void ReadGroup(MediaCatalogue& catalogue, const XMLElement* element)
 {
-    const char* name = element->Attribute("Name");
-    if (name == nullptr)
-        return;
-    FormatGroup* group = nullptr;
-    for (const auto& candidate : catalogue.Groups()) {
-        if (candidate->Name() == name) {
-            group = candidate.get();
-            break;
-        }
-    }
+    FormatGroup* group =
+        FindNamed(catalogue.Groups(), element, [](const FormatGroup& g) { return g.Name(); });
     if (group == nullptr)
         return;
-    int defaultFormat = 0;
-    QueryInt(element, "Default", defaultFormat);
-    group->SetDefaultFormat(defaultFormat);
+    group->SetDefaultFormat(DefaultAttribute(element));
     for (const XMLElement* format = element->FirstChildElement("Format"); format != nullptr;
          format = format->NextSiblingElement("Format"))
         ReadFormat(*group, format);
-    const int count = static_cast<int>(group->Formats().size());
-    if (group->DefaultFormat() < 0 || group->DefaultFormat() >= count)
-        group->SetDefaultFormat(0);
+    group->SetDefaultFormat(IndexOrZero(group->DefaultFormat(), group->Formats().size()));
 }
 
 }  // namespace
@@ -185,15 +191,11 @@ PresetLoadResult LoadPresets(MediaCatalogue& catalogue, const std::string& path)
     if (name == nullptr || catalogue.FactoryName() != name)
         return PresetLoadResult::Unusable;
 
-    int defaultGroup = 0;
-    QueryInt(factory, "Default", defaultGroup);
-    catalogue.SetDefaultGroup(defaultGroup);
+    catalogue.SetDefaultGroup(DefaultAttribute(factory));
     for (const XMLElement* group = factory->FirstChildElement("Group"); group != nullptr;
          group = group->NextSiblingElement("Group"))
         ReadGroup(catalogue, group);
-    const int count = static_cast<int>(catalogue.Groups().size());
-    if (catalogue.DefaultGroup() < 0 || catalogue.DefaultGroup() >= count)
-        catalogue.SetDefaultGroup(0);
+    catalogue.SetDefaultGroup(IndexOrZero(catalogue.DefaultGroup(), catalogue.Groups().size()));
     return PresetLoadResult::Loaded;
 }
 
