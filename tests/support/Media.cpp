@@ -1,0 +1,128 @@
+#include "support/Media.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+namespace pellumar::test {
+
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+               std::string* output, int timeoutMs)
+{
+    QStringList list;
+    for (const std::string& argument : arguments)
+        list << QString::fromStdString(argument);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(QString::fromStdString(program), list);
+    if (!process.waitForStarted(30000))
+        return -1;
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (output != nullptr)
+        *output = process.readAllStandardOutput().toStdString();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool MakeClip(const std::string& path, const ClipSpec& spec)
+{
+    const std::string seconds = std::to_string(spec.seconds);
+    std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y"};
+    if (spec.video) {
+        args.insert(args.end(), {"-f", "lavfi", "-i",
+                                 "testsrc2=size=" + std::to_string(spec.width) + "x" +
+                                     std::to_string(spec.height) + ":rate=" + spec.rate +
+                                     ":duration=" + seconds});
+    }
+    for (int i = 0; i < spec.audioStreams; ++i) {
+        // Mono tones; "-ac" below spreads them over the wanted channel count.
+        args.insert(args.end(), {"-f", "lavfi", "-i",
+                                 "sine=frequency=" + std::to_string(440 + 220 * i) +
+                                     ":sample_rate=" + std::to_string(spec.sampleRate) +
+                                     ":duration=" + seconds});
+    }
+    // Map every input and give the audio streams their channel layouts.
+    int index = 0;
+    if (spec.video)
+        args.insert(args.end(), {"-map", std::to_string(index++) + ":v"});
+    for (int i = 0; i < spec.audioStreams; ++i)
+        args.insert(args.end(), {"-map", std::to_string(index++) + ":a"});
+    if (spec.video)
+        args.insert(args.end(), {"-c:v", spec.videoCodec, "-pix_fmt", "yuv420p"});
+    if (spec.audioStreams > 0)
+        args.insert(args.end(), {"-c:a", spec.audioCodec, "-ac", std::to_string(spec.channels)});
+    args.insert(args.end(), spec.extra.begin(), spec.extra.end());
+    args.push_back(path);
+    return RunProgram("ffmpeg", args) == 0;
+}
+
+const ProbedStream* ProbedFile::First(const std::string& type) const
+{
+    for (const ProbedStream& stream : streams) {
+        if (stream.type == type)
+            return &stream;
+    }
+    return nullptr;
+}
+
+int ProbedFile::Count(const std::string& type) const
+{
+    int count = 0;
+    for (const ProbedStream& stream : streams)
+        count += stream.type == type;
+    return count;
+}
+
+ProbedFile Probe(const std::string& path)
+{
+    ProbedFile file;
+    std::string json;
+    if (RunProgram("ffprobe", {"-v", "error", "-of", "json", "-show_format", "-show_streams", path},
+                   &json) != 0)
+        return file;
+    const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+    const QJsonObject format = root.value("format").toObject();
+    file.format = format.value("format_name").toString().toStdString();
+    file.duration = format.value("duration").toString().toDouble();
+    const QJsonObject tags = format.value("tags").toObject();
+    for (auto it = tags.begin(); it != tags.end(); ++it)
+        file.tags[it.key().toLower().toStdString()] = it.value().toString().toStdString();
+    for (const QJsonValue& value : root.value("streams").toArray()) {
+        const QJsonObject s = value.toObject();
+        ProbedStream stream;
+        stream.type = s.value("codec_type").toString().toStdString();
+        stream.codec = s.value("codec_name").toString().toStdString();
+        stream.width = s.value("width").toInt();
+        stream.height = s.value("height").toInt();
+        stream.frameRate = s.value("avg_frame_rate").toString().toStdString();
+        stream.sampleRate = s.value("sample_rate").toString().toInt();
+        stream.channels = s.value("channels").toInt();
+        stream.pixelFormat = s.value("pix_fmt").toString().toStdString();
+        stream.sampleFormat = s.value("sample_fmt").toString().toStdString();
+        file.streams.push_back(stream);
+    }
+    file.ok = !file.format.empty();
+    return file;
+}
+
+int CountVideoFrames(const std::string& path)
+{
+    std::string out;
+    if (RunProgram("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                               "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path},
+                   &out) != 0)
+        return -1;
+    try {
+        return std::stoi(out);
+    } catch (...) {
+        return -1;
+    }
+}
+
+}  // namespace pellumar::test

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pellumar::test {
+
+// Runs `program` with `arguments`; returns its exit status (-1 when it could not run or timed
+// out) and, when asked, what it wrote to standard output.
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+               std::string* output = nullptr, int timeoutMs = 300000);
+
+// A generated clip: test pattern video and sine tones, made by the ffmpeg program (fixtures
+// only; the product never runs it).
+struct ClipSpec {
+    double seconds = 2.0;
+    bool video = true;
+    int width = 320;
+    int height = 240;
+    std::string rate = "25";  // frame rate as ffmpeg reads it ("30000/1001")
+    int audioStreams = 1;     // 0 for none
+    int sampleRate = 44100;
+    int channels = 2;
+    std::string videoCodec = "mpeg4";  // encoders of the fixture file
+    std::string audioCodec = "aac";
+    std::vector<std::string> extra;  // more output options (metadata, ...)
+};
+
+// Writes the clip to `path` (the container follows the extension). True on success.
+bool MakeClip(const std::string& path, const ClipSpec& spec);
+
+// What ffprobe says of a file: the independent oracle of the tests.
+struct ProbedStream {
+    std::string type;  // "video", "audio", ...
+    std::string codec;
+    int width = 0;
+    int height = 0;
+    std::string frameRate;  // avg_frame_rate, "25/1"
+    int sampleRate = 0;
+    int channels = 0;
+    std::string pixelFormat;
+    std::string sampleFormat;
+};
+
+struct ProbedFile {
+    bool ok = false;
+    std::string format;  // format_name, "mov,mp4,m4a,3gp,3g2,mj2"
+    double duration = 0;
+    std::vector<ProbedStream> streams;
+    std::map<std::string, std::string> tags;  // lower-case keys
+
+    const ProbedStream* First(const std::string& type) const;
+    int Count(const std::string& type) const;
+};
+
+ProbedFile Probe(const std::string& path);
+
+// Decoded frame count of the first video stream (ffprobe -count_frames), or -1.
+int CountVideoFrames(const std::string& path);
+
+}  // namespace pellumar::test
