@@ -114,8 +114,9 @@ ProbedFile Probe(const std::string& path)
 int CountVideoFrames(const std::string& path)
 {
     std::string out;
-    if (RunProgram("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
-                               "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path},
+    if (RunProgram("ffprobe",
+                   {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                    "stream=nb_read_frames", "-of", "csv=p=0", path},
                    &out) != 0)
         return -1;
     try {

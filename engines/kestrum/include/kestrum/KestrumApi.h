@@ -44,8 +44,8 @@ enum {
 enum {
     KESTRUM_PROGRESS_STARTED = 101,
     KESTRUM_PROGRESS_ENDED = 102,
-    KESTRUM_PROGRESS = 201,  // value 1: arg = total; value 2: arg = position (ms of output)
-    KESTRUM_PROGRESS_TEXT = 202,  // value 3: arg = message for a box; 4: arg = status text
+    KESTRUM_PROGRESS = 201,         // value 1: arg = total; value 2: arg = position (ms of output)
+    KESTRUM_PROGRESS_TEXT = 202,    // value 3: arg = message for a box; 4: arg = status text
     KESTRUM_PROGRESS_CANCEL = 301,  // return non-zero to cancel
 };
 enum {
@@ -68,9 +68,9 @@ typedef uintptr_t (*KestrumMainWindowFunction)(void);
 typedef int (*KestrumStreamArrayFunction)(struct KestrumMediaInfoBlock* block, int count);
 
 struct KestrumInfoRecord {
-    int32_t size;               // 48
-    int32_t kind;               // KESTRUM_KIND_CONVERSION
-    uint32_t capabilities;      // KESTRUM_CAP_*
+    int32_t size;           // 48
+    int32_t kind;           // KESTRUM_KIND_CONVERSION
+    uint32_t capabilities;  // KESTRUM_CAP_*
     int32_t reserved[9];
 };
 

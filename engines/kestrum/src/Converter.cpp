@@ -1,0 +1,361 @@
+#include "Converter.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "ErrorText.h"
+#include "JobOptions.h"
+#include "MediaFile.h"
+#include "NameMap.h"
+#include "OutputFile.h"
+#include "Reporter.h"
+#include "StreamPipeline.h"
+
+namespace kestrum {
+
+namespace {
+
+// One opened input with the pipelines fed from its streams.
+struct Input {
+    IoGuard guard;
+    InputContext context;
+    std::int64_t offsetMs = 0;
+    bool ended = false;
+    std::int64_t readMs = 0;  // where reading has got to, on the output's time line
+    std::vector<std::pair<int, StreamPipeline*>> routes;  // (stream index, pipeline)
+};
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat x {};
+    struct stat y {};
+    if (stat(a.c_str(), &x) != 0 || stat(b.c_str(), &y) != 0)
+        return false;
+    return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+bool IsVideo(const AVStream* stream)
+{
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+           (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
+}
+
+bool IsAudio(const AVStream* stream)
+{
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+}
+
+// The source of each kind: the mapped streams when maps are given; otherwise the best video of
+// the first input and the audio of the second input when there is one, else of the first.
+bool ChooseSources(const JobOptions& job, std::vector<Input>& inputs, int& videoInput,
+                   int& videoStream, int& audioInput, int& audioStream, std::string& error)
+{
+    videoInput = videoStream = audioInput = audioStream = -1;
+    if (!job.maps.empty()) {
+        for (const auto& [input, stream] : job.maps) {
+            if (input >= static_cast<int>(inputs.size()) ||
+                stream >=
+                    static_cast<int>(inputs[static_cast<std::size_t>(input)].context->nb_streams)) {
+                error = "The stream " + std::to_string(input) + ":" + std::to_string(stream) +
+                        " does not exist.";
+                return false;
+            }
+            const AVStream* s = inputs[static_cast<std::size_t>(input)].context->streams[stream];
+            if (IsVideo(s) && videoInput < 0) {
+                videoInput = input;
+                videoStream = stream;
+            } else if (IsAudio(s) && audioInput < 0) {
+                audioInput = input;
+                audioStream = stream;
+            }
+        }
+        return true;
+    }
+    AVFormatContext* first = inputs[0].context.get();
+    for (unsigned i = 0; i < first->nb_streams && videoInput < 0; ++i) {
+        if (IsVideo(first->streams[i])) {
+            videoInput = 0;
+            videoStream = av_find_best_stream(first, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+            if (videoStream < 0 || !IsVideo(first->streams[videoStream]))
+                videoStream = static_cast<int>(i);
+        }
+    }
+    const int from = inputs.size() > 1 ? 1 : 0;
+    AVFormatContext* audio = inputs[static_cast<std::size_t>(from)].context.get();
+    const int best = av_find_best_stream(audio, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (best >= 0) {
+        audioInput = from;
+        audioStream = best;
+    }
+    return true;
+}
+
+class Conversion {
+public:
+    Conversion(const JobOptions& job, Reporter& reporter) : m_job(job), m_reporter(reporter) {}
+
+    bool Run(std::string& error);
+
+private:
+    bool OpenInputs(std::string& error);
+    bool CheckOutputPath(std::string& error) const;
+    bool Prepare(std::string& error);
+    bool Pump(std::string& error);
+    std::int64_t TotalMs() const;
+    std::int64_t PositionMs() const;
+    bool AllDone() const;
+
+    const JobOptions& m_job;
+    Reporter& m_reporter;
+    std::vector<Input> m_inputs;
+    std::unique_ptr<OutputFile> m_output;
+    std::vector<std::unique_ptr<StreamPipeline>> m_pipelines;
+    bool m_limitReached = false;
+};
+
+bool Conversion::CheckOutputPath(std::string& error) const
+{
+    for (const InputSpec& input : m_job.inputs) {
+        if (input.path == m_job.output || SameFile(input.path, m_job.output)) {
+            error = "The output \"" + m_job.output +
+                    "\" is the input file itself; it is not "
+                    "written.";
+            return false;
+        }
+    }
+    struct stat info {};
+    if (stat(m_job.output.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            error = "The output \"" + m_job.output + "\" is a folder.";
+            return false;
+        }
+        if (!m_job.overwrite) {
+            error = "\"" + m_job.output + "\" already exists and is not replaced.";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Conversion::OpenInputs(std::string& error)
+{
+    m_inputs.resize(m_job.inputs.size());
+    for (std::size_t i = 0; i < m_inputs.size(); ++i) {
+        Input& input = m_inputs[i];
+        input.offsetMs = m_job.inputs[i].offsetMs;
+        input.guard.cancel = [this] { return m_reporter.Cancelled(); };
+        // Opening a file may take a while on a slow disk, but never forever.
+        input.guard.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        input.context = OpenMediaFile(m_job.inputs[i].path, input.guard, error);
+        if (!input.context)
+            return false;
+        input.guard.deadline = std::chrono::steady_clock::time_point::max();
+    }
+    return true;
+}
+
+bool Conversion::Prepare(std::string& error)
+{
+    int videoInput = -1;
+    int videoStream = -1;
+    int audioInput = -1;
+    int audioStream = -1;
+    if (!ChooseSources(m_job, m_inputs, videoInput, videoStream, audioInput, audioStream, error))
+        return false;
+
+    const std::string muxer = m_job.format.empty() ? std::string() : TranslateMuxer(m_job.format);
+    m_output = OutputFile::Create(m_job.output, muxer, error);
+    if (!m_output)
+        return false;
+    const AVOutputFormat* format = m_output->Context()->oformat;
+    const bool image = m_output->MuxerName() == "image2";
+    const bool wantVideo =
+        !m_job.noVideo && videoInput >= 0 && format->video_codec != AV_CODEC_ID_NONE;
+    const bool wantAudio =
+        !m_job.noAudio && audioInput >= 0 && !image && format->audio_codec != AV_CODEC_ID_NONE;
+
+    std::vector<std::string> notes;
+    const auto add = [&](StreamPipeline::Kind kind, int inputIndex, int streamIndex) {
+        Input& input = m_inputs[static_cast<std::size_t>(inputIndex)];
+        const AVStream* source = input.context->streams[streamIndex];
+        StreamPipeline::Config config;
+        config.kind = kind;
+        config.source = source;
+        config.job = &m_job;
+        config.output = m_output.get();
+        config.maxFrames = image ? 1 : 0;
+        // Timestamps start at 0 on the output's time line; an offset input starts later.
+        std::int64_t shift = 0;
+        if (input.context->start_time != AV_NOPTS_VALUE)
+            shift -= av_rescale_q(input.context->start_time, AV_TIME_BASE_Q, source->time_base);
+        shift += av_rescale_q(input.offsetMs, AVRational{1, 1000}, source->time_base);
+        config.timestampShift = shift;
+        auto pipeline = StreamPipeline::Create(config, notes, error);
+        if (!pipeline)
+            return false;
+        input.routes.emplace_back(streamIndex, pipeline.get());
+        m_pipelines.push_back(std::move(pipeline));
+        return true;
+    };
+    if (wantVideo && !add(StreamPipeline::Kind::Video, videoInput, videoStream))
+        return false;
+    if (wantAudio && !add(StreamPipeline::Kind::Audio, audioInput, audioStream))
+        return false;
+    if (m_pipelines.empty()) {
+        error = "The input has no stream that \"" + m_job.output + "\" can hold.";
+        return false;
+    }
+    for (const std::string& note : notes)
+        m_reporter.Status(note);
+
+    for (const auto& [key, value] : m_job.metadata)
+        av_dict_set(&m_output->Context()->metadata, key.c_str(), value.c_str(), 0);
+
+    AVDictionary* muxerOptions = nullptr;
+    if (image)
+        av_dict_set(&muxerOptions, "update", "1", 0);  // one picture under exactly this name
+    const bool begun = m_output->Begin(&muxerOptions, error);
+    av_dict_free(&muxerOptions);
+    if (!begun)
+        return false;
+
+    // Seek near the start of the range; the trim filters then cut exactly.
+    if (m_job.startMs > 0) {
+        for (Input& input : m_inputs) {
+            const std::int64_t from = m_job.startMs - input.offsetMs;
+            if (from <= 0)
+                continue;
+            std::int64_t target = av_rescale(from, AV_TIME_BASE, 1000);
+            if (input.context->start_time != AV_NOPTS_VALUE)
+                target += input.context->start_time;
+            avformat_seek_file(input.context.get(), -1, INT64_MIN, target, target, 0);
+        }
+    }
+    return true;
+}
+
+std::int64_t Conversion::TotalMs() const
+{
+    std::int64_t length = 0;
+    for (const Input& input : m_inputs) {
+        if (!input.routes.empty() && input.context->duration > 0)
+            length = std::max(length, input.context->duration / 1000 + input.offsetMs);
+    }
+    length = std::max<std::int64_t>(0, length - m_job.startMs);
+    if (m_job.durationMs > 0)
+        length = length > 0 ? std::min(length, m_job.durationMs) : m_job.durationMs;
+    return length;
+}
+
+std::int64_t Conversion::PositionMs() const
+{
+    std::int64_t position = 0;
+    for (const auto& pipeline : m_pipelines)
+        position = std::max(position, pipeline->PositionMs());
+    return position;
+}
+
+bool Conversion::AllDone() const
+{
+    return std::all_of(m_pipelines.begin(), m_pipelines.end(),
+                       [](const auto& pipeline) { return pipeline->Done(); });
+}
+
+bool Conversion::Pump(std::string& error)
+{
+    Packet packet = MakePacket();
+    while (!AllDone()) {
+        if (m_reporter.Cancelled()) {
+            error = "Stopped.";
+            return false;
+        }
+        // Read from the input that lags behind, so that the streams stay interleaved.
+        Input* next = nullptr;
+        for (Input& input : m_inputs) {
+            if (input.ended || input.routes.empty())
+                continue;
+            if (next == nullptr || input.readMs < next->readMs)
+                next = &input;
+        }
+        if (next == nullptr)
+            break;
+        const int result = av_read_frame(next->context.get(), packet.get());
+        if (result < 0) {
+            if (m_reporter.Cancelled()) {
+                error = "Stopped.";
+                return false;
+            }
+            next->ended = true;
+            for (auto& [stream, pipeline] : next->routes) {
+                if (!pipeline->Finish(error))
+                    return false;
+            }
+            continue;
+        }
+        for (auto& [stream, pipeline] : next->routes) {
+            if (stream != packet->stream_index)
+                continue;
+            const AVStream* source = next->context->streams[stream];
+            if (packet->dts != AV_NOPTS_VALUE) {
+                next->readMs = av_rescale_q(packet->dts, source->time_base, AVRational{1, 1000}) +
+                               next->offsetMs;
+            }
+            if (!pipeline->Feed(packet.get(), error))
+                return false;
+        }
+        av_packet_unref(packet.get());
+        m_reporter.Position(PositionMs());
+        if (m_job.sizeLimit > 0 && m_output->Size() >= m_job.sizeLimit) {
+            m_limitReached = true;
+            m_reporter.Status("The output reached its size limit.");
+            return true;
+        }
+    }
+    return true;
+}
+
+bool Conversion::Run(std::string& error)
+{
+    if (!CheckOutputPath(error) || !OpenInputs(error) || !Prepare(error))
+        return false;
+    m_reporter.Total(TotalMs());
+    if (!Pump(error))
+        return false;
+    std::int64_t frames = 0;
+    for (const auto& pipeline : m_pipelines)
+        frames += pipeline->FramesEncoded();
+    if (frames == 0) {
+        error = "Nothing of the input lies in the chosen range; \"" + m_job.output +
+                "\" is not written.";
+        return false;
+    }
+    if (!m_output->End(error) || !m_output->Commit(m_job.overwrite, error))
+        return false;
+    m_reporter.Position(PositionMs(), true);
+    return true;
+}
+
+}  // namespace
+
+int RunConversion(const char* line, KestrumProgressFunction progress)
+{
+    Reporter reporter(progress);
+    reporter.Started();
+    JobOptions job;
+    std::string error;
+    bool ok = ParseJobOptions(line, job, error);
+    if (ok) {
+        Conversion conversion(job, reporter);
+        ok = conversion.Run(error);
+    }
+    if (!ok && !error.empty())
+        reporter.Message(error);
+    reporter.Ended();
+    return ok ? 0 : -1;
+}
+
+}  // namespace kestrum

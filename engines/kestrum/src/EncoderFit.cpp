@@ -1,0 +1,204 @@
+#include "EncoderFit.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <span>
+#include <string_view>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace kestrum {
+
+namespace {
+
+struct Size {
+    int width;
+    int height;
+};
+
+// Codecs that only code a few frame sizes.
+constexpr Size kH261Sizes[] = {{176, 144}, {352, 288}};
+constexpr Size kH263Sizes[] = {{128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
+
+// MPEG audio layer 2 and AC-3 take only the bit rates of their tables (kbit/s).
+constexpr int kMp2Rates[] = {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
+constexpr int kMp2LowRates[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+constexpr int kAc3Rates[] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
+                             192, 224, 256, 320, 384, 448, 512, 576, 640};
+
+// Flash containers carry MP3 and ADPCM only at these rates.
+constexpr int kFlashSampleRates[] = {44100, 22050, 11025};
+
+std::string SizeText(int width, int height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string RateText(AVRational rate)
+{
+    return std::to_string(rate.num) + "/" + std::to_string(rate.den);
+}
+
+Size NearestSize(std::span<const Size> sizes, int width, int height)
+{
+    const long area = static_cast<long>(width) * height;
+    return *std::min_element(sizes.begin(), sizes.end(), [area](const Size& a, const Size& b) {
+        return std::labs(static_cast<long>(a.width) * a.height - area) <
+               std::labs(static_cast<long>(b.width) * b.height - area);
+    });
+}
+
+int RoundTo(int value, int multiple)
+{
+    const int rounded = (value + multiple / 2) / multiple * multiple;
+    return std::max(rounded, multiple);
+}
+
+template <typename T>
+T Nearest(std::span<const T> values, T wish)
+{
+    return *std::min_element(values.begin(), values.end(), [wish](T a, T b) {
+        return std::llabs(static_cast<long long>(a) - wish) <
+               std::llabs(static_cast<long long>(b) - wish);
+    });
+}
+
+AVPixelFormat ChoosePixelFormat(const AVCodec* codec, AVPixelFormat wish)
+{
+    if (codec->pix_fmts == nullptr)
+        return wish != AV_PIX_FMT_NONE ? wish : AV_PIX_FMT_YUV420P;
+    bool hasWish = false;
+    bool has420 = false;
+    for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) {
+        hasWish = hasWish || *f == wish;
+        has420 = has420 || *f == AV_PIX_FMT_YUV420P;
+    }
+    if (hasWish)
+        return wish;
+    if (has420)
+        return AV_PIX_FMT_YUV420P;
+    return codec->pix_fmts[0];
+}
+
+}  // namespace
+
+VideoShape FitVideo(const AVCodec* codec, VideoShape wish, std::vector<std::string>& notes)
+{
+    VideoShape shape = wish;
+    const std::string_view name = codec->name;
+    shape.pixelFormat = ChoosePixelFormat(codec, wish.pixelFormat);
+
+    if (name == "h261" || name == "h263") {
+        const Size size = name == "h261" ? NearestSize(kH261Sizes, shape.width, shape.height)
+                                         : NearestSize(kH263Sizes, shape.width, shape.height);
+        shape.width = size.width;
+        shape.height = size.height;
+    } else if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(shape.pixelFormat)) {
+        shape.width = RoundTo(shape.width, 1 << d->log2_chroma_w);
+        shape.height = RoundTo(shape.height, 1 << d->log2_chroma_h);
+    }
+    if (name == "mpeg1video" || name == "mpeg2video") {
+        shape.width = std::min(shape.width, 4094);
+        shape.height = std::min(shape.height, 4094);
+    }
+    if (shape.width != wish.width || shape.height != wish.height) {
+        notes.push_back("Frame size " + SizeText(wish.width, wish.height) + " changed to " +
+                        SizeText(shape.width, shape.height) + " for the " + codec->name +
+                        " encoder.");
+    }
+
+    if (codec->supported_framerates != nullptr) {
+        const int index = av_find_nearest_q_idx(shape.rate, codec->supported_framerates);
+        shape.rate = codec->supported_framerates[index];
+    } else if (shape.rate.den > 65535 || shape.rate.num > 65535) {
+        // Most encoders code the time base in 16 bits.
+        av_reduce(&shape.rate.num, &shape.rate.den, shape.rate.num, shape.rate.den, 65535);
+    }
+    if (av_cmp_q(shape.rate, wish.rate) != 0) {
+        notes.push_back("Frame rate " + RateText(wish.rate) + " changed to " +
+                        RateText(shape.rate) + " for the " + codec->name + " encoder.");
+    }
+    return shape;
+}
+
+AVChannelLayout ChannelLayoutFor(const AVCodec* codec, int channels)
+{
+    AVChannelLayout layout{};
+    if (codec->ch_layouts != nullptr) {
+        for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels != 0; ++l) {
+            if (l->nb_channels == channels) {
+                av_channel_layout_copy(&layout, l);
+                return layout;
+            }
+        }
+    }
+    av_channel_layout_default(&layout, channels);
+    return layout;
+}
+
+AudioShape FitAudio(const AVCodec* codec, const std::string& muxer, AudioShape wish,
+                    std::vector<std::string>& notes)
+{
+    AudioShape shape = wish;
+    const std::string_view name = codec->name;
+
+    if (codec->supported_samplerates != nullptr) {
+        std::vector<int> rates;
+        for (const int* r = codec->supported_samplerates; *r != 0; ++r)
+            rates.push_back(*r);
+        shape.sampleRate = Nearest<int>(rates, shape.sampleRate);
+    }
+    if (muxer == "flv" || muxer == "swf")
+        shape.sampleRate = Nearest<int>(kFlashSampleRates, shape.sampleRate);
+    if (shape.sampleRate != wish.sampleRate) {
+        notes.push_back("Sample rate " + std::to_string(wish.sampleRate) + " Hz changed to " +
+                        std::to_string(shape.sampleRate) + " Hz for the " + codec->name +
+                        " encoder.");
+    }
+
+    if (codec->ch_layouts != nullptr) {
+        std::vector<int> counts;
+        for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels != 0; ++l)
+            counts.push_back(l->nb_channels);
+        if (std::find(counts.begin(), counts.end(), shape.channels) == counts.end()) {
+            // The largest count below the wish, else the smallest there is.
+            std::sort(counts.begin(), counts.end());
+            const auto below = std::upper_bound(counts.begin(), counts.end(), shape.channels);
+            shape.channels = below == counts.begin() ? counts.front() : *(below - 1);
+        }
+    }
+    if (shape.channels != wish.channels) {
+        notes.push_back(std::to_string(wish.channels) + " audio channels changed to " +
+                        std::to_string(shape.channels) + " for the " + codec->name + " encoder.");
+    }
+
+    shape.sampleFormat = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    if (codec->sample_fmts != nullptr) {
+        for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) {
+            if (*f == wish.sampleFormat)
+                shape.sampleFormat = *f;
+        }
+    }
+
+    if (shape.bitRate > 0) {
+        std::span<const int> table;
+        if (name == "mp2")
+            table = shape.sampleRate >= 32000 ? std::span<const int>(kMp2Rates)
+                                              : std::span<const int>(kMp2LowRates);
+        else if (name == "ac3")
+            table = kAc3Rates;
+        if (!table.empty()) {
+            shape.bitRate = 1000LL * Nearest<int>(table, static_cast<int>(shape.bitRate / 1000));
+            if (shape.bitRate != wish.bitRate) {
+                notes.push_back("Audio bit rate " + std::to_string(wish.bitRate / 1000) +
+                                " kbit/s changed to " + std::to_string(shape.bitRate / 1000) +
+                                " kbit/s for the " + codec->name + " encoder.");
+            }
+        }
+    }
+    return shape;
+}
+
+}  // namespace kestrum

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+}
+
+namespace kestrum {
+
+// What the video encoder is to receive.
+struct VideoShape {
+    int width = 0;
+    int height = 0;
+    AVRational rate{0, 1};
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+};
+
+// The nearest shape `codec` accepts: sizes the codec fixes (H.261, H.263), dimensions rounded
+// to its chroma subsampling, frame rates from its list (MPEG-1/2) or with a time base the codec
+// can code, and a pixel format of its list (4:2:0 first, for players' sake). `notes` gets a
+// sentence for every value that changed.
+VideoShape FitVideo(const AVCodec* codec, VideoShape wish, std::vector<std::string>& notes);
+
+// What the audio encoder is to receive.
+struct AudioShape {
+    int sampleRate = 0;
+    int channels = 0;
+    AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
+    std::int64_t bitRate = 0;
+};
+
+// The nearest shape `codec` (inside `muxer`) accepts: sample rates and channel counts of its
+// lists and of the container, a sample format of its list, a bit rate of its table where it
+// has one (MP2, AC-3). `notes` gets a sentence for every value that changed.
+AudioShape FitAudio(const AVCodec* codec, const std::string& muxer, AudioShape wish,
+                    std::vector<std::string>& notes);
+
+// The channel layout to use for `channels` channels with `codec`.
+AVChannelLayout ChannelLayoutFor(const AVCodec* codec, int channels);
+
+}  // namespace kestrum

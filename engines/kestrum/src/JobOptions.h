@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kestrum {
+
+struct InputSpec {
+    std::string path;
+    std::int64_t offsetMs = 0;  // "-itsoffset" given before this input
+};
+
+// One conversion as the argument line describes it. Zero and empty mean "not given".
+struct JobOptions {
+    std::vector<InputSpec> inputs;
+    std::vector<std::pair<int, int>> maps;  // (input, stream)
+    std::int64_t startMs = 0;
+    std::int64_t durationMs = 0;
+    std::int64_t sizeLimit = 0;  // bytes
+    int cropLeft = 0;
+    int cropTop = 0;
+    int cropRight = 0;
+    int cropBottom = 0;
+    std::vector<std::pair<std::string, std::string>> metadata;  // FFmpeg metadata keys
+    std::string format;
+    bool noVideo = false;
+    std::string videoCodec;
+    int width = 0;
+    int height = 0;
+    int rateNum = 0;
+    int rateDen = 0;
+    std::int64_t videoBitRate = 0;
+    std::string pixelFormat;
+    bool noAudio = false;
+    std::string audioCodec;
+    int channels = 0;
+    int sampleRate = 0;
+    std::int64_t audioBitRate = 0;
+    bool overwrite = false;
+    int threads = 0;  // 0: as many as the codecs like
+    std::string output;
+};
+
+// Reads an argument line of the engine's dialect (" encoder -i "in" ... -y "out""), split the
+// way the program quotes it. Every option is checked; an unknown option or a bad value fails
+// with a message naming it.
+bool ParseJobOptions(std::string_view line, JobOptions& job, std::string& error);
+
+}  // namespace kestrum

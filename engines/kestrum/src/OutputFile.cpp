@@ -1,0 +1,183 @@
+#include "OutputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "ErrorText.h"
+
+namespace kestrum {
+
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The process's file-creation mask, read without changing it (umask() would race with other
+// threads).
+mode_t CurrentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 022;
+}
+
+bool MoveWithoutReplacing(const std::string& from, const std::string& to, int& error)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        error = errno;
+        return false;
+    }
+    // The file system cannot rename without replacing: a hard link cannot replace either.
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return true;
+    }
+    error = errno;
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<OutputFile> OutputFile::Create(const std::string& target, const std::string& muxer,
+                                               std::string& error)
+{
+    std::unique_ptr<OutputFile> output(new OutputFile);
+    output->m_target = target;
+
+    const AVOutputFormat* format = muxer.empty() ? av_guess_format(nullptr, target.c_str(), nullptr)
+                                                 : av_guess_format(muxer.c_str(), nullptr, nullptr);
+    if (format == nullptr) {
+        error = muxer.empty() ? "No container format fits \"" + target + "\"."
+                              : "The container format \"" + muxer + "\" is not known.";
+        return nullptr;
+    }
+
+    // Keep the target's extension on the temporary name; some muxers look at it.
+    const std::string name = NameOf(target);
+    const std::size_t dot = name.rfind('.');
+    const std::string suffix = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::string pattern = FolderOf(target) + "/." + name + ".part-XXXXXX" + suffix;
+    const int fd = mkstemps(pattern.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) {
+        error = "Cannot write into the folder \"" + FolderOf(target) + "\" (" +
+                std::strerror(errno) + ").";
+        return nullptr;
+    }
+    fchmod(fd, 0666 & ~CurrentUmask());
+    close(fd);
+    output->m_temporary = pattern;
+
+    const int result = avformat_alloc_output_context2(&output->m_context, format, nullptr,
+                                                      output->m_temporary.c_str());
+    if (result < 0 || output->m_context == nullptr) {
+        error = "Cannot prepare the output \"" + target + "\" (" + AvErrorText(result) + ").";
+        return nullptr;
+    }
+    return output;
+}
+
+OutputFile::~OutputFile()
+{
+    if (m_context != nullptr) {
+        if (m_context->pb != nullptr && (m_context->oformat->flags & AVFMT_NOFILE) == 0)
+            avio_closep(&m_context->pb);
+        avformat_free_context(m_context);
+    }
+    if (!m_committed && !m_temporary.empty())
+        unlink(m_temporary.c_str());
+}
+
+bool OutputFile::Begin(AVDictionary** muxerOptions, std::string& error)
+{
+    if ((m_context->oformat->flags & AVFMT_NOFILE) == 0) {
+        const int result = avio_open(&m_context->pb, m_temporary.c_str(), AVIO_FLAG_WRITE);
+        if (result < 0) {
+            error = "Cannot write \"" + m_target + "\" (" + AvErrorText(result) + ").";
+            return false;
+        }
+    }
+    const int result = avformat_write_header(m_context, muxerOptions);
+    if (result < 0) {
+        error = "The container \"" + MuxerName() + "\" cannot hold these streams (" +
+                AvErrorText(result) + ").";
+        return false;
+    }
+    m_headerWritten = true;
+    return true;
+}
+
+int OutputFile::Write(AVPacket* packet)
+{
+    return av_interleaved_write_frame(m_context, packet);
+}
+
+std::int64_t OutputFile::Size() const
+{
+    return m_context->pb != nullptr ? avio_tell(m_context->pb) : 0;
+}
+
+bool OutputFile::End(std::string& error)
+{
+    if (!m_headerWritten) {
+        error = "Nothing was written to \"" + m_target + "\".";
+        return false;
+    }
+    int result = av_write_trailer(m_context);
+    if (m_context->pb != nullptr && (m_context->oformat->flags & AVFMT_NOFILE) == 0) {
+        avio_flush(m_context->pb);
+        const int ioError = m_context->pb->error;
+        const int closed = avio_closep(&m_context->pb);
+        if (result >= 0)
+            result = ioError < 0 ? ioError : closed;
+    }
+    if (result < 0) {
+        error = "Writing \"" + m_target + "\" failed (" + AvErrorText(result) + ").";
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::Commit(bool overwrite, std::string& error)
+{
+    int code = 0;
+    bool moved = false;
+    if (overwrite) {
+        moved = rename(m_temporary.c_str(), m_target.c_str()) == 0;
+        code = errno;
+    } else {
+        moved = MoveWithoutReplacing(m_temporary, m_target, code);
+    }
+    if (!moved) {
+        error = code == EEXIST ? "\"" + m_target + "\" already exists and is not replaced."
+                               : "Cannot put the output in place as \"" + m_target + "\" (" +
+                                     std::strerror(code) + ").";
+        return false;
+    }
+    m_committed = true;
+    return true;
+}
+
+}  // namespace kestrum

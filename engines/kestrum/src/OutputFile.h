@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace kestrum {
+
+// The output of one run. The muxer writes to a hidden temporary file created exclusively in the
+// target's folder; only Commit puts it in the target's place (replacing an existing file only
+// when allowed). Destroying an uncommitted output removes the temporary file, so a failed or
+// cancelled run leaves nothing behind and an existing target untouched.
+class OutputFile {
+public:
+    // `muxer` is FFmpeg's muxer name, or empty to choose by the target's extension.
+    static std::unique_ptr<OutputFile> Create(const std::string& target, const std::string& muxer,
+                                              std::string& error);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    AVFormatContext* Context() const { return m_context; }
+    std::string MuxerName() const { return m_context->oformat->name; }
+    const std::string& Target() const { return m_target; }
+
+    // Opens the temporary file and writes the container header.
+    bool Begin(AVDictionary** muxerOptions, std::string& error);
+    // Interleaves and writes one packet (timestamps already in the stream's time base).
+    int Write(AVPacket* packet);
+    // Bytes written so far (0 for muxers that write their own files).
+    std::int64_t Size() const;
+    // Writes the trailer and closes the temporary file.
+    bool End(std::string& error);
+    // Moves the finished temporary file into the target's place.
+    bool Commit(bool overwrite, std::string& error);
+
+private:
+    OutputFile() = default;
+
+    AVFormatContext* m_context = nullptr;
+    std::string m_target;
+    std::string m_temporary;
+    bool m_headerWritten = false;
+    bool m_committed = false;
+};
+
+}  // namespace kestrum

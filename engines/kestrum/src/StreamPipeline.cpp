@@ -1,0 +1,642 @@
+#include "StreamPipeline.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "AmrEncoder.h"
+#include "EncoderFit.h"
+#include "ErrorText.h"
+#include "NameMap.h"
+#include "OutputFile.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace kestrum {
+
+namespace {
+
+// "12.345" seconds from milliseconds, for the trim filters.
+std::string Seconds(std::int64_t ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(ms / 1000),
+                  static_cast<long long>(ms % 1000));
+    return text;
+}
+
+std::string LayoutName(const AVChannelLayout& layout)
+{
+    char text[128] = {};
+    av_channel_layout_describe(&layout, text, sizeof text);
+    return text;
+}
+
+AVRational SourceRate(const AVStream* stream)
+{
+    AVRational rate = stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = stream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 240)
+        rate = AVRational{25, 1};
+    return rate;
+}
+
+bool IsJpegFormat(AVPixelFormat format)
+{
+    return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
+           format == AV_PIX_FMT_YUVJ444P;
+}
+
+}  // namespace
+
+StreamPipeline::~StreamPipeline() = default;
+
+std::unique_ptr<StreamPipeline> StreamPipeline::Create(const Config& config,
+                                                       std::vector<std::string>& notes,
+                                                       std::string& error)
+{
+    std::unique_ptr<StreamPipeline> p(new StreamPipeline);
+    p->m_config = config;
+    if (!p->OpenDecoder(error))
+        return nullptr;
+    const bool chosen =
+        config.kind == Kind::Video ? p->ChooseVideo(notes, error) : p->ChooseAudio(notes, error);
+    if (!chosen || !p->OpenEncoder(notes, error))
+        return nullptr;
+    // Build the filters now when the decoder already knows its output; otherwise the first
+    // decoded frame builds them.
+    const AVCodecContext* d = p->m_decoder.get();
+    const bool known = config.kind == Kind::Video
+                           ? d->width > 0 && d->height > 0 && d->pix_fmt != AV_PIX_FMT_NONE
+                           : d->sample_rate > 0 && d->sample_fmt != AV_SAMPLE_FMT_NONE &&
+                                 d->ch_layout.nb_channels > 0;
+    if (known && !p->BuildFilters(nullptr, error))
+        return nullptr;
+    return p;
+}
+
+bool StreamPipeline::OpenDecoder(std::string& error)
+{
+    const AVCodecParameters* parameters = m_config.source->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    if (codec == nullptr) {
+        error = std::string("The ") + avcodec_get_name(parameters->codec_id) +
+                " stream of the input cannot be decoded.";
+        return false;
+    }
+    m_decoder.reset(avcodec_alloc_context3(codec));
+    if (!m_decoder || avcodec_parameters_to_context(m_decoder.get(), parameters) < 0) {
+        error = "Out of memory.";
+        return false;
+    }
+    m_decoder->pkt_timebase = m_config.source->time_base;
+    m_decoder->thread_count = m_config.job->threads;
+    const int result = avcodec_open2(m_decoder.get(), codec, nullptr);
+    if (result < 0) {
+        error = std::string("The ") + codec->name + " decoder cannot start (" +
+                AvErrorText(result) + ").";
+        return false;
+    }
+    return true;
+}
+
+bool StreamPipeline::ChooseVideo(std::vector<std::string>& notes, std::string& error)
+{
+    const JobOptions& job = *m_config.job;
+    const std::string muxer = m_config.output->MuxerName();
+    std::string name = job.videoCodec;
+    m_gif = muxer == "gif";
+    if (name.empty()) {
+        if (m_gif)
+            name = "gif";
+        else if (muxer == "image2")
+            name = "png";  // a picture the program's image reader takes
+        else
+            name = avcodec_get_name(m_config.output->Context()->oformat->video_codec);
+    }
+    const EncoderName encoder = TranslateEncoder(name);
+    if (encoder.kind == EncoderName::Kind::Missing) {
+        error = encoder.message;
+        return false;
+    }
+    m_encoderCodec = encoder.kind == EncoderName::Kind::Ffmpeg
+                         ? avcodec_find_encoder_by_name(encoder.name.c_str())
+                         : nullptr;
+    if (m_encoderCodec == nullptr || m_encoderCodec->type != AVMEDIA_TYPE_VIDEO) {
+        error = "There is no video encoder \"" + name + "\".";
+        return false;
+    }
+    m_gif = m_gif || m_encoderCodec->id == AV_CODEC_ID_GIF;
+
+    const AVCodecContext* d = m_decoder.get();
+    const int croppedWidth = d->width - job.cropLeft - job.cropRight;
+    const int croppedHeight = d->height - job.cropTop - job.cropBottom;
+    if (d->width > 0 && (croppedWidth < 2 || croppedHeight < 2)) {
+        error = "The crop margins leave nothing of the " + std::to_string(d->width) + "x" +
+                std::to_string(d->height) + " picture.";
+        return false;
+    }
+    VideoShape wish;
+    wish.width = job.width > 0 ? job.width : croppedWidth;
+    wish.height = job.height > 0 ? job.height : croppedHeight;
+    if (wish.width <= 0 || wish.height <= 0) {
+        error = "The size of the input's picture is not known.";
+        return false;
+    }
+    wish.rate = job.rateNum > 0 && job.rateDen > 0 ? AVRational{job.rateNum, job.rateDen}
+                                                   : SourceRate(m_config.source);
+    wish.pixelFormat = d->pix_fmt;
+    if (m_gif) {
+        // Colours come down to a palette per frame, computed from the frame itself.
+        m_width = wish.width;
+        m_height = wish.height;
+        m_rate = wish.rate;
+        m_pixelFormat = AV_PIX_FMT_PAL8;
+    } else {
+        if (m_encoderCodec->pix_fmts != nullptr) {
+            for (const AVPixelFormat* f = m_encoderCodec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) {
+                if (IsJpegFormat(*f)) {
+                    wish.pixelFormat = AV_PIX_FMT_YUVJ420P;  // JPEG codecs want full range
+                    break;
+                }
+            }
+        }
+        const VideoShape shape = FitVideo(m_encoderCodec, wish, notes);
+        m_width = shape.width;
+        m_height = shape.height;
+        m_rate = shape.rate;
+        m_pixelFormat = shape.pixelFormat;
+    }
+    m_bitRate = job.videoBitRate;
+
+    std::string chain;
+    const auto add = [&chain](const std::string& filter) {
+        if (!chain.empty())
+            chain += ',';
+        chain += filter;
+    };
+    if (job.startMs > 0 || job.durationMs > 0) {
+        std::string trim = "trim=start=" + Seconds(job.startMs);
+        if (job.durationMs > 0)
+            trim += ":end=" + Seconds(job.startMs + job.durationMs);
+        add(trim);
+        add("setpts=PTS-STARTPTS");
+    }
+    if (job.cropLeft > 0 || job.cropTop > 0 || job.cropRight > 0 || job.cropBottom > 0) {
+        add("crop=w=iw-" + std::to_string(job.cropLeft + job.cropRight) + ":h=ih-" +
+            std::to_string(job.cropTop + job.cropBottom) + ":x=" + std::to_string(job.cropLeft) +
+            ":y=" + std::to_string(job.cropTop));
+    }
+    add("scale=w=" + std::to_string(m_width) + ":h=" + std::to_string(m_height) + ":flags=bicubic");
+    add("fps=fps=" + std::to_string(m_rate.num) + "/" + std::to_string(m_rate.den));
+    if (m_gif) {
+        add("format=rgb24,split[colours][picture];[colours]palettegen=stats_mode=single:"
+            "reserve_transparent=0[palette];[picture][palette]paletteuse=new=1");
+    } else {
+        add(std::string("format=") + av_get_pix_fmt_name(m_pixelFormat));
+    }
+    m_chain = chain;
+    return true;
+}
+
+bool StreamPipeline::ChooseAudio(std::vector<std::string>& notes, std::string& error)
+{
+    const JobOptions& job = *m_config.job;
+    std::string name = job.audioCodec;
+    if (name.empty())
+        name = avcodec_get_name(m_config.output->Context()->oformat->audio_codec);
+    const EncoderName encoder = TranslateEncoder(name);
+    const AVCodecContext* d = m_decoder.get();
+    const int sourceRate = d->sample_rate > 0 ? d->sample_rate : 44100;
+    const int sourceChannels = d->ch_layout.nb_channels > 0 ? d->ch_layout.nb_channels : 2;
+
+    if (encoder.kind == EncoderName::Kind::AmrNarrow ||
+        encoder.kind == EncoderName::Kind::AmrWide) {
+        const auto band = encoder.kind == EncoderName::Kind::AmrNarrow ? AmrEncoder::Band::Narrow
+                                                                       : AmrEncoder::Band::Wide;
+        const int wishRate = job.audioBitRate > 0 ? static_cast<int>(job.audioBitRate) : 12200;
+        m_amr = AmrEncoder::Create(band, wishRate, error);
+        if (!m_amr)
+            return false;
+        m_sampleRate = m_amr->SampleRate();
+        m_channels = 1;
+        m_sampleFormat = AV_SAMPLE_FMT_S16;
+        m_bitRate = m_amr->BitRate();
+        const int wishSampleRate = job.sampleRate > 0 ? job.sampleRate : sourceRate;
+        const int wishChannels = job.channels > 0 ? job.channels : sourceChannels;
+        if (wishSampleRate != m_sampleRate || wishChannels != 1 || wishRate != m_bitRate) {
+            notes.push_back("AMR audio is coded as mono at " + std::to_string(m_sampleRate) +
+                            " Hz and " + std::to_string(m_bitRate) + " bit/s.");
+        }
+    } else if (encoder.kind == EncoderName::Kind::Missing) {
+        error = encoder.message;
+        return false;
+    } else {
+        m_encoderCodec = avcodec_find_encoder_by_name(encoder.name.c_str());
+        if (m_encoderCodec == nullptr || m_encoderCodec->type != AVMEDIA_TYPE_AUDIO) {
+            error = "There is no audio encoder \"" + name + "\".";
+            return false;
+        }
+        AudioShape wish;
+        wish.sampleRate = job.sampleRate > 0 ? job.sampleRate : sourceRate;
+        wish.channels = job.channels > 0 ? job.channels : sourceChannels;
+        wish.sampleFormat = d->sample_fmt;
+        wish.bitRate = job.audioBitRate;
+        const AudioShape shape =
+            FitAudio(m_encoderCodec, m_config.output->MuxerName(), wish, notes);
+        m_sampleRate = shape.sampleRate;
+        m_channels = shape.channels;
+        m_sampleFormat = shape.sampleFormat;
+        m_bitRate = shape.bitRate;
+    }
+
+    std::string chain;
+    const auto add = [&chain](const std::string& filter) {
+        if (!chain.empty())
+            chain += ',';
+        chain += filter;
+    };
+    if (job.startMs > 0 || job.durationMs > 0) {
+        std::string trim = "atrim=start=" + Seconds(job.startMs);
+        if (job.durationMs > 0)
+            trim += ":end=" + Seconds(job.startMs + job.durationMs);
+        add(trim);
+        add("asetpts=PTS-STARTPTS");
+    } else if (m_config.timestampShift > 0) {
+        // Audio that starts late (a replacement track with an offset) gets silence before it.
+        add("aresample=async=1:first_pts=0");
+    }
+    AVChannelLayout layout{};
+    if (m_encoderCodec != nullptr)
+        layout = ChannelLayoutFor(m_encoderCodec, m_channels);
+    else
+        av_channel_layout_default(&layout, 1);
+    add("aresample=" + std::to_string(m_sampleRate));
+    add(std::string("aformat=sample_fmts=") + av_get_sample_fmt_name(m_sampleFormat) +
+        ":channel_layouts=" + LayoutName(layout));
+    m_chain = chain;
+    return true;
+}
+
+bool StreamPipeline::OpenEncoder(std::vector<std::string>& notes, std::string& error)
+{
+    AVFormatContext* output = m_config.output->Context();
+    m_stream = avformat_new_stream(output, nullptr);
+    if (m_stream == nullptr) {
+        error = "Out of memory.";
+        return false;
+    }
+    if (m_amr) {
+        m_amr->FillParameters(m_stream->codecpar);
+        m_stream->time_base = AVRational{1, m_sampleRate};
+        return true;
+    }
+
+    m_encoder.reset(avcodec_alloc_context3(m_encoderCodec));
+    if (!m_encoder) {
+        error = "Out of memory.";
+        return false;
+    }
+    AVCodecContext* e = m_encoder.get();
+    e->thread_count = m_config.job->threads;
+    if ((output->oformat->flags & AVFMT_GLOBALHEADER) != 0)
+        e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (m_config.kind == Kind::Video) {
+        e->width = m_width;
+        e->height = m_height;
+        e->pix_fmt = m_pixelFormat;
+        e->time_base = av_inv_q(m_rate);
+        e->framerate = m_rate;
+        if (IsJpegFormat(m_pixelFormat))
+            e->color_range = AVCOL_RANGE_JPEG;
+        // The picture keeps its shape: the pixels take the aspect that the new size needs.
+        const AVCodecContext* d = m_decoder.get();
+        AVRational sar = d->sample_aspect_ratio.num > 0 ? d->sample_aspect_ratio : AVRational{1, 1};
+        const int sourceWidth =
+            std::max(2, d->width - m_config.job->cropLeft - m_config.job->cropRight);
+        const int sourceHeight =
+            std::max(2, d->height - m_config.job->cropTop - m_config.job->cropBottom);
+        av_reduce(&e->sample_aspect_ratio.num, &e->sample_aspect_ratio.den,
+                  static_cast<std::int64_t>(sar.num) * sourceWidth * m_height,
+                  static_cast<std::int64_t>(sar.den) * sourceHeight * m_width, 65535);
+        if (m_bitRate > 0 && !m_gif)
+            e->bit_rate = m_bitRate;
+    } else {
+        e->sample_rate = m_sampleRate;
+        e->ch_layout = ChannelLayoutFor(m_encoderCodec, m_channels);
+        e->sample_fmt = m_sampleFormat;
+        e->time_base = AVRational{1, m_sampleRate};
+        if (m_bitRate > 0)
+            e->bit_rate = m_bitRate;
+    }
+    int result = avcodec_open2(e, m_encoderCodec, nullptr);
+    if (result < 0 && m_config.kind == Kind::Audio && e->bit_rate > 0) {
+        // Some encoders take only bit rates that suit the sample rate and channels: let the
+        // encoder choose rather than fail.
+        const std::int64_t refused = e->bit_rate;
+        m_encoder.reset(avcodec_alloc_context3(m_encoderCodec));
+        AVCodecContext* retry = m_encoder.get();
+        retry->thread_count = m_config.job->threads;
+        retry->flags =
+            (output->oformat->flags & AVFMT_GLOBALHEADER) != 0 ? AV_CODEC_FLAG_GLOBAL_HEADER : 0;
+        retry->sample_rate = m_sampleRate;
+        retry->ch_layout = ChannelLayoutFor(m_encoderCodec, m_channels);
+        retry->sample_fmt = m_sampleFormat;
+        retry->time_base = AVRational{1, m_sampleRate};
+        e = retry;
+        result = avcodec_open2(e, m_encoderCodec, nullptr);
+        if (result >= 0) {
+            notes.push_back("The " + std::string(m_encoderCodec->name) + " encoder does not take " +
+                            std::to_string(refused / 1000) + " kbit/s here; it chose " +
+                            std::to_string(e->bit_rate / 1000) + " kbit/s.");
+        }
+    }
+    if (result < 0) {
+        error = std::string("The ") + m_encoderCodec->name + " encoder refuses these settings (" +
+                AvErrorText(result) + ").";
+        return false;
+    }
+    if (avcodec_parameters_from_context(m_stream->codecpar, e) < 0) {
+        error = "Out of memory.";
+        return false;
+    }
+    m_stream->time_base = e->time_base;
+    if (m_config.kind == Kind::Video) {
+        m_stream->avg_frame_rate = m_rate;
+        m_stream->r_frame_rate = m_rate;
+        m_stream->sample_aspect_ratio = e->sample_aspect_ratio;
+    }
+    return true;
+}
+
+bool StreamPipeline::BuildFilters(const AVFrame* like, std::string& error)
+{
+    m_graph.reset(avfilter_graph_alloc());
+    if (!m_graph) {
+        error = "Out of memory.";
+        return false;
+    }
+    const AVCodecContext* d = m_decoder.get();
+    const AVRational timeBase = m_config.source->time_base;
+    char arguments[512];
+    const AVFilter* sourceFilter = nullptr;
+    const AVFilter* sinkFilter = nullptr;
+    if (m_config.kind == Kind::Video) {
+        m_inWidth = like != nullptr ? like->width : d->width;
+        m_inHeight = like != nullptr ? like->height : d->height;
+        m_inFormat = like != nullptr ? like->format : d->pix_fmt;
+        AVRational sar = like != nullptr ? like->sample_aspect_ratio : d->sample_aspect_ratio;
+        if (sar.num <= 0 || sar.den <= 0)
+            sar = AVRational{1, 1};
+        std::snprintf(arguments, sizeof arguments,
+                      "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", m_inWidth,
+                      m_inHeight, m_inFormat, timeBase.num, timeBase.den, sar.num, sar.den);
+        sourceFilter = avfilter_get_by_name("buffer");
+        sinkFilter = avfilter_get_by_name("buffersink");
+    } else {
+        m_inSampleRate = like != nullptr ? like->sample_rate : d->sample_rate;
+        m_inFormat = like != nullptr ? like->format : d->sample_fmt;
+        AVChannelLayout layout{};
+        av_channel_layout_copy(&layout, like != nullptr ? &like->ch_layout : &d->ch_layout);
+        if (layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+            const int channels = layout.nb_channels;
+            av_channel_layout_uninit(&layout);
+            av_channel_layout_default(&layout, channels);
+        }
+        m_inChannels = layout.nb_channels;
+        std::snprintf(arguments, sizeof arguments,
+                      "time_base=%d/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s",
+                      timeBase.num, timeBase.den, m_inSampleRate,
+                      av_get_sample_fmt_name(static_cast<AVSampleFormat>(m_inFormat)),
+                      LayoutName(layout).c_str());
+        av_channel_layout_uninit(&layout);
+        sourceFilter = avfilter_get_by_name("abuffer");
+        sinkFilter = avfilter_get_by_name("abuffersink");
+    }
+    int result = avfilter_graph_create_filter(&m_source, sourceFilter, "in", arguments, nullptr,
+                                              m_graph.get());
+    if (result >= 0)
+        result = avfilter_graph_create_filter(&m_sink, sinkFilter, "out", nullptr, nullptr,
+                                              m_graph.get());
+    if (result < 0) {
+        error = "The filters cannot be set up (" + AvErrorText(result) + ").";
+        return false;
+    }
+
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    if (outputs == nullptr || inputs == nullptr) {
+        avfilter_inout_free(&outputs);
+        avfilter_inout_free(&inputs);
+        error = "Out of memory.";
+        return false;
+    }
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = m_source;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = m_sink;
+    result = avfilter_graph_parse_ptr(m_graph.get(), m_chain.c_str(), &inputs, &outputs, nullptr);
+    avfilter_inout_free(&outputs);
+    avfilter_inout_free(&inputs);
+    if (result >= 0)
+        result = avfilter_graph_config(m_graph.get(), nullptr);
+    if (result < 0) {
+        error = "The filters \"" + m_chain + "\" cannot be set up (" + AvErrorText(result) + ").";
+        return false;
+    }
+    if (m_config.kind == Kind::Audio) {
+        int frameSize = 0;
+        if (m_amr)
+            frameSize = m_amr->FrameSamples();
+        else if ((m_encoderCodec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) == 0)
+            frameSize = m_encoder->frame_size;
+        if (frameSize > 0)
+            av_buffersink_set_frame_size(m_sink, static_cast<unsigned>(frameSize));
+    }
+    return true;
+}
+
+bool StreamPipeline::Feed(AVPacket* packet, std::string& error)
+{
+    if (m_done)
+        return true;
+    if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts += m_config.timestampShift;
+    if (packet->dts != AV_NOPTS_VALUE)
+        packet->dts += m_config.timestampShift;
+    int result = avcodec_send_packet(m_decoder.get(), packet);
+    if (result < 0 && result != AVERROR(EAGAIN))
+        return true;  // a damaged packet: skip it, as players do
+    while (!m_done) {
+        result = avcodec_receive_frame(m_decoder.get(), m_decoded.get());
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            break;
+        if (result < 0)
+            return true;  // a damaged frame: go on with the next packet
+        const bool ok = Filter(m_decoded.get(), error);
+        av_frame_unref(m_decoded.get());
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool StreamPipeline::Finish(std::string& error)
+{
+    if (m_done)
+        return true;
+    avcodec_send_packet(m_decoder.get(), nullptr);
+    while (!m_done) {
+        const int result = avcodec_receive_frame(m_decoder.get(), m_decoded.get());
+        if (result < 0)
+            break;
+        const bool ok = Filter(m_decoded.get(), error);
+        av_frame_unref(m_decoded.get());
+        if (!ok)
+            return false;
+    }
+    if (m_done)
+        return true;
+    if (m_graph) {
+        if (!Filter(nullptr, error))
+            return false;
+    }
+    if (!m_done) {
+        if (!Encode(nullptr, error))
+            return false;
+        m_done = true;
+    }
+    return true;
+}
+
+bool StreamPipeline::Filter(AVFrame* frame, std::string& error)
+{
+    if (frame != nullptr) {
+        const bool changed = m_config.kind == Kind::Video
+                                 ? frame->width != m_inWidth || frame->height != m_inHeight ||
+                                       frame->format != m_inFormat
+                                 : frame->sample_rate != m_inSampleRate ||
+                                       frame->format != m_inFormat ||
+                                       frame->ch_layout.nb_channels != m_inChannels;
+        if (!m_graph || changed) {
+            if (!BuildFilters(frame, error))
+                return false;
+        }
+        frame->pts = frame->best_effort_timestamp;
+    }
+    const int result = av_buffersrc_add_frame_flags(m_source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+    if (result < 0 && result != AVERROR_EOF) {
+        error = "Filtering failed (" + AvErrorText(result) + ").";
+        return false;
+    }
+    return Drain(error);
+}
+
+bool StreamPipeline::Drain(std::string& error)
+{
+    while (!m_done) {
+        const int result = av_buffersink_get_frame(m_sink, m_filtered.get());
+        if (result == AVERROR(EAGAIN))
+            return true;
+        if (result == AVERROR_EOF) {
+            // The range ended or the input did: flush the encoder.
+            m_filtersEnded = true;
+            if (!Encode(nullptr, error))
+                return false;
+            m_done = true;
+            return true;
+        }
+        if (result < 0) {
+            error = "Filtering failed (" + AvErrorText(result) + ").";
+            return false;
+        }
+        const bool ok = Encode(m_filtered.get(), error);
+        av_frame_unref(m_filtered.get());
+        if (!ok)
+            return false;
+        if (m_config.maxFrames > 0 && m_frames >= m_config.maxFrames) {
+            if (!Encode(nullptr, error))
+                return false;
+            m_done = true;
+        }
+    }
+    return true;
+}
+
+bool StreamPipeline::Encode(AVFrame* frame, std::string& error)
+{
+    if (m_amr)
+        return EncodeAmr(frame, error);
+    if (frame == nullptr) {
+        if (m_encoderFlushed)
+            return true;
+        m_encoderFlushed = true;
+    } else {
+        frame->pts =
+            av_rescale_q(frame->pts, av_buffersink_get_time_base(m_sink), m_encoder->time_base);
+        if (m_config.kind == Kind::Video)
+            frame->pict_type = AV_PICTURE_TYPE_NONE;
+        ++m_frames;
+    }
+    int result = avcodec_send_frame(m_encoder.get(), frame);
+    if (result < 0 && result != AVERROR_EOF) {
+        error = std::string("The ") + m_encoderCodec->name + " encoder failed (" +
+                AvErrorText(result) + ").";
+        return false;
+    }
+    while (true) {
+        result = avcodec_receive_packet(m_encoder.get(), m_packet.get());
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            return true;
+        if (result < 0) {
+            error = std::string("The ") + m_encoderCodec->name + " encoder failed (" +
+                    AvErrorText(result) + ").";
+            return false;
+        }
+        av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
+        if (!Write(m_packet.get(), error))
+            return false;
+    }
+}
+
+bool StreamPipeline::EncodeAmr(AVFrame* frame, std::string& error)
+{
+    if (frame == nullptr)
+        return true;
+    const int size = m_amr->FrameSamples();
+    std::vector<int16_t> samples(static_cast<std::size_t>(size), 0);
+    const int count = std::min(frame->nb_samples, size);
+    std::memcpy(samples.data(), frame->data[0], static_cast<std::size_t>(count) * sizeof(int16_t));
+    const int result = m_amr->Encode(samples.data(), m_amrPts, m_packet.get());
+    if (result < 0) {
+        error = "The AMR encoder failed (" + AvErrorText(result) + ").";
+        return false;
+    }
+    m_amrPts += size;
+    ++m_frames;
+    av_packet_rescale_ts(m_packet.get(), AVRational{1, m_sampleRate}, m_stream->time_base);
+    return Write(m_packet.get(), error);
+}
+
+bool StreamPipeline::Write(AVPacket* packet, std::string& error)
+{
+    packet->stream_index = m_stream->index;
+    if (packet->pts != AV_NOPTS_VALUE) {
+        const std::int64_t end = packet->pts + std::max<std::int64_t>(packet->duration, 0);
+        m_positionMs = std::max(m_positionMs, av_rescale_q(end, m_stream->time_base, {1, 1000}));
+    }
+    const int result = m_config.output->Write(packet);
+    if (result < 0) {
+        error =
+            "Writing \"" + m_config.output->Target() + "\" failed (" + AvErrorText(result) + ").";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kestrum

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FfmpegHandles.h"
+#include "JobOptions.h"
+
+namespace kestrum {
+
+class AmrEncoder;
+class OutputFile;
+
+// One stream of a run: decoder, filter graph (range, crop, size, rate, sample format...) and
+// encoder, writing packets into the output. Created after the output's streams are known and
+// before its header is written. Used on one thread.
+class StreamPipeline {
+public:
+    enum class Kind { Video, Audio };
+
+    struct Config {
+        Kind kind = Kind::Video;
+        const AVStream* source = nullptr;
+        // Added to the source's timestamps (source time base): the input's own start time taken
+        // off, a replacement audio's offset put on.
+        std::int64_t timestampShift = 0;
+        const JobOptions* job = nullptr;
+        OutputFile* output = nullptr;
+        int maxFrames = 0;  // stop after this many frames (0: no limit)
+    };
+
+    // Null with `error` set when the stream cannot be converted as asked. Every value the
+    // encoder made the run change is described in `notes`.
+    static std::unique_ptr<StreamPipeline> Create(const Config& config,
+                                                  std::vector<std::string>& notes,
+                                                  std::string& error);
+    ~StreamPipeline();
+
+    // Sends one packet of the source stream through the pipeline.
+    bool Feed(AVPacket* packet, std::string& error);
+    // Drains the decoder, the filters and the encoder at the end of the input.
+    bool Finish(std::string& error);
+
+    // True once the pipeline wants no more input (end of range, frame limit, finished).
+    bool Done() const { return m_done; }
+    // End of the last packet written, in milliseconds of output time.
+    std::int64_t PositionMs() const { return m_positionMs; }
+    // Frames handed to the encoder so far.
+    std::int64_t FramesEncoded() const { return m_frames; }
+
+private:
+    StreamPipeline() = default;
+
+    bool OpenDecoder(std::string& error);
+    bool ChooseVideo(std::vector<std::string>& notes, std::string& error);
+    bool ChooseAudio(std::vector<std::string>& notes, std::string& error);
+    bool BuildFilters(const AVFrame* like, std::string& error);
+    bool OpenEncoder(std::vector<std::string>& notes, std::string& error);
+    bool Filter(AVFrame* frame, std::string& error);
+    bool Drain(std::string& error);
+    bool Encode(AVFrame* frame, std::string& error);
+    bool EncodeAmr(AVFrame* frame, std::string& error);
+    bool Write(AVPacket* packet, std::string& error);
+
+    Config m_config;
+    const AVCodec* m_encoderCodec = nullptr;
+    std::unique_ptr<AmrEncoder> m_amr;
+    CodecContext m_decoder;
+    CodecContext m_encoder;
+    FilterGraph m_graph;
+    AVFilterContext* m_source = nullptr;
+    AVFilterContext* m_sink = nullptr;
+    std::string m_chain;  // the filters between source and sink
+    AVStream* m_stream = nullptr;
+    Frame m_decoded = MakeFrame();
+    Frame m_filtered = MakeFrame();
+    Packet m_packet = MakePacket();
+
+    // What the filters deliver to the encoder.
+    int m_width = 0;
+    int m_height = 0;
+    AVRational m_rate{0, 1};
+    AVPixelFormat m_pixelFormat = AV_PIX_FMT_NONE;
+    bool m_gif = false;
+    int m_sampleRate = 0;
+    int m_channels = 0;
+    AVSampleFormat m_sampleFormat = AV_SAMPLE_FMT_NONE;
+    std::int64_t m_bitRate = 0;
+
+    // What the filter graph's source was built for; a decoded frame that differs rebuilds it.
+    int m_inWidth = -1;
+    int m_inHeight = -1;
+    int m_inFormat = -1;
+    int m_inSampleRate = -1;
+    int m_inChannels = -1;
+
+    std::int64_t m_amrPts = 0;
+    std::int64_t m_frames = 0;
+    std::int64_t m_positionMs = 0;
+    bool m_filtersEnded = false;
+    bool m_encoderFlushed = false;
+    bool m_done = false;
+};
+
+}  // namespace kestrum
