@@ -1,5 +1,9 @@
 #include "support/Media.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,6 +64,26 @@ bool MakeClip(const std::string& path, const ClipSpec& spec)
     args.insert(args.end(), spec.extra.begin(), spec.extra.end());
     args.push_back(path);
     return RunProgram("ffmpeg", args) == 0;
+}
+
+std::string CachedClip(const std::string& name, const ClipSpec& spec)
+{
+    QString folder = qEnvironmentVariable("PELLUMAR_TEST_MEDIA_DIR");
+    if (folder.isEmpty())
+        folder = QDir::tempPath() + "/pellumar-test-media";
+    QDir().mkpath(folder);
+    const QString path = folder + "/" + QString::fromStdString(name);
+    if (QFileInfo::exists(path))
+        return path.toStdString();
+    // Made under a name of its own, then renamed: a reader never sees a half-written clip.
+    const QFileInfo info(path);
+    const QString partial =
+        folder + "/." + QString::number(QCoreApplication::applicationPid()) + "-" + info.fileName();
+    if (!MakeClip(partial.toStdString(), spec))
+        return {};
+    if (!QFile::rename(partial, path))
+        QFile::remove(partial);  // another process made it first
+    return QFileInfo::exists(path) ? path.toStdString() : std::string();
 }
 
 const ProbedStream* ProbedFile::First(const std::string& type) const

@@ -30,6 +30,11 @@ struct ClipSpec {
 // Writes the clip to `path` (the container follows the extension). True on success.
 bool MakeClip(const std::string& path, const ClipSpec& spec);
 
+// A clip kept in the build tree's media cache (PELLUMAR_TEST_MEDIA_DIR, else the temporary
+// folder) under `name`, made on first use. Safe when several test processes ask at once.
+// Empty when the clip cannot be made.
+std::string CachedClip(const std::string& name, const ClipSpec& spec);
+
 // What ffprobe says of a file: the independent oracle of the tests.
 struct ProbedStream {
     std::string type;  // "video", "audio", ...

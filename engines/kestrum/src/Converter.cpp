@@ -167,7 +167,22 @@ bool Conversion::Prepare(std::string& error)
     if (!ChooseSources(m_job, m_inputs, videoInput, videoStream, audioInput, audioStream, error))
         return false;
 
-    const std::string muxer = m_job.format.empty() ? std::string() : TranslateMuxer(m_job.format);
+    std::string muxer = m_job.format.empty() ? std::string() : TranslateMuxer(m_job.format);
+    const bool willVideo = !m_job.noVideo && videoInput >= 0;
+    const bool willAudio = !m_job.noAudio && audioInput >= 0;
+    const EncoderName audioEncoder = TranslateEncoder(m_job.audioCodec);
+    const bool amr = audioEncoder.kind == EncoderName::Kind::AmrNarrow ||
+                     audioEncoder.kind == EncoderName::Kind::AmrWide;
+    if (muxer == "psp" && !(willVideo && willAudio)) {
+        // The PSP flavour of MP4 insists on one video and one audio stream.
+        muxer = "mp4";
+        m_reporter.Status("The input lacks video or audio: a plain MP4 file is written.");
+    }
+    if (muxer == "mp4" && ((willAudio && amr) || (willVideo && m_job.videoCodec == "h263"))) {
+        // FFmpeg's MP4 writer has no AMR or H.263; its 3GP writer makes the same ISO file.
+        muxer = "3gp";
+        m_reporter.Status("AMR or H.263 is written in an MP4 file of the 3GP brand.");
+    }
     m_output = OutputFile::Create(m_job.output, muxer, error);
     if (!m_output)
         return false;
