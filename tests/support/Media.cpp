@@ -129,6 +129,8 @@ ProbedFile Probe(const std::string& path)
         stream.channels = s.value("channels").toInt();
         stream.pixelFormat = s.value("pix_fmt").toString().toStdString();
         stream.sampleFormat = s.value("sample_fmt").toString().toStdString();
+        stream.startTime = s.value("start_time").toString().toDouble();
+        stream.duration = s.value("duration").toString().toDouble();
         file.streams.push_back(stream);
     }
     file.ok = !file.format.empty();

@@ -46,6 +46,8 @@ struct ProbedStream {
     int channels = 0;
     std::string pixelFormat;
     std::string sampleFormat;
+    double startTime = 0;
+    double duration = 0;
 };
 
 struct ProbedFile {

@@ -216,17 +216,16 @@ bool Conversion::Prepare(std::string& error)
         m_pipelines.push_back(std::move(pipeline));
         return true;
     };
-    if (wantVideo && !add(StreamPipeline::Kind::Video, videoInput, videoStream))
-        return false;
-    if (wantAudio && !add(StreamPipeline::Kind::Audio, audioInput, audioStream))
+    const bool added = (!wantVideo || add(StreamPipeline::Kind::Video, videoInput, videoStream)) &&
+                       (!wantAudio || add(StreamPipeline::Kind::Audio, audioInput, audioStream));
+    for (const std::string& note : notes)
+        m_reporter.Status(note);
+    if (!added)
         return false;
     if (m_pipelines.empty()) {
         error = "The input has no stream that \"" + m_job.output + "\" can hold.";
         return false;
     }
-    for (const std::string& note : notes)
-        m_reporter.Status(note);
-
     for (const auto& [key, value] : m_job.metadata)
         av_dict_set(&m_output->Context()->metadata, key.c_str(), value.c_str(), 0);
 
@@ -367,6 +366,8 @@ int RunConversion(const char* line, KestrumProgressFunction progress)
         Conversion conversion(job, reporter);
         ok = conversion.Run(error);
     }
+    if (!ok && reporter.WasCancelled())
+        error = "Stopped.";  // whatever broke off, the user asked for it
     if (!ok && !error.empty())
         reporter.Message(error);
     reporter.Ended();

@@ -22,6 +22,10 @@ struct Size {
 constexpr Size kH261Sizes[] = {{176, 144}, {352, 288}};
 constexpr Size kH263Sizes[] = {{128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
 
+// The frame rates MPEG-1 and MPEG-2 video can code.
+constexpr AVRational kMpegRates[] = {{24000, 1001}, {24, 1},       {25, 1}, {30000, 1001}, {30, 1},
+                                     {50, 1},       {60000, 1001}, {60, 1}, {0, 0}};
+
 // MPEG audio layer 2 and AC-3 take only the bit rates of their tables (kbit/s).
 constexpr int kMp2Rates[] = {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
 constexpr int kMp2LowRates[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
@@ -109,9 +113,13 @@ VideoShape FitVideo(const AVCodec* codec, VideoShape wish, std::vector<std::stri
                         " encoder.");
     }
 
-    if (codec->supported_framerates != nullptr) {
-        const int index = av_find_nearest_q_idx(shape.rate, codec->supported_framerates);
-        shape.rate = codec->supported_framerates[index];
+    // FFmpeg lists unofficial MPEG rates too, which its encoder then refuses: use the
+    // standard ones.
+    const AVRational* rates = codec->supported_framerates;
+    if (name == "mpeg1video" || name == "mpeg2video")
+        rates = kMpegRates;
+    if (rates != nullptr) {
+        shape.rate = rates[av_find_nearest_q_idx(shape.rate, rates)];
     } else if (shape.rate.den > 65535 || shape.rate.num > 65535) {
         // Most encoders code the time base in 16 bits.
         av_reduce(&shape.rate.num, &shape.rate.den, shape.rate.num, shape.rate.den, 65535);

@@ -25,6 +25,8 @@ public:
 
     // Asks the callback whether to stop, at most every 50 ms; once true, stays true.
     bool Cancelled();
+    // True once a cancel query said so; asks nothing.
+    bool WasCancelled() const { return m_cancelled; }
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -116,8 +116,9 @@ bool StreamPipeline::ChooseVideo(std::vector<std::string>& notes, std::string& e
             name = "gif";
         else if (muxer == "image2")
             name = "png";  // a picture the program's image reader takes
-        else
-            name = avcodec_get_name(m_config.output->Context()->oformat->video_codec);
+        else if (const AVCodec* codec =
+                     avcodec_find_encoder(m_config.output->Context()->oformat->video_codec))
+            name = codec->name;
     }
     const EncoderName encoder = TranslateEncoder(name);
     if (encoder.kind == EncoderName::Kind::Missing) {
@@ -208,8 +209,11 @@ bool StreamPipeline::ChooseAudio(std::vector<std::string>& notes, std::string& e
 {
     const JobOptions& job = *m_config.job;
     std::string name = job.audioCodec;
-    if (name.empty())
-        name = avcodec_get_name(m_config.output->Context()->oformat->audio_codec);
+    if (name.empty()) {
+        if (const AVCodec* codec =
+                avcodec_find_encoder(m_config.output->Context()->oformat->audio_codec))
+            name = codec->name;
+    }
     const EncoderName encoder = TranslateEncoder(name);
     const AVCodecContext* d = m_decoder.get();
     const int sourceRate = d->sample_rate > 0 ? d->sample_rate : 44100;

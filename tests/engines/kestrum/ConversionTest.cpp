@@ -1,0 +1,294 @@
+// What one conversion through the engine's entry does beyond the presets: ranges, crop, size
+// limit, replacement audio, tags, the snapshot, cancel, and the failures that must leave every
+// file as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <thread>
+
+#include "engine/ArgumentLine.h"
+#include "support/EngineEntry.h"
+#include "support/Media.h"
+#include "support/TempDir.h"
+
+namespace pellumar {
+namespace {
+
+using test::EngineEntry;
+
+std::string Clip()
+{
+    test::ClipSpec spec;
+    spec.width = 640;
+    spec.height = 480;
+    spec.rate = "25";
+    spec.sampleRate = 48000;
+    spec.seconds = 3;
+    return test::CachedClip("conversion-640x480-3s.mp4", spec);
+}
+
+std::string VoiceClip()
+{
+    test::ClipSpec spec;
+    spec.video = false;
+    spec.channels = 1;
+    spec.sampleRate = 22050;
+    spec.seconds = 1.5;
+    spec.audioCodec = "pcm_s16le";
+    return test::CachedClip("voice-mono-22050.wav", spec);
+}
+
+// Every file in `folder`, hidden ones included.
+QStringList FilesIn(const std::string& folder)
+{
+    return QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden);
+}
+
+class Conversion : public testing::Test {
+protected:
+    static void SetUpTestSuite() { s_engine = new EngineEntry; }
+    static void TearDownTestSuite()
+    {
+        delete s_engine;
+        s_engine = nullptr;
+    }
+
+    // " encoder -i "input" <options> "output"" with the paths quoted as the program does.
+    static std::string Line(const std::string& input, const std::string& options,
+                            const std::string& output)
+    {
+        return " encoder -i " + QuotePath(input) + " " + options + " " + QuotePath(output);
+    }
+
+    static EngineEntry* s_engine;
+    test::TempDir dir;
+};
+
+EngineEntry* Conversion::s_engine = nullptr;
+
+TEST_F(Conversion, RangeCropAndProgress)
+{
+    const std::string out = dir.File("range.mp4");
+    const EngineEntry::Run run = s_engine->Convert(
+        Line(Clip(),
+             "-ss 00:00:00.500 -t 00:00:01.000 -cropleft 10 -croptop 20 -cropright 30 "
+             "-cropbottom 40 -f mp4 -vcodec mpeg4 -acodec libfaac -y",
+             out));
+    ASSERT_EQ(run.result, 0) << (run.messages.empty() ? "" : run.messages[0]);
+    EXPECT_EQ(run.started, 1);
+    EXPECT_EQ(run.ended, 1);
+    EXPECT_EQ(run.total, 1000);
+    ASSERT_FALSE(run.positions.empty());
+    EXPECT_NEAR(static_cast<double>(run.positions.back()), 1000, 60);
+    EXPECT_TRUE(std::is_sorted(run.positions.begin(), run.positions.end()));
+
+    const test::ProbedFile probed = test::Probe(out);
+    const test::ProbedStream* video = probed.First("video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->width, 600);
+    EXPECT_EQ(video->height, 420);
+    EXPECT_EQ(test::CountVideoFrames(out), 25);
+    EXPECT_NEAR(probed.duration, 1.0, 0.06);
+    EXPECT_EQ(FilesIn(dir.Path()), QStringList{"range.mp4"});
+}
+
+TEST_F(Conversion, SizeLimitStopsTheOutput)
+{
+    const std::string out = dir.File("limited.avi");
+    const EngineEntry::Run run =
+        s_engine->Convert(Line(Clip(),
+                               "-fs 100000 -f avi -vcodec mpeg4 -b 4000000 -acodec "
+                               "libmp3lame -y",
+                               out));
+    ASSERT_EQ(run.result, 0) << (run.messages.empty() ? "" : run.messages[0]);
+    const qint64 size = QFileInfo(QString::fromStdString(out)).size();
+    EXPECT_GT(size, 50000);
+    EXPECT_LT(size, 100000 + 64 * 1024);  // one interleaving window and the index at most
+    EXPECT_LT(test::Probe(out).duration, 2.5);
+}
+
+TEST_F(Conversion, ReplacementAudioWithOffset)
+{
+    const std::string out = dir.File("voice.mp4");
+    const std::string line = " encoder -i " + QuotePath(Clip()) + " -itsoffset 00:00:01.000 -i " +
+                             QuotePath(VoiceClip()) +
+                             " -map 0:0 -map 1:0 -f mp4 -vcodec mpeg4 -acodec libfaac -y " +
+                             QuotePath(out);
+    const EngineEntry::Run run = s_engine->Convert(line);
+    ASSERT_EQ(run.result, 0) << (run.messages.empty() ? "" : run.messages[0]);
+    const test::ProbedFile probed = test::Probe(out);
+    const test::ProbedStream* audio = probed.First("audio");
+    ASSERT_NE(audio, nullptr);
+    // The voice's shape proves where the audio came from; the offset shows in its length.
+    EXPECT_EQ(audio->channels, 1);
+    EXPECT_EQ(audio->sampleRate, 22050);
+    EXPECT_NEAR(audio->startTime + audio->duration, 2.5, 0.1);
+    EXPECT_EQ(probed.Count("video"), 1);
+}
+
+TEST_F(Conversion, TagsAreWrittenAsTheyAre)
+{
+    const std::string out = dir.File("tags.mp4");
+    const std::string line =
+        " encoder -i " + QuotePath(Clip()) + " -t 00:00:00.500 -title " +
+        QuoteArgument("x -y /some/file") + " -author " + QuoteArgument("Ann \"A\" \\ B") +
+        " -copyright C" + " -comment " + QuoteArgument("two words") + " -album " +
+        QuoteArgument("\xC3\x84lbum") +
+        " -year 2007 -track 3 -f mp4 -vcodec mpeg4 -acodec libfaac -y " + QuotePath(out);
+    const EngineEntry::Run run = s_engine->Convert(line);
+    ASSERT_EQ(run.result, 0) << (run.messages.empty() ? "" : run.messages[0]);
+    const test::ProbedFile probed = test::Probe(out);
+    EXPECT_EQ(probed.tags.at("title"), "x -y /some/file");
+    EXPECT_EQ(probed.tags.at("artist"), "Ann \"A\" \\ B");
+    EXPECT_EQ(probed.tags.at("copyright"), "C");
+    EXPECT_EQ(probed.tags.at("comment"), "two words");
+    EXPECT_EQ(probed.tags.at("album"), "\xC3\x84lbum");
+    EXPECT_EQ(probed.tags.at("date"), "2007");
+    EXPECT_EQ(probed.tags.at("track"), "3");
+    EXPECT_FALSE(QFileInfo::exists("/some/file"));
+}
+
+TEST_F(Conversion, SnapshotIsOnePngPicture)
+{
+    const std::string image = dir.File("~VXab12.tmp");
+    const EngineEntry::Run run = s_engine->Convert(
+        " encoder -i " + QuotePath(Clip()) +
+        " -ss 00:00:01.000 -t 00:00:01.000 -f image2 -r 1/1 -y " + QuotePath(image));
+    ASSERT_EQ(run.result, 0) << (run.messages.empty() ? "" : run.messages[0]);
+    const test::ProbedFile probed = test::Probe(image);
+    ASSERT_EQ(probed.streams.size(), 1u);
+    EXPECT_EQ(probed.streams[0].codec, "png");
+    EXPECT_EQ(probed.streams[0].width, 640);
+    EXPECT_EQ(probed.streams[0].height, 480);
+    EXPECT_EQ(test::ReadAll(image).substr(1, 3), "PNG");
+    EXPECT_EQ(FilesIn(dir.Path()).size(), 1);
+}
+
+TEST_F(Conversion, AdaptedValuesAreReported)
+{
+    const std::string out = dir.File("adapted.mpg");
+    const EngineEntry::Run run = s_engine->Convert(
+        Line(Clip(),
+             "-t 00:00:00.500 -f mpeg -vcodec mpeg1video -s 641x361 -r 15/1 -acodec mp2 "
+             "-ab 200000 -y",
+             out));
+    ASSERT_EQ(run.result, 0) << (run.messages.empty() ? "" : run.messages[0]);
+    const std::string statuses = [&] {
+        std::string all;
+        for (const std::string& s : run.statuses)
+            all += s + "\n";
+        return all;
+    }();
+    EXPECT_NE(statuses.find("Frame size 641x361 changed to 642x362"), std::string::npos)
+        << statuses;
+    EXPECT_NE(statuses.find("Frame rate 15/1 changed to"), std::string::npos) << statuses;
+    EXPECT_NE(statuses.find("Audio bit rate 200 kbit/s changed to 192 kbit/s"), std::string::npos)
+        << statuses;
+    const test::ProbedStream* video = test::Probe(out).First("video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->width, 642);
+}
+
+TEST_F(Conversion, CancelLeavesTheTargetAsItWas)
+{
+    // At the first question (while the input opens) and a little later (while it converts).
+    for (const int cancelAt : {0, 3}) {
+        const std::string out = dir.Write("keep.mp4", "precious");
+        const EngineEntry::Run run = s_engine->Convert(
+            Line(Clip(), "-f mp4 -vcodec libx264 -s 1280x960 -acodec libfaac -y", out), cancelAt);
+        EXPECT_NE(run.result, 0);
+        ASSERT_EQ(run.messages.size(), 1u);
+        EXPECT_EQ(run.messages[0], "Stopped.");
+        EXPECT_EQ(run.cancelQueries, cancelAt + 1);
+        EXPECT_EQ(run.ended, 1);
+        EXPECT_EQ(test::ReadAll(out), "precious");
+        EXPECT_EQ(FilesIn(dir.Path()), QStringList{"keep.mp4"});
+    }
+}
+
+TEST_F(Conversion, TwoRunsAtOnce)
+{
+    EngineEntry::Run first;
+    EngineEntry::Run second;
+    std::thread a([&] {
+        first = s_engine->Convert(
+            Line(Clip(), "-f avi -vcodec mpeg4 -acodec libmp3lame -y", dir.File("a.avi")));
+    });
+    std::thread b([&] {
+        second = s_engine->Convert(
+            Line(Clip(), "-f flv -vcodec flv -acodec libmp3lame -ar 22050 -y", dir.File("b.flv")));
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(first.result, 0);
+    EXPECT_EQ(second.result, 0);
+    EXPECT_EQ(first.started, 1);
+    EXPECT_EQ(second.started, 1);
+    EXPECT_EQ(test::Probe(dir.File("a.avi")).format, "avi");
+    EXPECT_EQ(test::Probe(dir.File("b.flv")).format, "flv");
+}
+
+struct FailureCase {
+    const char* name;
+    std::string input;  // relative to the test folder unless absolute
+    std::string options;
+    std::string output;   // likewise
+    const char* message;  // part of the one message the run must give
+};
+
+class Failure : public Conversion, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Failure, LeavesEverythingAsItWas)
+{
+    const FailureCase& c = GetParam();
+    dir.Write("zero.mp4", "");
+    dir.Write("notes.txt", "just some words, not a film\n");
+    dir.Write("existing.mp4", "precious");
+    const std::string whole = test::ReadAll(Clip());
+    dir.Write("truncated.mp4", whole.substr(0, 2048));
+    dir.Write("copy.mp4", whole);
+    dir.Write("file", "a file, not a folder");
+
+    const auto path = [&](const std::string& p) {
+        return p.empty() || p[0] == '/' ? p : dir.File(p);
+    };
+    const QStringList before = FilesIn(dir.Path());
+    const std::string input = c.input == "<clip>" ? Clip() : path(c.input);
+    const EngineEntry::Run run = s_engine->Convert(Line(input, c.options, path(c.output)));
+    EXPECT_NE(run.result, 0);
+    ASSERT_EQ(run.messages.size(), 1u);
+    EXPECT_NE(run.messages[0].find(c.message), std::string::npos) << run.messages[0];
+    EXPECT_EQ(run.started, 1);
+    EXPECT_EQ(run.ended, 1);
+    EXPECT_EQ(FilesIn(dir.Path()), before);
+    EXPECT_EQ(test::ReadAll(dir.File("existing.mp4")), "precious");
+    EXPECT_EQ(test::ReadAll(dir.File("copy.mp4")), whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Failure,
+    testing::Values(
+        FailureCase{"missing", "missing.mp4", "-f mp4 -y", "out.mp4", "does not exist"},
+        FailureCase{"zero_bytes", "zero.mp4", "-f mp4 -y", "out.mp4", "is not a media file"},
+        FailureCase{"truncated", "truncated.mp4", "-f mp4 -y", "out.mp4", "truncated.mp4"},
+        FailureCase{"not_media", "notes.txt", "-f mp4 -y", "out.mp4", "is not a media file"},
+        FailureCase{"folder_input", "/tmp", "-f mp4 -y", "out.mp4", "is not a regular file"},
+        FailureCase{"unwritable_folder", "<clip>", "-f mp4 -y", "file/out.mp4",
+                    "Cannot write into the folder"},
+        FailureCase{"existing_without_y", "<clip>", "-f mp4", "existing.mp4", "already exists"},
+        FailureCase{"input_is_output", "copy.mp4", "-f mp4 -y", "copy.mp4",
+                    "is the input file itself"},
+        FailureCase{"unknown_option", "<clip>", "-f mp4 -zoom 2 -y", "out.mp4",
+                    "Unknown option \"-zoom\""},
+        FailureCase{"bad_value", "<clip>", "-f mp4 -s huge -y", "out.mp4",
+                    "Invalid value \"huge\" for the option \"-s\""},
+        FailureCase{"no_encoder", "<clip>", "-f avi -vcodec msmpeg4v1 -y", "out.avi",
+                    "\"msmpeg4v1\""},
+        FailureCase{"range_past_end", "<clip>", "-ss 00:01:00.000 -f mp4 -y", "out.mp4",
+                    "Nothing of the input lies in the chosen range"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pellumar
