@@ -203,6 +203,7 @@ bool Conversion::Prepare(std::string& error)
         config.job = &m_job;
         config.output = m_output.get();
         config.maxFrames = image ? 1 : 0;
+        config.cancelled = [this] { return m_reporter.Cancelled(); };
         // Timestamps start at 0 on the output's time line; an offset input starts later.
         std::int64_t shift = 0;
         if (input.context->start_time != AV_NOPTS_VALUE)

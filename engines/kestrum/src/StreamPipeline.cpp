@@ -541,9 +541,19 @@ bool StreamPipeline::Filter(AVFrame* frame, std::string& error)
     return Drain(error);
 }
 
+bool StreamPipeline::Stopped(std::string& error) const
+{
+    if (!m_config.cancelled || !m_config.cancelled())
+        return false;
+    error = "Stopped.";
+    return true;
+}
+
 bool StreamPipeline::Drain(std::string& error)
 {
     while (!m_done) {
+        if (Stopped(error))
+            return false;
         const int result = av_buffersink_get_frame(m_sink, m_filtered.get());
         if (result == AVERROR(EAGAIN))
             return true;
@@ -594,6 +604,8 @@ bool StreamPipeline::Encode(AVFrame* frame, std::string& error)
         return false;
     }
     while (true) {
+        if (Stopped(error))
+            return false;
         result = avcodec_receive_packet(m_encoder.get(), m_packet.get());
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return true;

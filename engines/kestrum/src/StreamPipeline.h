@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ public:
         const JobOptions* job = nullptr;
         OutputFile* output = nullptr;
         int maxFrames = 0;  // stop after this many frames (0: no limit)
+        // Asked between frames, so that long stretches of work (an encoder's flush) stop too.
+        std::function<bool()> cancelled;
     };
 
     // Null with `error` set when the stream cannot be converted as asked. Every value the
@@ -63,6 +66,7 @@ private:
     bool Encode(AVFrame* frame, std::string& error);
     bool EncodeAmr(AVFrame* frame, std::string& error);
     bool Write(AVPacket* packet, std::string& error);
+    bool Stopped(std::string& error) const;
 
     Config m_config;
     const AVCodec* m_encoderCodec = nullptr;
