@@ -13,7 +13,8 @@ void CopyToField(char* field, std::size_t size, std::string_view text)
         while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
             --length;
     }
-    std::memcpy(field, text.data(), length);
+    if (length > 0)
+        std::memcpy(field, text.data(), length);
     std::memset(field + length, 0, size - length);
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+namespace pellumar {
+
+class ConversionEngine;
+class MediaInfo;
+
+// Questions the program asks the conversion engine about files. Each may be called from any
+// thread (see ConversionEngine for how calls of a non-reentrant engine are serialised) and
+// none throws.
+
+// Fills `info` with what the engine reports about `path` (command 302) and selects its first
+// audio and first video stream.
+// @retval 1  `info` is filled
+// @retval 0  there is no file at `path` (the engine is not asked and `info` is unchanged), or
+//            the engine cannot read it (`info` is left empty)
+// @retval -1 no engine is loaded or it could not be loaded afresh (`info` is unchanged)
+int Inspect(ConversionEngine& engine, const std::string& path, MediaInfo& info);
+
+// The engine's flag word for `path` (command 301): KESTRUM_USABLE_AS_AUDIO and
+// KESTRUM_USABLE_AS_INPUT; 0 for a file the engine cannot use or when the command fails;
+// -1 when no engine is loaded or it could not be loaded afresh.
+int Recognise(ConversionEngine& engine, const std::string& path);
+
+// Writes the picture of `inputPath` at `startMs` as a PNG file at `imagePath` (a one-second
+// "image2" run at one frame per second, overwriting the target).
+// @return 0 when the picture is written; the engine's failure code otherwise; -1 when no
+//         engine is loaded or it could not be loaded afresh
+int Snapshot(ConversionEngine& engine, const std::string& inputPath, const std::string& imagePath,
+             int startMs);
+
+}  // namespace pellumar
