@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/AppSettings.h"
+#include "app/CommandLine.h"
+#include "catalog/MediaCatalogue.h"
+#include "engine/ConversionEngine.h"
+
+class QSettings;
+
+namespace pellumar {
+
+// How a front end starts the program's services.
+struct StartupOptions {
+    std::vector<std::string> arguments;          // after the program name
+    std::optional<std::string> presetStorePath;  // instead of the per-user Presets.xml
+};
+
+// The program's services for one run of the program, shared by the window and the command
+// line: settings, program folder, conversion engine, catalogue and command line. Start-up
+// brings them up in that order; Shutdown writes the settings and the preset store and unloads
+// the engine. Used from the front end's main thread; the engine may then be used from workers.
+class ConverterApp {
+public:
+    ConverterApp();
+    ~ConverterApp();
+    ConverterApp(const ConverterApp&) = delete;
+    ConverterApp& operator=(const ConverterApp&) = delete;
+
+    // @retval false a service could not start; `error` holds the loader's text when the engine
+    //               could not be loaded (the window shows it), else is empty
+    bool Startup(const StartupOptions& options, std::string& error);
+    // Writes the settings, then the preset store, then unloads the engine. Runs once; the
+    // destructor calls it when the front end did not.
+    void Shutdown();
+
+    AppSettings& Settings() { return m_settings; }
+    ConversionEngine& Engine() { return m_engine; }
+    MediaCatalogue& Catalogue() { return *m_catalogue; }
+    const ConvertCommandLineInfo& CommandLine() const { return m_commandLine; }
+    const std::string& ProgramFolder() const { return m_programFolder; }
+
+private:
+    std::unique_ptr<QSettings> m_store;
+    AppSettings m_settings;
+    std::string m_programFolder;
+    ConversionEngine m_engine;
+    std::unique_ptr<MediaCatalogue> m_catalogue;
+    ConvertCommandLineInfo m_commandLine;
+    bool m_started = false;
+};
+
+}  // namespace pellumar

@@ -1,0 +1,86 @@
+#include "app/InputPaths.h"
+
+#include <sys/stat.h>
+
+#include <set>
+
+#include "engine/ConversionItem.h"
+#include "engine/MediaQueries.h"
+#include "kestrum/KestrumApi.h"
+#include "shell/ScanFolder.h"
+#include "wizard/Playlist.h"
+
+namespace pellumar {
+
+namespace {
+
+class Expander {
+public:
+    Expander(const std::string& filter, bool includeSubfolders)
+        : m_filter(filter), m_subfolders(includeSubfolders)
+    {
+    }
+
+    void Add(const std::string& path)
+    {
+        struct stat info {};
+        if (path.empty() || stat(path.c_str(), &info) != 0)
+            return;  // names nothing
+        if (S_ISDIR(info.st_mode)) {
+            ScanFolder(path, m_filter, m_subfolders, [this](const std::string& file) {
+                AddFile(file);
+                return 1;
+            });
+            return;
+        }
+        AddFile(path);
+    }
+
+    std::vector<std::string> Take() { return std::move(m_files); }
+
+private:
+    void AddFile(const std::string& path)
+    {
+        if (!IsPlaylist(path)) {
+            m_files.push_back(path);
+            return;
+        }
+        char* resolved = realpath(path.c_str(), nullptr);
+        const std::string key = resolved != nullptr ? resolved : path;
+        std::free(resolved);
+        if (!m_playlists.insert(key).second)
+            return;  // seen already: playlists that name each other end here
+        const auto playlist = CreatePlaylistForPath(path);
+        if (!playlist || !playlist->Load(path))
+            return;
+        for (const std::string& entry : playlist->Entries())
+            Add(ResolvePlaylistEntry(path, entry));
+    }
+
+    std::string m_filter;
+    bool m_subfolders;
+    std::vector<std::string> m_files;
+    std::set<std::string> m_playlists;
+};
+
+}  // namespace
+
+std::vector<std::string> ExpandInputPaths(const std::vector<std::string>& paths,
+                                          const std::string& filter, bool includeSubfolders)
+{
+    Expander expander(filter, includeSubfolders);
+    for (const std::string& path : paths)
+        expander.Add(path);
+    return expander.Take();
+}
+
+bool MakeItem(ConversionEngine& engine, const std::string& path, ConversionItem& item)
+{
+    const int flags = Recognise(engine, path);
+    if (flags <= 0 || (flags & KESTRUM_USABLE_AS_INPUT) == 0)
+        return false;
+    item.Reset();
+    return item.InspectInput(engine, path) == 1;
+}
+
+}  // namespace pellumar

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pellumar {
+
+class ConversionEngine;
+struct ConversionItem;
+
+// The files that `paths` name, in order: a folder gives the files its scan passes (with
+// `filter`, and its subfolders when `includeSubfolders`), a playlist (".m3u", ".pls") its
+// entries, relative ones taken from the playlist's own folder, and a file itself. Playlists
+// found this way are expanded too, each once, so that playlists naming each other end. Paths
+// that name nothing are passed over. The engine is not asked; see MakeItem. Thread-safe.
+std::vector<std::string> ExpandInputPaths(const std::vector<std::string>& paths,
+                                          const std::string& filter, bool includeSubfolders);
+
+// Makes `item` of `path` when the engine recognises the file as conversion input and can
+// inspect it. Thread-safe with a reentrant engine.
+bool MakeItem(ConversionEngine& engine, const std::string& path, ConversionItem& item);
+
+}  // namespace pellumar
