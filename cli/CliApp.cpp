@@ -1,51 +1,20 @@
 #include "CliApp.h"
 
 #include "CatalogCommands.h"
+#include "CatalogueChoice.h"
 #include "CliOptions.h"
+#include "ConvertCommand.h"
 #include "app/AppIdentity.h"
 #include "app/ProgramFolder.h"
-#include "catalog/CatalogueLookup.h"
 #include "catalog/MediaCatalogue.h"
 
 namespace pellumar::cli {
-
-namespace {
 
 int UsageError(std::ostream& err, const std::string& message)
 {
     err << "pellumar-cli: " << message << "\nTry 'pellumar-cli --help' for more information.\n";
     return kExitUsage;
 }
-
-std::string JoinNames(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names) {
-        if (!text.empty())
-            text += ", ";
-        text += "\"" + name + "\"";
-    }
-    return text;
-}
-
-// The format named on the command line, or null after a message naming the close matches.
-OutputFormat* ChooseFormat(const MediaCatalogue& catalogue, const std::string& name,
-                           std::ostream& err)
-{
-    const std::vector<std::string> names = FormatNames(catalogue);
-    const NameLookup lookup = LookupName(names, name);
-    if (lookup.index >= 0)
-        return catalogue.Formats()[static_cast<std::size_t>(lookup.index)];
-    std::string message = "unknown format \"" + name + "\"";
-    if (!lookup.closeMatches.empty())
-        message += "; did you mean " + JoinNames(lookup.closeMatches) + "?";
-    else
-        message += "; see 'pellumar-cli --list-formats'";
-    UsageError(err, message);
-    return nullptr;
-}
-
-}  // namespace
 
 int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
@@ -62,10 +31,10 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         return kExitOk;
     }
     if (!request.paths.empty())
-        return UsageError(err, "unexpected argument '" + request.paths.front() + "'");
+        return RunConvert(request, out, err);
     if (!request.listFormats && !request.listPresets && !request.savePresets) {
         if (request.format)
-            return UsageError(err, "--format needs --list-presets");
+            return UsageError(err, "--format needs --list-presets or files to convert");
         return UsageError(err, "nothing to do");
     }
 
@@ -78,9 +47,10 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     int status = kExitOk;
     const OutputFormat* only = nullptr;
     if (request.format) {
-        only = ChooseFormat(catalogue, *request.format, err);
+        std::string error;
+        only = ChooseFormat(catalogue, *request.format, error);
         if (only == nullptr)
-            status = kExitUsage;
+            status = UsageError(err, error);
     }
     if (status == kExitOk) {
         if (request.listFormats)

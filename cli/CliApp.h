@@ -13,7 +13,11 @@ enum ExitStatus {
 };
 
 // Runs pellumar-cli with the arguments after the program name; output goes to `out`, messages
-// to `err`. Returns the exit status. Does not call exit().
+// to `err`. Returns the exit status. Does not call exit(); only a second Ctrl+C during a
+// conversion ends the process at once (see Interrupt.h).
 int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+// Writes "pellumar-cli: `message`" and the pointer to --help to `err`; returns kExitUsage.
+int UsageError(std::ostream& err, const std::string& message);
 
 }  // namespace pellumar::cli

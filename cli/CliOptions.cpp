@@ -1,39 +1,202 @@
 #include "CliOptions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
+
+#include "OptionValues.h"
 
 namespace pellumar::cli {
 
 namespace {
 
 // One option: its name, the name of its value (empty for a switch), its help, and what it sets.
+// `apply` returns an empty string, or why the value is not accepted.
 struct OptionRow {
     std::string_view name;
     std::string_view value;
     std::string_view help;
-    void (*apply)(CliRequest& request, const std::string& value);
+    std::string (*apply)(CliRequest& request, const std::string& value);
 };
+
+// Reads a whole number into `field`.
+template <typename Field>
+std::string ApplyNumber(const std::string& value, std::int64_t low, std::int64_t high, Field& field)
+{
+    std::int64_t number = 0;
+    std::string error = ReadNumber(value, low, high, number);
+    if (error.empty())
+        field = static_cast<Field>(number);
+    return error;
+}
 
 constexpr OptionRow kOptions[] = {
     {"--list-formats", "",
      "List the output formats: category, name, extension, container, audio codecs, video codecs.",
-     [](CliRequest& r, const std::string&) { r.listFormats = true; }},
+     [](CliRequest& r, const std::string&) -> std::string {
+         r.listFormats = true;
+         return {};
+     }},
     {"--list-presets", "",
      "List the presets (of --format NAME only, when given): category, format, preset, "
      "default, favorite, settings.",
-     [](CliRequest& r, const std::string&) { r.listPresets = true; }},
-    {"--format", "NAME", "Choose an output format by the name --list-formats shows.",
-     [](CliRequest& r, const std::string& v) { r.format = v; }},
+     [](CliRequest& r, const std::string&) -> std::string {
+         r.listPresets = true;
+         return {};
+     }},
+    {"--format", "NAME",
+     "Choose an output format by the name --list-formats shows; needed to convert PATHs.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.format = v;
+         return {};
+     }},
+    {"--preset", "NAME",
+     "Convert with this preset of the format (as --list-presets shows it) instead of the "
+     "format's default preset.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.preset = v;
+         return {};
+     }},
+    {"--output-dir", "DIR",
+     "Write the outputs into DIR, which must exist (default: the current folder).",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.outputDir = v;
+         return {};
+     }},
+    {"--same-as-input", "", "Write each output beside its input.",
+     [](CliRequest& r, const std::string&) -> std::string {
+         r.sameAsInput = true;
+         return {};
+     }},
+    {"--overwrite", "", "Replace outputs that exist already, without asking.",
+     [](CliRequest& r, const std::string&) -> std::string {
+         r.overwrite = true;
+         return {};
+     }},
+    {"--skip-existing", "",
+     "Skip items whose output exists already, without asking. Without either option the "
+     "question is asked on a terminal, and such items are skipped otherwise.",
+     [](CliRequest& r, const std::string&) -> std::string {
+         r.skipExisting = true;
+         return {};
+     }},
+    {"-s", "", "Scan folders with their subfolders.",
+     [](CliRequest& r, const std::string&) -> std::string {
+         r.subfolders = true;
+         return {};
+     }},
+    {"--filter", "PATTERNS",
+     "Take only the files of folders that match one of these ';'-separated patterns, such as "
+     "\"*.avi;*.mp4\" (default: the program's default filter; empty takes every file).",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.filter = v;
+         return {};
+     }},
+    {"--range", "START-END",
+     "Convert only this part of each input; times in seconds (10-20.5) or as H:MM:SS.mmm "
+     "(0:00:10.000-0:00:20.500).",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         ItemSettings::Range range;
+         std::string error = ReadRange(v, range);
+         if (error.empty())
+             r.item.range = range;
+         return error;
+     }},
+    {"--size-limit", "KB", "Stop each output when it reaches this size (kilobytes of 1024 bytes).",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         std::int64_t kilobytes = 0;
+         std::string error = ApplyNumber(v, 1, std::int64_t{1} << 40, kilobytes);
+         if (error.empty())
+             r.item.sizeLimitBytes = kilobytes * 1024;
+         return error;
+     }},
+    {"--crop", "L,T,R,B", "Cut these margins off the picture, in pixels (made even).",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         ItemSettings::Crop crop;
+         std::string error = ReadCrop(v, crop);
+         if (error.empty())
+             r.item.crop = crop;
+         return error;
+     }},
+    {"--audio", "FILE", "Replace the sound of every input with the audio of FILE.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.item.audioPath = v;
+         return {};
+     }},
+    {"--title", "TEXT",
+     "Write this title into the outputs; any tag option writes the tags, the input's own "
+     "standing for those not given.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.item.title = v;
+         return {};
+     }},
+    {"--author", "TEXT", "Write this author into the outputs.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.item.author = v;
+         return {};
+     }},
+    {"--copyright", "TEXT", "Write this copyright into the outputs.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.item.copyright = v;
+         return {};
+     }},
+    {"--comment", "TEXT", "Write this comment into the outputs.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.item.comment = v;
+         return {};
+     }},
+    {"--album", "TEXT", "Write this album into the outputs.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.item.album = v;
+         return {};
+     }},
+    {"--year", "N", "Write this year (1 to 9999) into the outputs.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         std::int32_t year = 0;
+         std::string error = ApplyNumber(v, 1, 9999, year);
+         if (error.empty())
+             r.item.year = year;
+         return error;
+     }},
+    {"--track", "N", "Write this track number (0 to 65535) into the outputs.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         std::int32_t track = 0;
+         std::string error = ApplyNumber(v, 0, 65535, track);
+         if (error.empty())
+             r.item.track = track;
+         return error;
+     }},
+    {"--jobs", "N", "Convert N items at once (1 to 64; default 1).",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         return ApplyNumber(v, 1, 64, r.jobs);
+     }},
+    {"--dry-run", "",
+     "Print the engine's argument line for each item instead of converting anything.",
+     [](CliRequest& r, const std::string&) -> std::string {
+         r.dryRun = true;
+         return {};
+     }},
     {"--presets-file", "PATH",
      "Use this preset store instead of the per-user one; it is written back at exit.",
-     [](CliRequest& r, const std::string& v) { r.presetsFile = v; }},
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.presetsFile = v;
+         return {};
+     }},
     {"--save-presets", "PATH", "Write the preset store to PATH as the program writes it at exit.",
-     [](CliRequest& r, const std::string& v) { r.savePresets = v; }},
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.savePresets = v;
+         return {};
+     }},
     {"--help", "", "Show this help and exit.",
-     [](CliRequest& r, const std::string&) { r.help = true; }},
+     [](CliRequest& r, const std::string&) -> std::string {
+         r.help = true;
+         return {};
+     }},
     {"--version", "", "Show the version and exit.",
-     [](CliRequest& r, const std::string&) { r.version = true; }},
+     [](CliRequest& r, const std::string&) -> std::string {
+         r.version = true;
+         return {};
+     }},
 };
 
 const OptionRow* FindOption(std::string_view name)
@@ -41,6 +204,34 @@ const OptionRow* FindOption(std::string_view name)
     const auto it = std::find_if(std::begin(kOptions), std::end(kOptions),
                                  [name](const OptionRow& row) { return row.name == name; });
     return it == std::end(kOptions) ? nullptr : &*it;
+}
+
+constexpr std::size_t kHelpIndent = 24;
+constexpr std::size_t kHelpWidth = 79;
+
+// Writes `text` from the help column on, broken at blanks so that lines end by kHelpWidth.
+void WriteWrapped(std::string_view text, std::ostream& out)
+{
+    std::size_t column = kHelpIndent;
+    bool first = true;
+    while (!text.empty()) {
+        const std::size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        if (!first && column + 1 + word.size() > kHelpWidth) {
+            out << "\n" << std::string(kHelpIndent, ' ');
+            column = kHelpIndent;
+            first = true;
+        }
+        if (!first) {
+            out << ' ';
+            ++column;
+        }
+        out << word;
+        column += word.size();
+        first = false;
+        text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    }
+    out << "\n";
 }
 
 }  // namespace
@@ -80,28 +271,38 @@ CliParseResult ParseCommandLine(const std::vector<std::string>& arguments)
             result.error = "option '" + name + "' needs a value (" + std::string(row->value) + ")";
             return result;
         }
-        row->apply(result.request, value);
+        const std::string problem = row->apply(result.request, value);
+        if (!problem.empty()) {
+            result.error = "invalid value '" + value + "' for '" + name + "': " + problem;
+            return result;
+        }
     }
     return result;
 }
 
 void PrintHelp(std::ostream& out)
 {
-    out << "Usage: pellumar-cli [OPTIONS]\n"
-           "Headless front end of Pellumar, the batch audio and video converter.\n\n"
-           "Options:\n";
+    out << "Usage: pellumar-cli [OPTIONS] [PATH...]\n"
+           "Headless front end of Pellumar, the batch audio and video converter.\n"
+           "Converts the files, the folders' files and the playlists' entries named by PATH\n"
+           "into the format chosen with --format; files that are not media are passed over.\n"
+           "Progress and messages go to standard error; at the end, one line per item\n"
+           "(outcome, input, output) goes to standard output, in input order.\n"
+           "Ctrl+C stops the run (the outputs being written are removed); a second one quits.\n"
+           "\nOptions:\n";
     for (const OptionRow& row : kOptions) {
         std::string left = "  " + std::string(row.name);
         if (!row.value.empty())
             left += " " + std::string(row.value);
         out << left;
-        if (left.size() < 24)
-            out << std::string(24 - left.size(), ' ');
+        if (left.size() < kHelpIndent)
+            out << std::string(kHelpIndent - left.size(), ' ');
         else
-            out << "\n" << std::string(24, ' ');
-        out << row.help << "\n";
+            out << "\n" << std::string(kHelpIndent, ' ');
+        WriteWrapped(row.help, out);
     }
-    out << "\nExit status: 0 done, 1 failed, 2 bad command line.\n";
+    out << "\nExit status: 0 done (every item converted or skipped), 1 failed (an item failed\n"
+           "or was stopped, or there was no media file to convert), 2 bad command line.\n";
 }
 
 }  // namespace pellumar::cli

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ItemSettings.h"
+
 namespace pellumar::cli {
 
 // What the command line asks for.
@@ -17,6 +19,18 @@ struct CliRequest {
     std::optional<std::string> presetsFile;  // --presets-file PATH
     std::optional<std::string> savePresets;  // --save-presets PATH
     std::vector<std::string> paths;          // files, folders and playlists
+
+    // Converting the paths.
+    std::optional<std::string> preset;     // --preset NAME; else the format's default preset
+    std::optional<std::string> outputDir;  // --output-dir DIR; else the current folder
+    bool sameAsInput = false;
+    bool overwrite = false;
+    bool skipExisting = false;
+    bool subfolders = false;            // -s
+    std::optional<std::string> filter;  // --filter PATTERNS; else the settings' default
+    ItemSettings item;
+    bool dryRun = false;
+    int jobs = 1;
 };
 
 struct CliParseResult {
@@ -25,7 +39,9 @@ struct CliParseResult {
 };
 
 // Parses the arguments after the program name. Options are "--name VALUE" or "--name=VALUE";
-// "--" ends the options. Every option comes from one table, which also writes the help.
+// "--" ends the options; every other argument is a path. Values are checked here (times,
+// numbers, crop margins); names of formats, presets and files are checked by the commands.
+// Every option comes from one table, which also writes the help.
 CliParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
 void PrintHelp(std::ostream& out);

@@ -164,7 +164,9 @@ TEST_F(Cli, UsageErrorsExitWithTwo)
         {{"--list-presets", "--format", "mp"}, "did you mean \"MP4\""},
         {{"--list-presets", "--format", "zzzzzzzz"}, "see 'pellumar-cli --list-formats'"},
         {{}, "nothing to do"},
-        {{"/some/file.avi"}, "unexpected argument"},
+        {{"/some/file.avi"}, "--format NAME is needed to convert files"},
+        {{"--list-presets", "/some/file.avi"}, "take no files to convert"},
+        {{"--format", "MP3"}, "--format needs --list-presets or files to convert"},
     };
     for (const UsageCase& c : cases) {
         const Result r = Run(c.arguments);

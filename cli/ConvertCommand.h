@@ -1,0 +1,20 @@
+#pragma once
+
+#include <ostream>
+
+namespace pellumar::cli {
+
+struct CliRequest;
+
+// Converts the files, folders and playlists of `request` with the program's start-up and batch
+// run: the chosen format and preset, output folder, overwrite rule, per-file settings and jobs;
+// progress, questions and messages on `err`, the summary on `out` (item lines) and `err`
+// (counts). With --dry-run it prints the engine's argument line of each item to `out` instead.
+// Installs the Ctrl+C handling for the length of the run.
+// @retval kExitOk     every item was converted or skipped (or the dry run was printed)
+// @retval kExitFailed an item failed or was stopped, no media file was found, or the engine
+//                     could not start
+// @retval kExitUsage  the format, preset, output folder or replacement audio is unusable
+int RunConvert(const CliRequest& request, std::ostream& out, std::ostream& err);
+
+}  // namespace pellumar::cli

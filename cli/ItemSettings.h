@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pellumar {
+struct ConversionItem;
+}
+
+namespace pellumar::cli {
+
+// The per-file settings the command line gives every input; unset fields leave the item's own.
+struct ItemSettings {
+    struct Range {
+        std::int32_t startMs = 0;
+        std::int32_t endMs = 0;  // after startMs
+    };
+    struct Crop {
+        std::int32_t left = 0;
+        std::int32_t top = 0;
+        std::int32_t right = 0;
+        std::int32_t bottom = 0;
+    };
+
+    std::optional<Range> range;
+    std::optional<std::int64_t> sizeLimitBytes;
+    std::optional<Crop> crop;
+    std::optional<std::string> audioPath;  // the replacement audio as given
+    std::optional<std::string> title;
+    std::optional<std::string> author;
+    std::optional<std::string> copyright;
+    std::optional<std::string> comment;
+    std::optional<std::string> album;
+    std::optional<std::int32_t> year;
+    std::optional<std::int32_t> track;
+
+    // True when any tag is given: the item then writes its tags.
+    bool HasTags() const;
+};
+
+// Puts `settings` into an inspected `item`: the range, size limit and crop with their flags,
+// the given tags over the file's own (switching kItemWriteTags on), and, when `audio` is not
+// null, its replacement audio (path and media information of an item on which
+// SetReplacementAudio succeeded). Range and crop are corrected later by FillOptions.
+void ApplyItemSettings(const ItemSettings& settings, const ConversionItem* audio,
+                       ConversionItem& item);
+
+}  // namespace pellumar::cli

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+namespace pellumar {
+struct ConversionItem;
+}
+
+namespace pellumar::cli {
+
+// What became of an item, as the summary says it.
+enum class Outcome {
+    Converted,
+    Skipped,
+    Failed,
+    Stopped,     // cut short by Stop
+    NotStarted,  // left waiting by Stop
+};
+
+std::string_view OutcomeName(Outcome outcome);
+
+struct SummaryCounts {
+    int converted = 0;
+    int skipped = 0;
+    int failed = 0;
+    int stopped = 0;
+    int notStarted = 0;
+
+    // Every item converted or skipped.
+    bool AllDone() const { return failed == 0 && stopped == 0 && notStarted == 0; }
+};
+
+// Writes the summary: to `out` one line per item in input order, tab-separated (outcome,
+// input path, output path); to `err` the counts and the time taken. `outcomes` runs parallel
+// to `items`.
+SummaryCounts WriteSummary(const std::vector<ConversionItem*>& items,
+                           const std::vector<Outcome>& outcomes, std::int64_t elapsedMs,
+                           std::ostream& out, std::ostream& err);
+
+}  // namespace pellumar::cli

@@ -1,0 +1,563 @@
+// pellumar-cli converting real clips with the real engine, run as a program: the usage errors,
+// folders, playlists, per-file settings, the dry run, exit statuses, Stop by Ctrl+C, several
+// jobs, and the overwrite question on a pseudo-terminal. Outputs are checked with ffprobe.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "engine/ArgumentLine.h"
+#include "support/Media.h"
+#include "support/TempDir.h"
+
+namespace pellumar {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The summary line pellumar-cli writes for one item.
+std::string SummaryLine(const std::string& outcome, const std::string& input,
+                        const std::string& output)
+{
+    return outcome + "\t" + input + "\t" + output;
+}
+
+// The names in a folder, hidden ones included.
+std::set<std::string> Names(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string Copy(const std::string& from, const std::string& to)
+{
+    fs::create_directories(fs::path(to).parent_path());
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    return to;
+}
+
+test::ClipSpec SmallSpec(double seconds)
+{
+    test::ClipSpec spec;
+    spec.width = 160;
+    spec.height = 120;
+    spec.seconds = seconds;
+    spec.sampleRate = 22050;
+    return spec;
+}
+
+std::string SmallClip(double seconds = 1.0)
+{
+    return test::CachedClip(
+        "cli-160x120-" + std::to_string(static_cast<int>(seconds * 10)) + ".mp4",
+        SmallSpec(seconds));
+}
+
+std::string Tone()
+{
+    test::ClipSpec spec;
+    spec.video = false;
+    spec.seconds = 1.5;
+    spec.audioCodec = "libmp3lame";
+    spec.channels = 1;
+    return test::CachedClip("cli-tone-15.mp3", spec);
+}
+
+QStringList Strings(const std::vector<std::string>& arguments)
+{
+    QStringList list;
+    for (const std::string& argument : arguments)
+        list << QString::fromStdString(argument);
+    return list;
+}
+
+// Runs the built pellumar-cli with its own settings and data folders (the media cache comes
+// with the environment), without a terminal.
+class Convert : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(SmallClip().empty()) << "the ffmpeg program makes the test clips";
+        fs::create_directories(Out());
+    }
+
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", QString::fromStdString(home.File("data")));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(home.File("config")));
+        return env;
+    }
+
+    void Prepare(QProcess& process, const std::vector<std::string>& arguments) const
+    {
+        process.setProcessEnvironment(Environment());
+        process.setWorkingDirectory(QString::fromStdString(work.Path()));
+        process.setProgram(QStringLiteral(PELLUMAR_CLI_PATH));
+        process.setArguments(Strings(arguments));
+    }
+
+    Result Run(const std::vector<std::string>& arguments) const
+    {
+        QProcess process;
+        Prepare(process, arguments);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start();
+        EXPECT_TRUE(process.waitForFinished(240000));
+        Result result;
+        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput().toStdString();
+        result.err = process.readAllStandardError().toStdString();
+        return result;
+    }
+
+    std::string Out() const { return work.File("out"); }
+    std::string Out(const std::string& name) const { return work.File("out/" + name); }
+
+    test::TempDir home;
+    test::TempDir work;
+};
+
+struct UsageCase {
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+TEST_F(Convert, UsageErrorsExitWithTwoAndWriteNothing)
+{
+    const std::string clip = SmallClip();
+    const std::string text = work.Write("notes.txt", "not media");
+    const UsageCase cases[] = {
+        {{clip}, "--format NAME is needed to convert files"},
+        {{"--format", "mpx", clip}, "unknown format \"mpx\"; did you mean \"MP4\", \"MP3\""},
+        {{"--format", "MP3", "--preset", "good", clip},
+         "unknown preset \"good\" of the format \"MP3\"; did you mean \"Good Quality\"?"},
+        {{"--format", "MP3", "--preset", "qqqqqqqqqqqq", clip},
+         "see 'pellumar-cli --list-presets --format \"MP3\"'"},
+        {{"--format", "MP3", "--range", "5-2", clip}, "the end must come after the start"},
+        {{"--format", "MP3", "--range", "10", clip}, "a range is START-END"},
+        {{"--format", "MP3", "--range", "1:02.5-3", clip}, "'1:02.5' is not a time"},
+        {{"--format", "MP3", "--range", "0:00:01.5-3", clip}, "is not a time"},
+        {{"--format", "MP3", "--crop", "1,2,3", clip}, "a crop is four numbers L,T,R,B"},
+        {{"--format", "MP3", "--crop", "1,2,3,-4", clip}, "for '--crop'"},
+        {{"--format", "MP3", "--jobs", "0", clip}, "a whole number from 1 to 64"},
+        {{"--format", "MP3", "--jobs", "two", clip}, "invalid value 'two' for '--jobs'"},
+        {{"--format", "MP3", "--size-limit", "0", clip}, "for '--size-limit'"},
+        {{"--format", "MP3", "--year", "20x1", clip}, "for '--year'"},
+        {{"--format", "MP3", "--output-dir", work.File("missing folder"), clip},
+         "the output folder '"},
+        {{"--format", "MP3", "--output-dir", text, clip}, "does not exist"},
+        {{"--format", "MP3", "--output-dir", Out(), "--same-as-input", clip}, "exclude each other"},
+        {{"--format", "MP3", "--overwrite", "--skip-existing", clip}, "exclude each other"},
+        {{"--format", "MP3", "--audio", text, clip},
+         "the replacement audio '" + text + "' is not a file with audio"},
+        {{"--list-formats", clip}, "take no files to convert"},
+    };
+    for (const UsageCase& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        if (std::find(arguments.begin(), arguments.end(), "--output-dir") == arguments.end() &&
+            std::find(arguments.begin(), arguments.end(), "--same-as-input") == arguments.end())
+            arguments.insert(arguments.begin(), {"--output-dir", Out()});
+        const Result r = Run(arguments);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Try 'pellumar-cli --help'"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    EXPECT_TRUE(Names(Out()).empty());
+    EXPECT_EQ(Names(work.Path()), (std::set<std::string>{"notes.txt", "out"}));
+}
+
+TEST_F(Convert, FolderWithAndWithoutSubfoldersPassesOverFilesThatAreNotMedia)
+{
+    const std::string media = work.File("media");
+    const std::string top = Copy(SmallClip(), media + "/top clip.mp4");
+    const std::string deep = Copy(Tone(), media + "/sub/deep.mp3");
+    work.Write("media/readme.txt", "not media");
+    work.Write("media/fake.mp4", "not media either");
+
+    const Result flat = Run({"--format", "MP3", "--output-dir", Out(), media});
+    ASSERT_EQ(flat.status, 0) << flat.err;
+    EXPECT_EQ(Lines(flat.out),
+              (std::vector<std::string>{SummaryLine("converted", top, Out("top clip.mp3"))}));
+    EXPECT_EQ(Names(Out()), (std::set<std::string>{"top clip.mp3"}));
+    const test::ProbedFile probed = test::Probe(Out("top clip.mp3"));
+    ASSERT_TRUE(probed.ok);
+    EXPECT_EQ(probed.format, "mp3");
+    ASSERT_EQ(probed.streams.size(), 1u);
+    EXPECT_EQ(probed.streams[0].codec, "mp3");
+    EXPECT_NE(flat.err.find("Converted 1, failed 0, skipped 0"), std::string::npos) << flat.err;
+
+    // With subfolders; the existing output is skipped by request and left as it is.
+    const std::string before = test::ReadAll(Out("top clip.mp3"));
+    const Result nested =
+        Run({"--format", "MP3", "--output-dir", Out(), "-s", "--skip-existing", media});
+    ASSERT_EQ(nested.status, 0) << nested.err;
+    const std::vector<std::string> nestedLines = Lines(nested.out);
+    EXPECT_EQ(std::set<std::string>(nestedLines.begin(), nestedLines.end()),
+              (std::set<std::string>{SummaryLine("skipped", top, Out("top clip.mp3")),
+                                     SummaryLine("converted", deep, Out("deep.mp3"))}));
+    EXPECT_EQ(test::ReadAll(Out("top clip.mp3")), before);
+    EXPECT_EQ(test::Probe(Out("deep.mp3")).format, "mp3");
+
+    // Without a terminal to ask on, existing outputs are skipped too, with a note.
+    const Result again = Run({"--format", "MP3", "--output-dir", Out(), "-s", media});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(Lines(again.out).size(), 2u);
+    for (const std::string& line : Lines(again.out))
+        EXPECT_EQ(line.rfind("skipped\t", 0), 0u) << line;
+    EXPECT_NE(again.err.find("'" + Out("deep.mp3") + "' exists already; skipped"),
+              std::string::npos)
+        << again.err;
+    EXPECT_EQ(test::ReadAll(Out("top clip.mp3")), before);
+
+    // The program's default filter applies unless --filter replaces it; a filter that takes
+    // none of the media leaves nothing to convert.
+    home.Write("config/Korvane/Drennick.conf", "[Settings]\nDefaultFilter=*.wmv\n");
+    const Result byDefault = Run({"--format", "MP3", "--output-dir", Out(), "-s", media});
+    EXPECT_EQ(byDefault.status, 1);
+    EXPECT_NE(byDefault.err.find("No media files to convert."), std::string::npos);
+    const Result filtered =
+        Run({"--format", "MP3", "--output-dir", Out(), "-s", "--filter", "*.mp3;*.ogg", media});
+    EXPECT_EQ(filtered.status, 0) << filtered.err;
+    EXPECT_EQ(Lines(filtered.out),
+              std::vector<std::string>{SummaryLine("skipped", deep, Out("deep.mp3"))});
+}
+
+TEST_F(Convert, PlaylistWithRelativeEntriesConvertsBesideTheInputs)
+{
+    Copy(SmallClip(), work.File("media/first clip.mp4"));
+    Copy(Tone(), work.File("media/zweite Ü 'quoted'.mp3"));
+    const std::string list = work.Write("lists/mix.m3u",
+                                        "#EXTM3U\n../media/first clip.mp4\n"
+                                        "../media/missing.mp4\n../media/zweite Ü 'quoted'.mp3\n");
+
+    const Result r = Run({"--format", "WAV", "--same-as-input", list, work.File("nothing here")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("'" + work.File("nothing here") + "' names no file or folder"),
+              std::string::npos)
+        << r.err;
+    const std::string firstOut = work.File("media/first clip.wav");
+    const std::string secondOut = work.File("media/zweite Ü 'quoted'.wav");
+    // Entries are taken from the playlist's folder.
+    const std::string via = work.File("lists/../media/");
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{
+                  SummaryLine("converted", via + "first clip.mp4", via + "first clip.wav"),
+                  SummaryLine("converted", via + "zweite Ü 'quoted'.mp3",
+                              via + "zweite Ü 'quoted'.wav")}));
+    for (const std::string& output : {firstOut, secondOut}) {
+        const test::ProbedFile probed = test::Probe(output);
+        EXPECT_EQ(probed.format, "wav") << output;
+        ASSERT_EQ(probed.Count("audio"), 1) << output;
+        EXPECT_EQ(probed.First("audio")->codec.rfind("pcm_", 0), 0u) << output;
+    }
+    EXPECT_TRUE(Names(Out()).empty());
+}
+
+TEST_F(Convert, DryRunPrintsTheEngineLineOfEachItemAndConvertsNothing)
+{
+    const std::string clip = Copy(SmallClip(2.0), work.File("in/my clip.mp4"));
+    const std::string tone = Tone();
+    const Result r =
+        Run({"--format", "MP4", "--output-dir", Out(), "--dry-run", "--title",
+             "Title with \"quotes\" and blanks", "--year", "2001", "--range", "0.5-0:00:01.500",
+             "--crop", "2,4,6,8", "--size-limit", "100", "--audio", tone, clip});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(Lines(r.out).size(), 1u) << r.out;
+    const std::vector<std::string> tokens = SplitArgumentLine(Lines(r.out)[0]);
+    const auto after = [&tokens](const std::string& option) {
+        std::vector<std::string> values;
+        for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+            if (tokens[i] == option)
+                values.push_back(tokens[i + 1]);
+        }
+        return values;
+    };
+    EXPECT_EQ(after("-i"), (std::vector<std::string>{clip, tone}));
+    EXPECT_EQ(after("-title"), std::vector<std::string>{"Title with \"quotes\" and blanks"});
+    EXPECT_EQ(after("-year"), std::vector<std::string>{"2001"});
+    EXPECT_EQ(after("-ss"), std::vector<std::string>{"00:00:00.500"});
+    EXPECT_EQ(after("-t"), std::vector<std::string>{"00:00:01.000"});
+    EXPECT_EQ(after("-fs"), std::vector<std::string>{"102400"});
+    EXPECT_EQ(after("-cropleft"), std::vector<std::string>{"2"});
+    EXPECT_EQ(after("-cropbottom"), std::vector<std::string>{"8"});
+    EXPECT_EQ(after("-map"), (std::vector<std::string>{"0:0", "1:0"}));
+    ASSERT_GE(tokens.size(), 2u);
+    EXPECT_EQ(tokens[tokens.size() - 2], "-y");
+    EXPECT_EQ(tokens.back(), Out("my clip.mp4"));
+    EXPECT_TRUE(Names(Out()).empty());
+}
+
+TEST_F(Convert, PerFileSettingsReachTheOutput)
+{
+    const std::string clip = Copy(SmallClip(2.0), work.File("in/clip.mp4"));
+    const Result r = Run({"--format", "MP4", "--output-dir", Out(), "--range", "0.5-1.5", "--title",
+                          "A title with blanks", "--audio", Tone(), clip});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const test::ProbedFile probed = test::Probe(Out("clip.mp4"));
+    ASSERT_TRUE(probed.ok);
+    EXPECT_NE(probed.format.find("mp4"), std::string::npos);
+    EXPECT_EQ(probed.Count("video"), 1);
+    EXPECT_EQ(probed.Count("audio"), 1);
+    EXPECT_NEAR(probed.duration, 1.0, 0.15);
+    EXPECT_EQ(probed.tags.count("title") ? probed.tags.at("title") : "", "A title with blanks");
+}
+
+TEST_F(Convert, AFailedItemMakesTheRunFailWithoutStoppingTheOthers)
+{
+    // The MP3 input would be replaced by its own output: that item fails, the next converts.
+    const std::string mp3 = Copy(Tone(), work.File("in/song.mp3"));
+    const std::string clip = Copy(SmallClip(), work.File("in/clip.mp4"));
+    const std::string before = test::ReadAll(mp3);
+    const Result r = Run({"--format", "MP3", "--same-as-input", "--jobs", "2", mp3, clip});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{SummaryLine("failed", mp3, mp3),
+                                        SummaryLine("converted", clip, work.File("in/clip.mp3"))}));
+    EXPECT_NE(r.err.find("pellumar-cli: " + mp3 + ": The output \"song.mp3\" would replace"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Converted 1, failed 1, skipped 0"), std::string::npos) << r.err;
+    EXPECT_EQ(test::ReadAll(mp3), before);
+}
+
+TEST_F(Convert, SeveralJobsGiveTheSameOutputsInTheSameOrder)
+{
+    const std::vector<std::string> inputs = {
+        Copy(SmallClip(2.0), work.File("in/a.mp4")), Copy(Tone(), work.File("in/b.mp3")),
+        Copy(SmallClip(1.0), work.File("in/c.mp4")), Copy(SmallClip(1.5), work.File("in/d.mp4"))};
+    const auto convert = [&](const std::string& folder, const std::string& jobs) {
+        fs::create_directories(folder);
+        std::vector<std::string> arguments = {"--format", "MP3",    "--output-dir",
+                                              folder,     "--jobs", jobs};
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        const Result r = Run(arguments);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> lines;
+        for (const std::string& line : Lines(r.out))
+            lines.push_back(line.substr(0, line.rfind('/')));  // the folder differs
+        return lines;
+    };
+    const std::vector<std::string> one = convert(work.File("one"), "1");
+    const std::vector<std::string> two = convert(work.File("two"), "2");
+    ASSERT_EQ(one.size(), 4u);
+    EXPECT_EQ(one[0], SummaryLine("converted", inputs[0], work.File("one")));
+    EXPECT_EQ(two,
+              (std::vector<std::string>{SummaryLine("converted", inputs[0], work.File("two")),
+                                        SummaryLine("converted", inputs[1], work.File("two")),
+                                        SummaryLine("converted", inputs[2], work.File("two")),
+                                        SummaryLine("converted", inputs[3], work.File("two"))}));
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) {
+        const std::string single = test::ReadAll(work.File(std::string("one/") + name));
+        ASSERT_FALSE(single.empty()) << name;
+        EXPECT_TRUE(single == test::ReadAll(work.File(std::string("two/") + name))) << name;
+    }
+}
+
+// A pseudo-terminal for the program's standard input and error.
+class Terminal {
+public:
+    Terminal()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+            return;
+        m_slavePath = ptsname(m_master);
+        // Held open so that reading never fails between the program's opening and closing.
+        m_slave = open(m_slavePath.c_str(), O_RDWR | O_NOCTTY);
+        winsize size{};
+        size.ws_col = 100;
+        size.ws_row = 30;
+        ioctl(m_master, TIOCSWINSZ, &size);
+    }
+    ~Terminal()
+    {
+        if (m_slave >= 0)
+            close(m_slave);
+        if (m_master >= 0)
+            close(m_master);
+    }
+
+    bool Ok() const { return m_slave >= 0; }
+    const std::string& SlavePath() const { return m_slavePath; }
+    const std::string& Screen() const { return m_screen; }
+
+    // Reads what the program wrote for up to `ms`.
+    void Drain(int ms)
+    {
+        pollfd waiting{m_master, POLLIN, 0};
+        while (poll(&waiting, 1, ms) > 0) {
+            char buffer[4096];
+            const ssize_t got = read(m_master, buffer, sizeof buffer);
+            if (got <= 0)
+                return;
+            m_screen.append(buffer, static_cast<std::size_t>(got));
+            ms = 0;
+        }
+    }
+
+    // Reads until the screen holds `text` `count` times, or the time is up.
+    bool WaitFor(const std::string& text, int count, int ms = 60000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (Count(text) < count && timer.elapsed() < ms)
+            Drain(50);
+        return Count(text) >= count;
+    }
+
+    void Type(const std::string& text)
+    {
+        EXPECT_EQ(write(m_master, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+private:
+    int Count(const std::string& text) const
+    {
+        int count = 0;
+        for (std::size_t at = m_screen.find(text); at != std::string::npos;
+             at = m_screen.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_slavePath;
+    std::string m_screen;
+};
+
+// A clip long enough to be interrupted while the engine writes it.
+std::string LongClip()
+{
+    test::ClipSpec spec;
+    spec.width = 640;
+    spec.height = 480;
+    spec.seconds = 60;
+    return test::CachedClip("cli-640x480-600.mp4", spec);
+}
+
+bool HasHiddenFile(const std::string& folder)
+{
+    for (const std::string& name : Names(folder)) {
+        if (name[0] == '.')
+            return true;
+    }
+    return false;
+}
+
+TEST_F(Convert, CtrlCStopsTheRunAndLeavesNoPartialFile)
+{
+    const std::string clip = LongClip();
+    ASSERT_FALSE(clip.empty());
+    const std::string first = Copy(clip, work.File("in/first.mp4"));
+    const std::string second = Copy(clip, work.File("in/second.mp4"));
+    work.Write("out/keep.txt", "mine");
+    work.Write("out/other.mp4", "also mine");
+
+    // Progress goes to a terminal, so the live line shows when the conversion is under way.
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Ok());
+    QProcess process;
+    Prepare(process,
+            {"--format", "MP4", "--preset", "H.264 Format", "--output-dir", Out(), first, second});
+    process.setStandardErrorFile(QString::fromStdString(terminal.SlavePath()));
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+    // The time left shows once part of the first item is done.
+    ASSERT_TRUE(terminal.WaitFor(" left", 1)) << terminal.Screen();
+    EXPECT_NE(terminal.Screen().find("\r[1/2] first.mp4  "), std::string::npos);
+    EXPECT_TRUE(HasHiddenFile(Out())) << "the engine writes under a temporary name";
+    ASSERT_EQ(kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    while (!process.waitForFinished(50))
+        terminal.Drain(0);
+    terminal.Drain(100);
+
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(Lines(process.readAllStandardOutput().toStdString()),
+              (std::vector<std::string>{SummaryLine("stopped", first, Out("first.mp4")),
+                                        SummaryLine("not started", second, Out("second.mp4"))}));
+    EXPECT_NE(terminal.Screen().find("pellumar-cli: " + first + ": Stopped."), std::string::npos)
+        << terminal.Screen();
+    EXPECT_NE(terminal.Screen().find("Stopped: 1 cut short, 1 not started."), std::string::npos)
+        << terminal.Screen();
+    EXPECT_EQ(Names(Out()), (std::set<std::string>{"keep.txt", "other.mp4"}));
+    EXPECT_EQ(test::ReadAll(Out("keep.txt")), "mine");
+    EXPECT_EQ(test::ReadAll(Out("other.mp4")), "also mine");
+}
+
+TEST_F(Convert, OverwriteQuestionOnATerminal)
+{
+    const std::string a = Copy(SmallClip(), work.File("in/a.mp4"));
+    const std::string b = Copy(SmallClip(1.5), work.File("in/b.mp4"));
+    work.Write("out/a.mp3", "old a");
+    work.Write("out/b.mp3", "old b");
+
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Ok());
+    QProcess process;
+    Prepare(process, {"--format", "MP3", "--output-dir", Out(), a, b});
+    process.setStandardInputFile(QString::fromStdString(terminal.SlavePath()));
+    process.setStandardErrorFile(QString::fromStdString(terminal.SlavePath()));
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+
+    const std::string prompt = "[y] Yes, [a] Yes to All, [n] No, [o] No to All, [c] Cancel: ";
+    ASSERT_TRUE(terminal.WaitFor(prompt, 1)) << terminal.Screen();
+    EXPECT_NE(terminal.Screen().find("The output folder already contains a file named:\r\n"
+                                     "'a.mp3'\r\nWould you like to overwrite the existing file?"),
+              std::string::npos)
+        << terminal.Screen();
+    terminal.Type("perhaps\n");  // no answer: asked again
+    ASSERT_TRUE(terminal.WaitFor(prompt, 2)) << terminal.Screen();
+    terminal.Type("n\n");
+    ASSERT_TRUE(terminal.WaitFor("'b.mp3'", 1)) << terminal.Screen();
+    ASSERT_TRUE(terminal.WaitFor(prompt, 3)) << terminal.Screen();
+    terminal.Type("Y\n");
+    while (!process.waitForFinished(50))
+        terminal.Drain(0);
+    terminal.Drain(100);
+
+    EXPECT_EQ(process.exitCode(), 0) << terminal.Screen();
+    EXPECT_EQ(Lines(process.readAllStandardOutput().toStdString()),
+              (std::vector<std::string>{SummaryLine("skipped", a, Out("a.mp3")),
+                                        SummaryLine("converted", b, Out("b.mp3"))}));
+    EXPECT_EQ(test::ReadAll(Out("a.mp3")), "old a");
+    EXPECT_EQ(test::Probe(Out("b.mp3")).format, "mp3");
+    EXPECT_NE(terminal.Screen().find("Converted 1, failed 0, skipped 1"), std::string::npos)
+        << terminal.Screen();
+}
+
+}  // namespace
+}  // namespace pellumar
