@@ -33,6 +33,12 @@ test-sanitize: deps
 bench: build
 	$(BUILD_DIR)/bin/pellumar-bench
 
+# The conversion engine against the ffmpeg program; writes its figures into docs/performance.md.
+.PHONY: bench-engine
+bench-engine: configure
+	@cmake --build $(BUILD_DIR) --target Kestrum1 kestrum-run pellumar-engine-bench -j $(JOBS)
+	$(BUILD_DIR)/bin/pellumar-engine-bench
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 

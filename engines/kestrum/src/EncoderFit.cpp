@@ -69,21 +69,32 @@ T Nearest(std::span<const T> values, T wish)
     });
 }
 
-AVPixelFormat ChoosePixelFormat(const AVCodec* codec, AVPixelFormat wish)
+// An asked-for format the codec takes; else 4:2:0, which every player plays; else the source's
+// format; else the codec's first. Codecs that list full-range JPEG formats first (M-JPEG) get
+// full-range 4:2:0.
+AVPixelFormat ChoosePixelFormat(const AVCodec* codec, AVPixelFormat asked, AVPixelFormat source)
 {
     if (codec->pix_fmts == nullptr)
-        return wish != AV_PIX_FMT_NONE ? wish : AV_PIX_FMT_YUV420P;
-    bool hasWish = false;
-    bool has420 = false;
-    for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) {
-        hasWish = hasWish || *f == wish;
-        has420 = has420 || *f == AV_PIX_FMT_YUV420P;
-    }
-    if (hasWish)
-        return wish;
-    if (has420)
+        return asked != AV_PIX_FMT_NONE ? asked : AV_PIX_FMT_YUV420P;
+    const auto takes = [codec](AVPixelFormat format) {
+        for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) {
+            if (*f == format)
+                return true;
+        }
+        return false;
+    };
+    if (asked != AV_PIX_FMT_NONE && takes(asked))
+        return asked;
+    const AVPixelFormat first = codec->pix_fmts[0];
+    if ((first == AV_PIX_FMT_YUVJ420P || first == AV_PIX_FMT_YUVJ422P ||
+         first == AV_PIX_FMT_YUVJ444P) &&
+        takes(AV_PIX_FMT_YUVJ420P))
+        return AV_PIX_FMT_YUVJ420P;
+    if (takes(AV_PIX_FMT_YUV420P))
         return AV_PIX_FMT_YUV420P;
-    return codec->pix_fmts[0];
+    if (source != AV_PIX_FMT_NONE && takes(source))
+        return source;
+    return first;
 }
 
 }  // namespace
@@ -92,7 +103,12 @@ VideoShape FitVideo(const AVCodec* codec, VideoShape wish, std::vector<std::stri
 {
     VideoShape shape = wish;
     const std::string_view name = codec->name;
-    shape.pixelFormat = ChoosePixelFormat(codec, wish.pixelFormat);
+    shape.pixelFormat = ChoosePixelFormat(codec, wish.pixelFormat, wish.sourcePixelFormat);
+    if (wish.pixelFormat != AV_PIX_FMT_NONE && shape.pixelFormat != wish.pixelFormat) {
+        notes.push_back(std::string("Pixel format ") + av_get_pix_fmt_name(wish.pixelFormat) +
+                        " changed to " + av_get_pix_fmt_name(shape.pixelFormat) + " for the " +
+                        codec->name + " encoder.");
+    }
 
     if (name == "h261" || name == "h263") {
         const Size size = name == "h261" ? NearestSize(kH261Sizes, shape.width, shape.height)

@@ -16,12 +16,14 @@ struct VideoShape {
     int width = 0;
     int height = 0;
     AVRational rate{0, 1};
-    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;        // asked for; NONE: the encoder's choice
+    AVPixelFormat sourcePixelFormat = AV_PIX_FMT_NONE;  // what the decoder delivers
 };
 
 // The nearest shape `codec` accepts: sizes the codec fixes (H.261, H.263), dimensions rounded
 // to its chroma subsampling, frame rates from its list (MPEG-1/2) or with a time base the codec
-// can code, and a pixel format of its list (4:2:0 first, for players' sake). `notes` gets a
+// can code, and a pixel format of its list: the one asked for, else 4:2:0 (for players' sake),
+// else the source's. `notes` gets a
 // sentence for every value that changed.
 VideoShape FitVideo(const AVCodec* codec, VideoShape wish, std::vector<std::string>& notes);
 

@@ -151,7 +151,14 @@ bool StreamPipeline::ChooseVideo(std::vector<std::string>& notes, std::string& e
     }
     wish.rate = job.rateNum > 0 && job.rateDen > 0 ? AVRational{job.rateNum, job.rateDen}
                                                    : SourceRate(m_config.source);
-    wish.pixelFormat = d->pix_fmt;
+    wish.sourcePixelFormat = d->pix_fmt;
+    if (!job.pixelFormat.empty()) {
+        wish.pixelFormat = av_get_pix_fmt(job.pixelFormat.c_str());
+        if (wish.pixelFormat == AV_PIX_FMT_NONE && !m_gif) {
+            error = "The pixel format \"" + job.pixelFormat + "\" is not known.";
+            return false;
+        }
+    }
     if (m_gif) {
         // Colours come down to a palette per frame, computed from the frame itself.
         m_width = wish.width;
@@ -159,14 +166,6 @@ bool StreamPipeline::ChooseVideo(std::vector<std::string>& notes, std::string& e
         m_rate = wish.rate;
         m_pixelFormat = AV_PIX_FMT_PAL8;
     } else {
-        if (m_encoderCodec->pix_fmts != nullptr) {
-            for (const AVPixelFormat* f = m_encoderCodec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) {
-                if (IsJpegFormat(*f)) {
-                    wish.pixelFormat = AV_PIX_FMT_YUVJ420P;  // JPEG codecs want full range
-                    break;
-                }
-            }
-        }
         const VideoShape shape = FitVideo(m_encoderCodec, wish, notes);
         m_width = shape.width;
         m_height = shape.height;
@@ -532,6 +531,25 @@ bool StreamPipeline::Filter(AVFrame* frame, std::string& error)
                 return false;
         }
         frame->pts = frame->best_effort_timestamp;
+        if (frame->pts != AV_NOPTS_VALUE) {
+            std::int64_t duration = frame->pkt_duration;
+            if (duration <= 0 && m_config.kind == Kind::Video)
+                duration = av_rescale_q(1, av_inv_q(SourceRate(m_config.source)),
+                                        m_config.source->time_base);
+            else if (duration <= 0)
+                duration = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate},
+                                        m_config.source->time_base);
+            m_endPts = std::max(m_endPts, frame->pts + duration);
+        }
+    } else if (m_endPts != AV_NOPTS_VALUE) {
+        // Closing at the end of the last frame, not at its start, keeps the frame-rate filter
+        // from dropping that frame.
+        const int result = av_buffersrc_close(m_source, m_endPts, AV_BUFFERSRC_FLAG_PUSH);
+        if (result < 0 && result != AVERROR_EOF) {
+            error = "Filtering failed (" + AvErrorText(result) + ").";
+            return false;
+        }
+        return Drain(error);
     }
     const int result = av_buffersrc_add_frame_flags(m_source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
     if (result < 0 && result != AVERROR_EOF) {

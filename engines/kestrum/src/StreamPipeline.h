@@ -100,6 +100,7 @@ private:
     int m_inSampleRate = -1;
     int m_inChannels = -1;
 
+    std::int64_t m_endPts = AV_NOPTS_VALUE;  // end of the latest frame given to the filters
     std::int64_t m_amrPts = 0;
     std::int64_t m_frames = 0;
     std::int64_t m_positionMs = 0;
