@@ -34,6 +34,11 @@ bench: build
 	$(BUILD_DIR)/bin/pellumar-bench
 
 # The conversion engine against the ffmpeg program; writes its figures into docs/performance.md.
+.PHONY: bench-cli
+bench-cli: configure
+	@cmake --build $(BUILD_DIR) --target pellumar-cli Kestrum1 pellumar-cli-bench -j $(JOBS)
+	$(BUILD_DIR)/bin/pellumar-cli-bench
+
 .PHONY: bench-engine
 bench-engine: configure
 	@cmake --build $(BUILD_DIR) --target Kestrum1 kestrum-run pellumar-engine-bench -j $(JOBS)

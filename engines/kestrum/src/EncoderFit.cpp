@@ -7,6 +7,7 @@
 
 extern "C" {
 #include <libavutil/pixdesc.h>
+#include <libavutil/samplefmt.h>
 }
 
 namespace kestrum {
@@ -198,11 +199,22 @@ AudioShape FitAudio(const AVCodec* codec, const std::string& muxer, AudioShape w
                         std::to_string(shape.channels) + " for the " + codec->name + " encoder.");
     }
 
+    // The source's own sample format, or its planar or packed twin, costs no conversion;
+    // otherwise the encoder's first choice.
     shape.sampleFormat = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-    if (codec->sample_fmts != nullptr) {
-        for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) {
-            if (*f == wish.sampleFormat)
-                shape.sampleFormat = *f;
+    if (codec->sample_fmts != nullptr && wish.sampleFormat != AV_SAMPLE_FMT_NONE) {
+        const AVSampleFormat twins[] = {wish.sampleFormat,
+                                        av_get_planar_sample_fmt(wish.sampleFormat),
+                                        av_get_packed_sample_fmt(wish.sampleFormat)};
+        bool found = false;
+        for (const AVSampleFormat twin : twins) {
+            for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE && !found;
+                 ++f) {
+                if (*f == twin) {
+                    shape.sampleFormat = *f;
+                    found = true;
+                }
+            }
         }
     }
 
