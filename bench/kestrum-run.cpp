@@ -3,11 +3,16 @@
 // measured exactly as those of the ffmpeg program it is compared with. The library is loaded
 // from the folder this program lives in.
 //
-// Exit status: 0 the conversion succeeded, 1 it failed (the engine's message is on stderr),
-// 2 bad usage or the library cannot be loaded.
+// kestrum-run --stop-after MS "ARGUMENT LINE" answers the engine's cancel query with "stop"
+// once MS milliseconds have passed, and prints how long the engine then took to return: the
+// latency of Stop.
+//
+// Exit status: 0 the conversion succeeded, 1 it failed or was stopped (the engine's message is
+// on stderr), 2 bad usage or the library cannot be loaded.
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -41,9 +46,22 @@ int AllocateStreams(KestrumMediaInfoBlock* block, int count)
     return 0;
 }
 
-// Passes the engine's messages and status texts on to stderr; never cancels.
+using Clock = std::chrono::steady_clock;
+
+// When to answer the cancel query with "stop" (never by default), and when that first happened.
+Clock::time_point g_stopAt = Clock::time_point::max();
+Clock::time_point g_stoppedAt{};
+
+// Passes the engine's messages and status texts on to stderr; cancels at g_stopAt.
 int Progress(int code, int value, intptr_t arg)
 {
+    if (code == KESTRUM_PROGRESS_CANCEL) {
+        if (Clock::now() < g_stopAt)
+            return 0;
+        if (g_stoppedAt == Clock::time_point{})
+            g_stoppedAt = Clock::now();
+        return 1;
+    }
     if (code == KESTRUM_PROGRESS_TEXT && arg != 0) {
         const bool message = (value & 0xFFFF) == KESTRUM_TEXT_MESSAGE;
         std::fprintf(stderr, "kestrum-run: %s%s\n", message ? "" : "(status) ",
@@ -56,8 +74,14 @@ int Progress(int code, int value, intptr_t arg)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kestrum-run \"ARGUMENT LINE\"\n");
+    const char* line = argc == 2 ? argv[1] : nullptr;
+    long stopAfter = -1;
+    if (argc == 4 && std::string(argv[1]) == "--stop-after") {
+        stopAfter = std::strtol(argv[2], nullptr, 10);
+        line = argv[3];
+    }
+    if (line == nullptr) {
+        std::fprintf(stderr, "usage: kestrum-run [--stop-after MS] \"ARGUMENT LINE\"\n");
         return 2;
     }
     const std::string library = ProgramFolder() + "/libKestrum1.so";
@@ -77,7 +101,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kestrum-run: %s does not start\n", library.c_str());
         return 2;
     }
-    const int result = entry(KESTRUM_CONVERT, argv[1], reinterpret_cast<intptr_t>(&Progress));
+    if (stopAfter >= 0)
+        g_stopAt = Clock::now() + std::chrono::milliseconds(stopAfter);
+    const int result =
+        entry(KESTRUM_CONVERT, const_cast<char*>(line), reinterpret_cast<intptr_t>(&Progress));
+    if (g_stoppedAt != Clock::time_point{}) {
+        const double ms =
+            std::chrono::duration<double, std::milli>(Clock::now() - g_stoppedAt).count();
+        std::printf("stopped %.1f ms after the first \"stop\" answer\n", ms);
+    }
     entry(KESTRUM_CLOSE, nullptr, 0);
     dlclose(handle);
     return result == 0 ? 0 : 1;
