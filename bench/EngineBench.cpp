@@ -42,6 +42,7 @@
 #include "engine/ArgumentBuilder.h"
 #include "engine/ArgumentTable.h"
 #include "engine/EngineOptions.h"
+#include "engine/MediaInfo.h"
 #include "kestrum/KestrumApi.h"
 
 extern char** environ;
@@ -320,7 +321,7 @@ public:
         info.size = sizeof info;
         KestrumInitRecord init{};
         init.size = sizeof init;
-        init.streamArray = AllocateStreams;
+        init.streamArray = pellumar::MediaInfo::AllocateStreams;
         if (entry != nullptr && entry(KESTRUM_IDENTIFY, &info, 1) == 0 &&
             entry(KESTRUM_INITIALISE, &init, 0) == 0)
             m_entry = entry;
@@ -355,19 +356,6 @@ public:
     }
 
 private:
-    static int AllocateStreams(KestrumMediaInfoBlock* block, int count)
-    {
-        std::free(block->streams);
-        block->streams = nullptr;
-        if (count > 0) {
-            block->streams = static_cast<KestrumStreamInfo*>(
-                std::calloc(static_cast<std::size_t>(count), sizeof(KestrumStreamInfo)));
-            if (block->streams == nullptr)
-                return -1;
-        }
-        return 0;
-    }
-
     void* m_library = nullptr;
     KestrumEntryFunction m_entry = nullptr;
 };

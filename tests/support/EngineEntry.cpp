@@ -4,22 +4,11 @@
 
 #include <cstdlib>
 
+#include "engine/MediaInfo.h"
+
 namespace pellumar::test {
 
 namespace {
-
-int AllocateStreams(KestrumMediaInfoBlock* block, int count)
-{
-    std::free(block->streams);
-    block->streams = nullptr;
-    if (count > 0) {
-        block->streams = static_cast<KestrumStreamInfo*>(
-            std::calloc(static_cast<std::size_t>(count), sizeof(KestrumStreamInfo)));
-        if (block->streams == nullptr)
-            return -1;
-    }
-    return 0;
-}
 
 // The engine calls back on the thread that converts; the run being recorded is thread-local.
 thread_local EngineEntry::Run* t_run = nullptr;
@@ -70,7 +59,7 @@ EngineEntry::EngineEntry()
     info.size = sizeof info;
     KestrumInitRecord init{};
     init.size = sizeof init;
-    init.streamArray = AllocateStreams;
+    init.streamArray = MediaInfo::AllocateStreams;
     if (entry(KESTRUM_IDENTIFY, &info, 1) == 0 && entry(KESTRUM_INITIALISE, &init, 0) == 0)
         m_entry = entry;
 }

@@ -29,6 +29,26 @@ std::string Seconds(std::int64_t ms)
     return text;
 }
 
+// Adds one filter to a chain of comma-separated filters.
+void AppendFilter(std::string& chain, const std::string& filter)
+{
+    if (!chain.empty())
+        chain += ',';
+    chain += filter;
+}
+
+// The filters that cut the job's range out of a stream and start it at 0; `prefix` is "a"
+// for audio ("atrim", "asetpts"). Empty when the whole stream is wanted.
+std::string RangeFilters(const JobOptions& job, const std::string& prefix)
+{
+    if (job.startMs <= 0 && job.durationMs <= 0)
+        return {};
+    std::string trim = prefix + "trim=start=" + Seconds(job.startMs);
+    if (job.durationMs > 0)
+        trim += ":end=" + Seconds(job.startMs + job.durationMs);
+    return trim + "," + prefix + "setpts=PTS-STARTPTS";
+}
+
 std::string LayoutName(const AVChannelLayout& layout)
 {
     char text[128] = {};
@@ -174,19 +194,8 @@ bool StreamPipeline::ChooseVideo(std::vector<std::string>& notes, std::string& e
     }
     m_bitRate = job.videoBitRate;
 
-    std::string chain;
-    const auto add = [&chain](const std::string& filter) {
-        if (!chain.empty())
-            chain += ',';
-        chain += filter;
-    };
-    if (job.startMs > 0 || job.durationMs > 0) {
-        std::string trim = "trim=start=" + Seconds(job.startMs);
-        if (job.durationMs > 0)
-            trim += ":end=" + Seconds(job.startMs + job.durationMs);
-        add(trim);
-        add("setpts=PTS-STARTPTS");
-    }
+    std::string chain = RangeFilters(job, "");
+    const auto add = [&chain](const std::string& filter) { AppendFilter(chain, filter); };
     if (job.cropLeft > 0 || job.cropTop > 0 || job.cropRight > 0 || job.cropBottom > 0) {
         add("crop=w=iw-" + std::to_string(job.cropLeft + job.cropRight) + ":h=ih-" +
             std::to_string(job.cropTop + job.cropBottom) + ":x=" + std::to_string(job.cropLeft) +
@@ -258,19 +267,9 @@ bool StreamPipeline::ChooseAudio(std::vector<std::string>& notes, std::string& e
         m_bitRate = shape.bitRate;
     }
 
-    std::string chain;
-    const auto add = [&chain](const std::string& filter) {
-        if (!chain.empty())
-            chain += ',';
-        chain += filter;
-    };
-    if (job.startMs > 0 || job.durationMs > 0) {
-        std::string trim = "atrim=start=" + Seconds(job.startMs);
-        if (job.durationMs > 0)
-            trim += ":end=" + Seconds(job.startMs + job.durationMs);
-        add(trim);
-        add("asetpts=PTS-STARTPTS");
-    } else if (m_config.timestampShift > 0) {
+    std::string chain = RangeFilters(job, "a");
+    const auto add = [&chain](const std::string& filter) { AppendFilter(chain, filter); };
+    if (chain.empty() && m_config.timestampShift > 0) {
         // Audio that starts late (a replacement track with an offset) gets silence before it.
         add("aresample=async=1:first_pts=0");
     }
