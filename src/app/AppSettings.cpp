@@ -55,6 +55,13 @@ void AppSettings::Load(const QSettings& s)
     volume = ReadSettingsInt(s, kSettings + "Volume", 50);
     mute = ReadFlag(s, kSettings + "Mute", false);
     disableScreenSaver = ReadFlag(s, kSettings + "DisableScreenSaver", true);
+    const AppSettings defaults;
+    supportAddress = ReadSettingsText(s, kSettings + "SupportAddress",
+                                      QString::fromStdString(defaults.supportAddress))
+                         .toStdString();
+    webAddress =
+        ReadSettingsText(s, kSettings + "WebSite", QString::fromStdString(defaults.webAddress))
+            .toStdString();
 }
 
 void AppSettings::Save(QSettings& s) const
@@ -76,6 +83,13 @@ void AppSettings::Save(QSettings& s) const
     s.setValue(kSettings + "Volume", volume);
     WriteFlag(s, kSettings + "Mute", mute);
     WriteFlag(s, kSettings + "DisableScreenSaver", disableScreenSaver);
+    WriteText(s, kSettings + "SupportAddress", supportAddress);
+    WriteText(s, kSettings + "WebSite", webAddress);
+}
+
+std::string AppSettings::SupportMailAddress() const
+{
+    return "mailto:" + supportAddress + "?subject=About " + std::string(kAppTitle);
 }
 
 std::unique_ptr<QSettings> OpenUserSettings()

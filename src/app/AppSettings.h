@@ -33,6 +33,11 @@ struct AppSettings {
     int volume = 50;                 // Settings/Volume
     bool mute = false;               // Settings/Mute
     bool disableScreenSaver = true;  // Settings/DisableScreenSaver
+    std::string supportAddress = "support@korvane.example";            // Settings/SupportAddress
+    std::string webAddress = "https://www.korvane.example/drennick/";  // Settings/WebSite
+
+    // "mailto:<support address>?subject=About Drennick", as the Support command opens it.
+    std::string SupportMailAddress() const;
 
     // Reads every stored field in table order; a missing or unreadable value gives the
     // default. Cannot fail.

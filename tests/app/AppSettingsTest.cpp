@@ -27,6 +27,8 @@ TEST(AppSettings, FirstStartGivesTheDefaults)
     EXPECT_FALSE(settings.mute);
     EXPECT_TRUE(settings.recentFilters.Entries().empty());
     EXPECT_TRUE(settings.recentFolders.Entries().empty());
+    EXPECT_EQ(settings.SupportMailAddress(),
+              "mailto:support@korvane.example?subject=About Drennick");
 }
 
 TEST(AppSettings, SavedFieldsReadBackUnderTheirNames)
@@ -53,6 +55,7 @@ TEST(AppSettings, SavedFieldsReadBackUnderTheirNames)
     settings.volume = 80;
     settings.mute = true;
     settings.disableScreenSaver = false;
+    settings.webAddress = "https://example.org/x?a=1&b=2";
     {
         QSettings store(file, QSettings::IniFormat);
         settings.Save(store);
@@ -87,6 +90,8 @@ TEST(AppSettings, SavedFieldsReadBackUnderTheirNames)
     EXPECT_EQ(loaded.volume, 80);
     EXPECT_TRUE(loaded.mute);
     EXPECT_FALSE(loaded.disableScreenSaver);
+    EXPECT_EQ(loaded.webAddress, "https://example.org/x?a=1&b=2");
+    EXPECT_EQ(loaded.supportAddress, "support@korvane.example");
 }
 
 TEST(AppSettings, HandWrittenValues)
