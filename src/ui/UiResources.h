@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QFileIconProvider>
+#include <QFont>
+#include <QHash>
+#include <QIcon>
+#include <QString>
+
+namespace pellumar {
+
+// What every window shares: four fonts made from the application's font (normal, underlined,
+// bold, and large bold one and a half times the base size), the desktop's file icons and the
+// program's command and state pictures.
+//
+// Threads: GUI thread only. One instance, made after the QApplication (Instance()).
+class UiResources {
+public:
+    static UiResources& Instance();
+
+    const QFont& NormalFont() const { return m_normal; }
+    const QFont& UnderlineFont() const { return m_underline; }
+    const QFont& BoldFont() const { return m_bold; }
+    const QFont& LargeBoldFont() const { return m_largeBold; }
+
+    // The desktop's small icon for a file or folder, judged from the path alone (a path that
+    // names an existing folder gets the folder icon, anything else the icon of its file type),
+    // so listing thousands of files never reads their contents.
+    QIcon FileIcon(const QString& path);
+
+    // The program's pictures, from the icon theme when it has them, else the style's.
+    enum class Picture {
+        AddFiles,
+        AddFolder,
+        Remove,
+        Clear,
+        Settings,
+        ShowPlayer,
+        CopyTo,
+        MoveTo,
+        Rename,
+        Delete,
+        Properties,
+        SavePlaylist,
+        Playing,
+        Paused,
+        Converting,
+        Converted,
+        Failed,
+        Program,
+    };
+    QIcon Icon(Picture picture) const;
+
+private:
+    UiResources();
+
+    QFont m_normal;
+    QFont m_underline;
+    QFont m_bold;
+    QFont m_largeBold;
+    QFileIconProvider m_provider;
+    QIcon m_folderIcon;
+    QHash<QString, QIcon> m_iconsBySuffix;
+};
+
+}  // namespace pellumar

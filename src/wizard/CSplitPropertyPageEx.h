@@ -1,0 +1,58 @@
+#pragma once
+
+#include "wizard/CPropertyPageEx2.h"
+
+class QAction;
+class QSplitter;
+class QToolBar;
+
+namespace pellumar {
+
+// A wizard page with a toolbar row above a file list and a side panel, split by a draggable
+// bar: the main toolbar at the left, the one-button Show/Hide Player toolbar at the right.
+//
+// The bar is 5 pixels wide; the list keeps at least 50 pixels, the panel starts 280 pixels wide
+// and can be pushed closed. Hiding the panel lets the list take the whole width; showing it
+// again restores its width, or 280 pixels when it had been pushed closed.
+class CSplitPropertyPageEx : public CPropertyPageEx2 {
+    Q_OBJECT
+
+public:
+    static constexpr int kBarWidth = 5;
+    static constexpr int kMinListWidth = 50;
+    static constexpr int kPanelWidth = 280;
+
+    CSplitPropertyPageEx(QString headerTitle, QString headerSubtitle, QWidget* parent = nullptr);
+
+    QToolBar* MainToolBar() const { return m_toolBar; }
+    // Adds `action` to the main toolbar; only buttons with `showText` show their text beside the
+    // picture, the others offer it as a tooltip.
+    void AddToolButton(QAction* action, bool showText);
+
+    // "Show/Hide Player": checked while the panel is shown.
+    QAction* ShowPlayerAction() const { return m_showPlayer; }
+    QSplitter* Splitter() const { return m_splitter; }
+    QWidget* Panel() const { return m_panel; }
+    bool PanelShown() const { return m_panelShown; }
+    void SetPanelShown(bool shown);
+
+Q_SIGNALS:
+    // The bar was pushed against the left edge (`left`) or the right edge.
+    void PaneClosed(bool left);
+
+protected:
+    // Places `list` left of the bar and `panel` right of it. Call once, from the constructor.
+    void SetPanes(QWidget* list, QWidget* panel);
+    // Called when the panel is about to be hidden.
+    virtual void OnPanelHidden() {}
+
+private:
+    QToolBar* m_toolBar = nullptr;
+    QToolBar* m_playerBar = nullptr;
+    QAction* m_showPlayer = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QWidget* m_panel = nullptr;
+    bool m_panelShown = true;
+};
+
+}  // namespace pellumar

@@ -1,0 +1,36 @@
+#include "support/TestApp.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QDir>
+#include <QSettings>
+
+#include "app/AppSettings.h"
+
+namespace pellumar::test {
+
+TestApp::TestApp(std::vector<std::string> arguments)
+{
+    const QString config = QString::fromStdString(m_home.File("config"));
+    const QString data = QString::fromStdString(m_home.File("data"));
+    QDir().mkpath(config);
+    QDir().mkpath(data);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+    setenv("XDG_CONFIG_HOME", config.toLocal8Bit().constData(), 1);
+    setenv("XDG_DATA_HOME", data.toLocal8Bit().constData(), 1);
+    OpenUserSettings()->setValue("InstallDir", PELLUMAR_PROGRAM_DIR);
+
+    m_app = std::make_unique<ConverterApp>();
+    std::string error;
+    const bool started = m_app->Startup({std::move(arguments), {}}, error);
+    EXPECT_TRUE(started) << error;
+}
+
+TestApp::~TestApp()
+{
+    m_app.reset();
+}
+
+}  // namespace pellumar::test
