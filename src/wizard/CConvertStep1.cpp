@@ -1,0 +1,421 @@
+#include "wizard/CConvertStep1.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/ConverterApp.h"
+#include "catalog/ValueText.h"
+#include "shell/CFileDialogEx.h"
+#include "shell/CFolderDialog.h"
+#include "ui/UiResources.h"
+#include "wizard/CPropertySheetEx2.h"
+#include "wizard/InputAdder.h"
+
+namespace pellumar {
+
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// A row of the list; it owns its item, which goes when the row is deleted.
+class ItemRow : public QTreeWidgetItem {
+public:
+    explicit ItemRow(std::unique_ptr<ConversionItem> item)
+        : QTreeWidgetItem(UserType), m_item(std::move(item))
+    {
+        const QString path = Q(m_item->inputPath);
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        QString folder = slash < 0 ? QString() : path.left(slash);
+        if (folder.isEmpty() && slash == 0)
+            folder = QStringLiteral("/");
+        setText(CConvertStep1::kFileColumn, path.mid(slash + 1));
+        setIcon(CConvertStep1::kFileColumn, UiResources::Instance().FileIcon(path));
+        setText(CConvertStep1::kLengthColumn, Q(FormatTime(m_item->inputInfo.DurationMs())));
+        setTextAlignment(CConvertStep1::kLengthColumn, Qt::AlignRight | Qt::AlignVCenter);
+        setText(CConvertStep1::kFolderColumn, folder);
+    }
+
+    ConversionItem* Item() const { return m_item.get(); }
+
+private:
+    std::unique_ptr<ConversionItem> m_item;
+};
+
+// Local paths of dropped URLs, in drop order.
+std::vector<std::string> LocalPaths(const QMimeData* data)
+{
+    std::vector<std::string> paths;
+    if (data == nullptr || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths.push_back(url.toLocalFile().toStdString());
+    }
+    return paths;
+}
+
+}  // namespace
+
+CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
+    : CSplitPropertyPageEx(tr("Input Settings"),
+                           tr("Add files you want to convert and set conversion options"), parent),
+      m_app(app),
+      m_adder(std::make_unique<InputAdder>(app.Engine()))
+{
+    const UiResources& ui = UiResources::Instance();
+    using Picture = UiResources::Picture;
+    m_addFiles = MakeCommand(ui.Icon(Picture::AddFiles), tr("&Add Files...\tInsert"),
+                             tr("Add Files"), QKeySequence(Qt::Key_Insert));
+    m_addFolder = MakeCommand(ui.Icon(Picture::AddFolder), tr("Add &Folder...\tShift+Insert"),
+                              tr("Add Folder"), QKeySequence(Qt::SHIFT | Qt::Key_Insert));
+    m_delete = MakeCommand(ui.Icon(Picture::Remove), tr("&Delete\tDel"), tr("Remove"),
+                           QKeySequence(Qt::Key_Delete));
+    m_clear = MakeCommand(ui.Icon(Picture::Clear), tr("&Clear\tCtrl+Del"), tr("Clear"),
+                          QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    connect(m_addFiles, &QAction::triggered, this, &CConvertStep1::AddFiles);
+    connect(m_addFolder, &QAction::triggered, this, &CConvertStep1::AddFolder);
+    connect(m_delete, &QAction::triggered, this, &CConvertStep1::DeleteSelected);
+    connect(m_clear, &QAction::triggered, this, &CConvertStep1::ClearAll);
+    for (QAction* action : {m_addFiles, m_addFolder, m_delete, m_clear})
+        AddToolButton(action, true);
+
+    m_menu = new QMenu(QStringLiteral("_Step1_"), this);
+    m_menu->setObjectName(QStringLiteral("_Step1_"));
+    m_menu->addActions({m_addFiles, m_addFolder, m_delete, m_clear});
+    connect(m_menu, &QMenu::aboutToShow, this, &CConvertStep1::UpdateCommands);
+
+    BuildList();
+    BuildProgressRow();
+    auto* left = new QWidget(this);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(2);
+    leftLayout->addWidget(m_list, 1);
+    leftLayout->addWidget(m_progressRow);
+
+    // The player's place; the player panel fills it.
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("playerPane"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    SetPanes(left, panel);
+
+    setAcceptDrops(true);
+
+    connect(m_adder.get(), &InputAdder::ItemReady, this, &CConvertStep1::OnItemReady);
+    connect(m_adder.get(), &InputAdder::Progress, this, &CConvertStep1::OnProgress);
+    connect(m_adder.get(), &InputAdder::Finished, this, &CConvertStep1::OnAddsEnded);
+
+    RefreshHeading();
+    UpdateCommands();
+}
+
+CConvertStep1::~CConvertStep1()
+{
+    // The workers end before the list and its rows go.
+    m_adder.reset();
+}
+
+QAction* CConvertStep1::MakeCommand(const QIcon& icon, const QString& text, const QString& iconText,
+                                    const QKeySequence& key)
+{
+    auto* action = new QAction(icon, text, this);
+    action->setIconText(iconText);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+    return action;
+}
+
+void CConvertStep1::BuildList()
+{
+    m_list = new QTreeWidget(this);
+    m_list->setColumnCount(3);
+    m_list->setHeaderLabels({QString(), tr("Length"), tr("Folder")});
+    m_list->headerItem()->setTextAlignment(kLengthColumn, Qt::AlignRight | Qt::AlignVCenter);
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setSortingEnabled(false);  // rows added later are appended, not sorted in
+    m_list->setIconSize(QSize(16, 16));
+    QHeaderView* header = m_list->header();
+    header->setStretchLastSection(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    m_list->setColumnWidth(kFileColumn, 200);
+    m_list->setColumnWidth(kLengthColumn, 80);
+    m_list->setColumnWidth(kFolderColumn, 290);
+    connect(header, &QHeaderView::sectionClicked, this, &CConvertStep1::SortBy);
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CConvertStep1::UpdateCommands);
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+}
+
+void CConvertStep1::BuildProgressRow()
+{
+    m_progressRow = new QWidget(this);
+    m_progressLabel = new QLabel(m_progressRow);
+    m_progressBar = new QProgressBar(m_progressRow);
+    m_progressBar->setTextVisible(false);
+    m_cancel = new QPushButton(tr("Cancel"), m_progressRow);
+    m_cancel->setAutoDefault(false);
+    auto* layout = new QHBoxLayout(m_progressRow);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_progressLabel);
+    layout->addWidget(m_progressBar, 1);
+    layout->addWidget(m_cancel);
+    m_progressRow->hide();
+    connect(m_cancel, &QPushButton::clicked, this, &CConvertStep1::CancelAdding);
+}
+
+void CConvertStep1::AddPaths(const std::vector<std::string>& paths, bool includeSubfolders)
+{
+    StartAdding(paths, m_app.Settings().defaultFilter, includeSubfolders);
+}
+
+std::vector<ConversionItem*> CConvertStep1::Items() const
+{
+    std::vector<ConversionItem*> items;
+    const int count = m_list->topLevelItemCount();
+    items.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        items.push_back(static_cast<ItemRow*>(m_list->topLevelItem(i))->Item());
+    return items;
+}
+
+bool CConvertStep1::Adding() const
+{
+    return m_adder->Busy();
+}
+
+void CConvertStep1::CancelAdding()
+{
+    if (!m_adder->Busy())
+        return;
+    m_adder->Cancel();
+    m_cancel->setEnabled(false);  // the row goes when the workers have stopped
+}
+
+void CConvertStep1::OnSetActive()
+{
+    if (Sheet() == nullptr)
+        return;
+    Sheet()->SetNextText(tr("&Next >"));
+    UpdateWizardButtons();
+}
+
+void CConvertStep1::UpdateWizardButtons()
+{
+    if (Sheet() != nullptr && Sheet()->ActivePage() == this)
+        Sheet()->SetWizardButtons(false, !Adding());
+}
+
+void CConvertStep1::AddFiles()
+{
+    if (!m_addFiles->isEnabled())
+        return;
+    AppSettings& settings = m_app.Settings();
+    CFileDialogEx dialog(CFileDialogEx::Mode::Open, window());
+    dialog.SetNameFilters({tr("All Files (*)")});
+    dialog.SetMultipleSelection(true);
+    dialog.SetSelectedFilterIndex(settings.filterIndex);
+    if (!dialog.Run())
+        return;
+    std::vector<std::string> paths;
+    for (const QString& path : dialog.Paths())
+        paths.push_back(path.toStdString());
+    StartAdding(std::move(paths), "*", false);
+    settings.filterIndex = dialog.SelectedFilterIndex();
+}
+
+void CConvertStep1::AddFolder()
+{
+    if (!m_addFolder->isEnabled())
+        return;
+    AppSettings& settings = m_app.Settings();
+    QStringList history;
+    for (const std::string& filter : settings.recentFilters.Entries())
+        history << Q(filter);
+
+    CFolderDialog dialog(window());
+    dialog.SetCaption(tr("Add Folder"));
+    dialog.SetPrompt(tr("Select a folder to convert"));
+    dialog.SetInitialFolder(Q(settings.lastFolder));
+    dialog.SetFilterHistory(history.isEmpty() ? QStringLiteral("*")
+                                              : history.join(QLatin1Char('|')));
+    dialog.SetIncludeSubfolders(settings.includeSubfolders);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    const std::string folder = dialog.Folder().toStdString();
+    const std::string filter = dialog.Filter().toStdString();
+    StartAdding({folder}, filter, dialog.IncludeSubfolders());
+    settings.lastFolder = folder;
+    settings.includeSubfolders = dialog.IncludeSubfolders();
+    if (!filter.empty())
+        settings.AddRecentFilter(filter);
+}
+
+void CConvertStep1::DeleteSelected()
+{
+    if (!m_delete->isEnabled())
+        return;
+    const QList<QTreeWidgetItem*> rows = m_list->selectedItems();
+    qDeleteAll(rows);  // each row frees its item
+    RefreshHeading();
+    UpdateCommands();
+}
+
+void CConvertStep1::ClearAll()
+{
+    if (!m_clear->isEnabled())
+        return;
+    m_list->clear();
+    RefreshHeading();
+    UpdateCommands();
+}
+
+void CConvertStep1::SortBy(int column)
+{
+    if (column < kFileColumn || column > kFolderColumn)
+        return;
+    if (m_direction == SortDirection::None || column == m_sortColumn) {
+        m_direction = m_direction == SortDirection::Ascending ? SortDirection::Descending
+                                                              : SortDirection::Ascending;
+    }
+    m_sortColumn = column;
+    const bool ascending = m_direction == SortDirection::Ascending;
+    QHeaderView* header = m_list->header();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    QTreeWidgetItem* current = m_list->currentItem();
+    QList<QTreeWidgetItem*> rows = m_list->invisibleRootItem()->takeChildren();
+    if (column != kLengthColumn) {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [column, ascending](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+                             const int order = QString::compare(a->text(column), b->text(column),
+                                                                Qt::CaseInsensitive);
+                             return ascending ? order < 0 : order > 0;
+                         });
+    }
+    m_list->invisibleRootItem()->addChildren(rows);
+    if (current != nullptr)
+        m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem* row : selected)
+        row->setSelected(true);
+}
+
+void CConvertStep1::UpdateCommands()
+{
+    m_addFiles->setEnabled(true);
+    m_addFolder->setEnabled(true);
+    m_delete->setEnabled(m_list->selectionModel()->hasSelection());
+    m_clear->setEnabled(m_list->topLevelItemCount() > 0);
+}
+
+void CConvertStep1::StartAdding(std::vector<std::string> paths, std::string filter,
+                                bool includeSubfolders)
+{
+    if (paths.empty())
+        return;
+    if (!m_adder->Busy()) {
+        m_progressLabel->setText(tr("Adding files..."));
+        m_progressBar->setRange(0, 0);  // busy until the files are counted
+        m_cancel->setEnabled(true);
+        m_progressRow->show();
+    }
+    m_adder->Add(std::move(paths), std::move(filter), includeSubfolders);
+    UpdateWizardButtons();
+}
+
+void CConvertStep1::OnItemReady(const std::shared_ptr<ConversionItem>& item)
+{
+    auto* row = new ItemRow(std::make_unique<ConversionItem>(std::move(*item)));
+    m_list->addTopLevelItem(row);
+    m_list->scrollToItem(row);
+    RefreshHeading();
+    UpdateCommands();
+}
+
+void CConvertStep1::OnProgress(int done, int total)
+{
+    m_progressLabel->setText(tr("Adding files... %1 of %2").arg(done).arg(total));
+    m_progressBar->setRange(0, std::max(total, 1));
+    m_progressBar->setValue(done);
+}
+
+void CConvertStep1::OnAddsEnded()
+{
+    m_progressRow->hide();
+    UpdateWizardButtons();
+    if (isVisible() && m_list->topLevelItemCount() > 0)
+        m_list->setFocus();
+    Q_EMIT AddingFinished();
+}
+
+void CConvertStep1::RefreshHeading()
+{
+    m_list->headerItem()->setText(kFileColumn, tr("File (%1)").arg(m_list->topLevelItemCount()));
+}
+
+void CConvertStep1::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->ignore();  // the wizard's own menu
+}
+
+void CConvertStep1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!LocalPaths(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void CConvertStep1::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!LocalPaths(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void CConvertStep1::dropEvent(QDropEvent* event)
+{
+    const bool includeSubfolders = event->modifiers().testFlag(Qt::ControlModifier);
+    std::vector<std::string> paths = LocalPaths(event->mimeData());
+    if (paths.empty())
+        return;
+    event->acceptProposedAction();
+    window()->raise();
+    window()->activateWindow();
+    AddPaths(paths, includeSubfolders);
+}
+
+bool CConvertStep1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu &&
+        (watched == m_list || watched == m_list->viewport())) {
+        auto* request = static_cast<QContextMenuEvent*>(event);
+        UpdateCommands();
+        PopupMenu(m_menu, request->globalPos(), request->reason() == QContextMenuEvent::Keyboard);
+        return true;
+    }
+    return CSplitPropertyPageEx::eventFilter(watched, event);
+}
+
+}  // namespace pellumar
