@@ -16,21 +16,26 @@ namespace {
 
 class Expander {
 public:
-    Expander(const std::string& filter, bool includeSubfolders)
-        : m_filter(filter), m_subfolders(includeSubfolders)
+    Expander(const std::string& filter, bool includeSubfolders, const std::atomic<bool>* stop)
+        : m_filter(filter), m_subfolders(includeSubfolders), m_stop(stop)
     {
     }
+
+    bool Stopped() const { return m_stop != nullptr && m_stop->load(); }
 
     void Add(const std::string& path)
     {
         struct stat info {};
-        if (path.empty() || stat(path.c_str(), &info) != 0)
+        if (Stopped() || path.empty() || stat(path.c_str(), &info) != 0)
             return;  // names nothing
         if (S_ISDIR(info.st_mode)) {
-            ScanFolder(path, m_filter, m_subfolders, [this](const std::string& file) {
-                AddFile(file);
-                return 1;
-            });
+            ScanFolder(
+                path, m_filter, m_subfolders,
+                [this](const std::string& file) {
+                    AddFile(file);
+                    return 1;
+                },
+                m_stop);
             return;
         }
         AddFile(path);
@@ -59,6 +64,7 @@ private:
 
     std::string m_filter;
     bool m_subfolders;
+    const std::atomic<bool>* m_stop;
     std::vector<std::string> m_files;
     std::set<std::string> m_playlists;
 };
@@ -66,9 +72,10 @@ private:
 }  // namespace
 
 std::vector<std::string> ExpandInputPaths(const std::vector<std::string>& paths,
-                                          const std::string& filter, bool includeSubfolders)
+                                          const std::string& filter, bool includeSubfolders,
+                                          const std::atomic<bool>* stop)
 {
-    Expander expander(filter, includeSubfolders);
+    Expander expander(filter, includeSubfolders, stop);
     for (const std::string& path : paths)
         expander.Add(path);
     return expander.Take();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,11 @@ struct ConversionItem;
 // `filter`, and its subfolders when `includeSubfolders`), a playlist (".m3u", ".pls") its
 // entries, relative ones taken from the playlist's own folder, and a file itself. Playlists
 // found this way are expanded too, each once, so that playlists naming each other end. Paths
-// that name nothing are passed over. The engine is not asked; see MakeItem. Thread-safe.
+// that name nothing are passed over. The engine is not asked; see MakeItem. When `stop` is given
+// and becomes true, the expansion ends soon with what it found so far. Thread-safe.
 std::vector<std::string> ExpandInputPaths(const std::vector<std::string>& paths,
-                                          const std::string& filter, bool includeSubfolders);
+                                          const std::string& filter, bool includeSubfolders,
+                                          const std::atomic<bool>* stop = nullptr);
 
 // Makes `item` of `path` when the engine recognises the file as conversion input and can
 // inspect it. Thread-safe with a reentrant engine.

@@ -26,8 +26,9 @@ std::string JoinPath(std::string_view folder, std::string_view name)
 
 class FolderScanner {
 public:
-    FolderScanner(std::string_view filterText, bool includeSubfolders, const AddPathFunction& add)
-        : m_filter(filterText, {}), m_includeSubfolders(includeSubfolders), m_add(add)
+    FolderScanner(std::string_view filterText, bool includeSubfolders, const AddPathFunction& add,
+                  const std::atomic<bool>* stop)
+        : m_filter(filterText, {}), m_includeSubfolders(includeSubfolders), m_add(add), m_stop(stop)
     {
     }
 
@@ -39,6 +40,8 @@ public:
         m_path.push_back(id);
         int added = 0;
         while (const dirent* entry = readdir(dir)) {
+            if (m_stop != nullptr && m_stop->load())
+                break;
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..")
                 continue;
@@ -68,13 +71,14 @@ private:
     CFileFilter m_filter;
     bool m_includeSubfolders;
     const AddPathFunction& m_add;
+    const std::atomic<bool>* m_stop;
     std::vector<FolderId> m_path;  // the folders being scanned, outermost first
 };
 
 }  // namespace
 
 int ScanFolder(std::string_view folder, std::string_view filterText, bool includeSubfolders,
-               const AddPathFunction& add)
+               const AddPathFunction& add, const std::atomic<bool>* stop)
 {
     if (folder.empty() || !add)
         return 0;
@@ -82,7 +86,7 @@ int ScanFolder(std::string_view folder, std::string_view filterText, bool includ
     struct stat info {};
     if (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return 0;
-    FolderScanner scanner(filterText, includeSubfolders, add);
+    FolderScanner scanner(filterText, includeSubfolders, add, stop);
     return scanner.Scan(root, {info.st_dev, info.st_ino});
 }
 

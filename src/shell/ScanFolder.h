@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,8 +16,9 @@ using AddPathFunction = std::function<int(const std::string& path)>;
 // (depth first); the filter applies to full file paths, never to folder names. Paths are joined
 // with "/". An empty folder path, or a folder that cannot be listed, adds nothing. Symbolic
 // links are followed, except into a folder that is already being scanned further up, so a
-// scan always ends. Runs on the calling thread.
+// scan always ends. When `stop` is given and becomes true, the scan ends at the next entry.
+// Runs on the calling thread.
 int ScanFolder(std::string_view folder, std::string_view filterText, bool includeSubfolders,
-               const AddPathFunction& add);
+               const AddPathFunction& add, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace pellumar

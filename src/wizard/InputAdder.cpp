@@ -91,8 +91,8 @@ void InputAdder::Run(const std::shared_ptr<Job>& job, ConversionEngine& engine, 
     for (const std::string& path : job->batch.paths) {
         if (job->cancelled)
             break;
-        std::vector<std::string> found =
-            ExpandInputPaths({path}, job->batch.filter, job->batch.includeSubfolders);
+        std::vector<std::string> found = ExpandInputPaths(
+            {path}, job->batch.filter, job->batch.includeSubfolders, &job->cancelled);
         files.insert(files.end(), std::make_move_iterator(found.begin()),
                      std::make_move_iterator(found.end()));
     }

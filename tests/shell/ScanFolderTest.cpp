@@ -131,5 +131,21 @@ TEST_F(Scan, CountIsWhatTheAddOperationReports)
     EXPECT_EQ(count, 3);  // d.AVI is not ".avi" to this add operation
 }
 
+TEST_F(Scan, StopEndsTheScanAtTheNextEntry)
+{
+    std::atomic<bool> stop{false};
+    int seen = 0;
+    const int count = ScanFolder(
+        dir.Path(), "*", true,
+        [&](const std::string&) {
+            if (++seen == 2)
+                stop = true;
+            return 1;
+        },
+        &stop);
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(count, 2);
+}
+
 }  // namespace
 }  // namespace pellumar
