@@ -17,7 +17,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	$(BUILD_DIR)/bin/pellumar-cli --help
+	$(BUILD_DIR)/bin/pellumar
 
 # CI (CI=true) also runs the core tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: build

@@ -24,10 +24,13 @@
 #include <vector>
 
 #include "shell/CFolderDialog.h"
+#include "support/ModalAnswerer.h"
 #include "support/TempDir.h"
 
 namespace pellumar {
 namespace {
+
+using test::ModalAnswerer;
 
 // One QApplication for the whole executable, gone before static destruction.
 class QtEnvironment : public ::testing::Environment {
@@ -45,32 +48,6 @@ private:
     std::unique_ptr<QApplication> m_app;
 };
 ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-// Calls `answer` with each modal dialog that becomes active while it lives; `answer` returns
-// true when it has dealt with that dialog, which is then never offered again.
-class ModalAnswerer {
-public:
-    explicit ModalAnswerer(std::function<bool(QWidget*)> answer) : m_answer(std::move(answer))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr)
-                return;
-            for (const QPointer<QWidget>& done : m_done) {
-                if (done == modal)
-                    return;
-            }
-            if (m_answer(modal))
-                m_done.emplace_back(modal);
-        });
-        m_timer.start(10);
-    }
-
-private:
-    std::function<bool(QWidget*)> m_answer;
-    std::vector<QPointer<QWidget>> m_done;
-    QTimer m_timer;
-};
 
 // Types `name` into the first input dialog and accepts it; keeps the text of every message box
 // in `messages` and closes it.

@@ -35,6 +35,7 @@
 #include "shell/CFolderDialog.h"
 #include "support/GuiTest.h"
 #include "support/Media.h"
+#include "support/ModalAnswerer.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"
 #include "wizard/CConvertStep1.h"
@@ -43,6 +44,8 @@
 namespace pellumar {
 namespace {
 
+using test::ModalAnswerer;
+
 using Strings = std::vector<std::string>;
 constexpr int kGuardMs = 120000;  // only a guard against a hang
 
@@ -50,32 +53,6 @@ QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
 }
-
-// Calls `answer` with each modal dialog that becomes active while it lives, until `answer`
-// returns true for it.
-class ModalAnswerer {
-public:
-    explicit ModalAnswerer(std::function<bool(QWidget*)> answer) : m_answer(std::move(answer))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr)
-                return;
-            for (const QPointer<QWidget>& done : m_done) {
-                if (done == modal)
-                    return;
-            }
-            if (m_answer(modal))
-                m_done.emplace_back(modal);
-        });
-        m_timer.start(10);
-    }
-
-private:
-    std::function<bool(QWidget*)> m_answer;
-    std::vector<QPointer<QWidget>> m_done;
-    QTimer m_timer;
-};
 
 // A wizard sheet that notes the context-menu requests that reach it.
 class Sheet : public CPropertySheetEx2 {

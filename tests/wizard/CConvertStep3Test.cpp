@@ -23,6 +23,7 @@
 #include "catalog/MediaCatalogue.h"
 #include "support/GuiTest.h"
 #include "support/Media.h"
+#include "support/ModalAnswerer.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"
 #include "wizard/CConvertStep3.h"
@@ -31,6 +32,8 @@
 
 namespace pellumar {
 namespace {
+
+using test::ModalAnswerer;
 
 const QString kTitle = QStringLiteral("Korvane Drennick");
 constexpr int kRunTimeoutMs = 180000;  // only a guard against a hung run
@@ -51,32 +54,6 @@ public:
 
     std::vector<std::string> opened;
     int powerOffs = 0;
-};
-
-// Calls `answer` with each modal dialog that becomes active while it lives; `answer` returns
-// true when it has dealt with that dialog, which is then never offered again.
-class ModalAnswerer {
-public:
-    explicit ModalAnswerer(std::function<bool(QWidget*)> answer) : m_answer(std::move(answer))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr)
-                return;
-            for (const QPointer<QWidget>& done : m_done) {
-                if (done == modal)
-                    return;
-            }
-            if (m_answer(modal))
-                m_done.emplace_back(modal);
-        });
-        m_timer.start(10);
-    }
-
-private:
-    std::function<bool(QWidget*)> m_answer;
-    std::vector<QPointer<QWidget>> m_done;
-    QTimer m_timer;
 };
 
 void ClickButton(QWidget* dialog, const QString& text)

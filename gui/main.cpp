@@ -1,0 +1,41 @@
+// The program: the conversion wizard in its window.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <string>
+#include <vector>
+
+#include "app/AppIdentity.h"
+#include "app/ConverterApp.h"
+#include "shell/DesktopActions.h"
+#include "wizard/CConvertWizard.h"
+
+int main(int argc, char** argv)
+{
+    using namespace pellumar;
+
+    // QApplication takes its own options (such as -platform) out of argv.
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(kAppTitle.data(), kAppTitle.size()));
+    QApplication::setOrganizationName(QString::fromUtf8(kMakerKey.data(), kMakerKey.size()));
+    const QString title = QString::fromUtf8(kPlainTitle.data(), kPlainTitle.size());
+
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    ConverterApp app;
+    std::string error;
+    if (!app.Startup({std::move(arguments), {}}, error)) {
+        // A missing or unloadable engine is told with the loader's text; anything else ends
+        // the program without a word, as the services said nothing more.
+        if (!error.empty())
+            QMessageBox::critical(nullptr, title, QString::fromStdString(error));
+        return 1;
+    }
+
+    {
+        DesktopAfterRunActions actions;
+        CConvertWizard wizard(app, actions);
+        wizard.exec();
+    }
+    app.Shutdown();
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QTreeWidget>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pellumar {
+
+class MediaInfo;
+
+// The "Information" list of the settings and properties pages: two columns, the name 160
+// pixels wide and the value taking the rest, full-row selection, no editing. Every fifth row
+// (4, 9, 14, ... counted from 0), which with four general rows and five rows per stream is each
+// "Stream #i" row, is drawn in the bold font on the button-face colour.
+//
+// Threads: GUI thread only.
+class CInformationList : public QTreeWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kNameWidth = 160;
+
+    explicit CInformationList(QWidget* parent = nullptr);
+
+    // Replaces the rows with `rows` (name, value), in order.
+    void SetRows(const std::vector<std::pair<std::string, std::string>>& rows);
+    // Replaces the rows with the information rows of `info`.
+    void SetInfo(const MediaInfo& info);
+
+    // True for the rows drawn as headings.
+    static bool IsHeadingRow(int row) { return row % 5 == 4; }
+};
+
+}  // namespace pellumar

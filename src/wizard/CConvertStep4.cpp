@@ -1,0 +1,546 @@
+#include "wizard/CConvertStep4.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "app/ConverterApp.h"
+#include "catalog/ValueText.h"
+#include "engine/MediaQueries.h"
+#include "sheets/COutputPage1.h"
+#include "sheets/COutputSheet.h"
+#include "shell/CFileDialogEx.h"
+#include "shell/CFileOperationPrompts.h"
+#include "shell/CFolderPicker.h"
+#include "shell/FileOperations.h"
+#include "ui/UiResources.h"
+#include "wizard/CPropertySheetEx2.h"
+#include "wizard/Playlist.h"
+
+namespace pellumar {
+
+namespace {
+
+constexpr int kStateWidth = 18;  // the state picture and a gap before the file icon
+
+QString FromPath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string ToPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+bool FileExists(const std::string& path)
+{
+    return !path.empty() && QFileInfo(FromPath(path)).isFile();
+}
+
+// A row of the results list; it borrows its item from the input list.
+class ResultRow : public QTreeWidgetItem {
+public:
+    explicit ResultRow(ConversionItem* item) : m_item(item) {}
+    ConversionItem* Item() const { return m_item; }
+    bool Converted() const { return m_item->state == ItemState::Converted; }
+
+private:
+    ConversionItem* m_item;
+};
+
+ResultRow* AsRow(QTreeWidgetItem* item)
+{
+    return static_cast<ResultRow*>(item);
+}
+
+// Draws the state picture left of the file column and hands the typed name of an edited row
+// to the page (the rename itself runs after the editor has closed, so its questions never
+// meet a half-closed editor).
+class ResultsDelegate : public QStyledItemDelegate {
+public:
+    using Commit = std::function<void(const QPersistentModelIndex&, const QString&)>;
+
+    ResultsDelegate(Commit commit, QObject* parent)
+        : QStyledItemDelegate(parent), m_commit(std::move(commit))
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        if (index.column() != CConvertStep4::kFileColumn) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        background.icon = QIcon();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+
+        const QVariant picture = index.data(CConvertStep4::kStatePictureRole);
+        if (picture.isValid()) {
+            const QIcon icon =
+                UiResources::Instance().Icon(static_cast<UiResources::Picture>(picture.toInt()));
+            const QRect place(option.rect.left() + 1,
+                              option.rect.top() + (option.rect.height() - 16) / 2, 16, 16);
+            icon.paint(painter, place);
+        }
+        QStyleOptionViewItem rest = option;
+        rest.rect.setLeft(option.rect.left() + kStateWidth);
+        QStyledItemDelegate::paint(painter, rest, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.column() == CConvertStep4::kFileColumn)
+            size.rwidth() += kStateWidth;
+        return size;
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem rest = option;
+        if (index.column() == CConvertStep4::kFileColumn)
+            rest.rect.setLeft(option.rect.left() + kStateWidth);
+        QStyledItemDelegate::updateEditorGeometry(editor, rest, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            m_commit(QPersistentModelIndex(index), edit->text());
+    }
+
+private:
+    Commit m_commit;
+};
+
+// True when the file name `name` has an extension: a "." in it.
+bool HasExtension(const QString& path)
+{
+    return QFileInfo(path).fileName().contains(QLatin1Char('.'));
+}
+
+}  // namespace
+
+CConvertStep4::CConvertStep4(ConverterApp& app, ItemSource items, QWidget* parent)
+    : CSplitPropertyPageEx(QStringLiteral("Converted"),
+                           QStringLiteral("You may rename output files"), parent),
+      m_app(app),
+      m_items(std::move(items))
+{
+    const UiResources& pictures = UiResources::Instance();
+    m_copyTo = MakeCommand(pictures.Icon(UiResources::Picture::CopyTo), tr("Copy To"),
+                           tr("Copy To"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    m_moveTo = MakeCommand(pictures.Icon(UiResources::Picture::MoveTo), tr("Move To"),
+                           tr("Move To"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    m_rename = MakeCommand(pictures.Icon(UiResources::Picture::Rename), tr("&Rename\tF2"),
+                           tr("Rename"), QKeySequence(Qt::Key_F2));
+    m_delete = MakeCommand(pictures.Icon(UiResources::Picture::Delete), tr("&Delete\tDel"),
+                           tr("Delete"), QKeySequence(Qt::Key_Delete));
+    m_properties = MakeCommand(pictures.Icon(UiResources::Picture::Properties), tr("Properties..."),
+                               tr("Properties"), QKeySequence());
+    m_savePlaylist = MakeCommand(pictures.Icon(UiResources::Picture::SavePlaylist),
+                                 tr("Save as Playlist"), tr("Save as Playlist"), QKeySequence());
+    // Shift+Del is Delete for good; it follows the Delete command's state.
+    m_deleteForGood = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete), this);
+    m_deleteForGood->setContext(Qt::WidgetWithChildrenShortcut);
+
+    connect(m_copyTo, &QAction::triggered, this, &CConvertStep4::CopyTo);
+    connect(m_moveTo, &QAction::triggered, this, &CConvertStep4::MoveTo);
+    connect(m_rename, &QAction::triggered, this, &CConvertStep4::Rename);
+    connect(m_delete, &QAction::triggered, this, [this] {
+        // A button or menu item clicked with Shift held deletes for good.
+        Delete(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier));
+    });
+    connect(m_deleteForGood, &QShortcut::activated, this, [this] { Delete(true); });
+    connect(m_properties, &QAction::triggered, this, &CConvertStep4::Properties);
+    connect(m_savePlaylist, &QAction::triggered, this, &CConvertStep4::SaveAsPlaylist);
+
+    AddToolButton(m_copyTo, true);
+    AddToolButton(m_moveTo, true);
+    AddToolButton(m_rename, true);
+    AddToolButton(m_delete, true);
+    AddToolButton(m_properties, false);
+    MainToolBar()->addSeparator();
+    AddToolButton(m_savePlaylist, false);
+
+    m_menu = new QMenu(QStringLiteral("_Step4_"), this);
+    m_menu->addAction(m_rename);
+    m_menu->addAction(m_delete);
+    m_menu->addSeparator();
+    m_menu->addAction(m_properties);
+    connect(m_menu, &QMenu::aboutToShow, this, &CConvertStep4::UpdateCommands);
+
+    BuildList();
+    m_playerPane = new QFrame(this);
+    m_playerPane->setObjectName(QStringLiteral("playerPane"));
+    m_playerPane->setFrameShape(QFrame::StyledPanel);
+    SetPanes(m_list, m_playerPane);
+
+    RefreshHeading();
+    UpdateCommands();
+}
+
+CConvertStep4::~CConvertStep4() = default;
+
+QAction* CConvertStep4::MakeCommand(const QIcon& icon, const QString& text, const QString& iconText,
+                                    const QKeySequence& key)
+{
+    auto* action = new QAction(icon, text, this);
+    action->setIconText(iconText);
+    action->setToolTip(iconText);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+    return action;
+}
+
+void CConvertStep4::BuildList()
+{
+    m_list = new QTreeWidget(this);
+    m_list->setColumnCount(3);
+    m_list->setHeaderLabels({QString(), tr("Length"), tr("Folder")});
+    m_list->headerItem()->setTextAlignment(kLengthColumn, Qt::AlignRight | Qt::AlignVCenter);
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setSortingEnabled(false);
+    m_list->setIconSize(QSize(16, 16));
+    // A click on the name of a selected row edits it, as F2 does; only converted rows are
+    // editable.
+    m_list->setEditTriggers(QAbstractItemView::SelectedClicked);
+    m_list->setItemDelegate(new ResultsDelegate(
+        [this](const QPersistentModelIndex& index, const QString& text) {
+            QMetaObject::invokeMethod(
+                this, [this, index, text] { FinishRename(index, text); }, Qt::QueuedConnection);
+        },
+        m_list));
+    QHeaderView* header = m_list->header();
+    header->setStretchLastSection(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    m_list->setColumnWidth(kFileColumn, 200);
+    m_list->setColumnWidth(kLengthColumn, 80);
+    m_list->setColumnWidth(kFolderColumn, 290);
+    connect(header, &QHeaderView::sectionClicked, this, &CConvertStep4::SortBy);
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CConvertStep4::UpdateCommands);
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+}
+
+void CConvertStep4::OnSetActive()
+{
+    if (Sheet() != nullptr) {
+        Sheet()->SetWizardButtons(true, true);
+        Sheet()->SetNextText(tr("&Restart"));
+    }
+    Fill();
+}
+
+void CConvertStep4::Fill()
+{
+    m_list->clear();
+    m_sortColumn = -1;
+    m_direction = SortDirection::None;
+    m_list->header()->setSortIndicatorShown(false);
+
+    const QColor grey = m_list->palette().color(QPalette::Dark);
+    UiResources& resources = UiResources::Instance();
+    QList<QTreeWidgetItem*> rows;
+    for (ConversionItem* item : m_items ? m_items() : std::vector<ConversionItem*>{}) {
+        // The information describes the output as it is now; a missing file has none.
+        item->outputInfo.Reset();
+        Inspect(m_app.Engine(), item->outputPath, item->outputInfo);
+
+        auto* row = new ResultRow(item);
+        const QString path = FromPath(item->outputPath);
+        row->setText(kFileColumn, FileNamePart(item->outputPath));
+        row->setIcon(kFileColumn, resources.FileIcon(path));
+        row->setTextAlignment(kLengthColumn, Qt::AlignRight | Qt::AlignVCenter);
+        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        if (item->state == ItemState::Converted) {
+            row->setText(kLengthColumn, QString::fromStdString(
+                                            FormatTimeMicro(item->outputInfo.Block().duration)));
+            row->setText(kFolderColumn, FolderPart(item->outputPath));
+            row->setData(kFileColumn, kStatePictureRole,
+                         static_cast<int>(UiResources::Picture::Converted));
+            flags |= Qt::ItemIsEditable;
+        } else if (item->state == ItemState::Error) {
+            row->setData(kFileColumn, kStatePictureRole,
+                         static_cast<int>(UiResources::Picture::Failed));
+        }
+        row->setFlags(flags);
+        if (static_cast<int>(item->state) < 0) {
+            for (int column = kFileColumn; column <= kFolderColumn; ++column)
+                row->setForeground(column, grey);
+        }
+        rows.push_back(row);
+    }
+    m_list->addTopLevelItems(rows);
+    RefreshHeading();
+    UpdateCommands();
+}
+
+void CConvertStep4::RefreshHeading()
+{
+    // Counted from the rows, so that the heading stays true after rows are deleted or moved.
+    m_converted = 0;
+    m_failed = 0;
+    const int count = m_list->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        const ItemState state = AsRow(m_list->topLevelItem(i))->Item()->state;
+        if (state == ItemState::Converted)
+            ++m_converted;
+        else if (state == ItemState::Error)
+            ++m_failed;
+    }
+    m_list->headerItem()->setText(kFileColumn, tr("File (%1/%2)").arg(m_converted).arg(count));
+}
+
+ConversionItem* CConvertStep4::ItemAt(int row) const
+{
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    return item != nullptr ? AsRow(item)->Item() : nullptr;
+}
+
+std::vector<QTreeWidgetItem*> CConvertStep4::SelectedRows() const
+{
+    std::vector<QTreeWidgetItem*> rows;
+    const int count = m_list->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        if (m_list->topLevelItem(i)->isSelected())
+            rows.push_back(m_list->topLevelItem(i));
+    }
+    return rows;
+}
+
+QTreeWidgetItem* CConvertStep4::FirstSelectedRow() const
+{
+    const int count = m_list->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        if (m_list->topLevelItem(i)->isSelected())
+            return m_list->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+void CConvertStep4::UpdateCommands()
+{
+    const bool selected = m_list->selectionModel()->hasSelection();
+    for (QAction* action : {m_copyTo, m_moveTo, m_rename, m_delete, m_properties})
+        action->setEnabled(selected);
+    m_deleteForGood->setEnabled(selected);
+    m_savePlaylist->setEnabled(m_converted > 0);
+}
+
+void CConvertStep4::CopyTo()
+{
+    CopyOrMove(false);
+}
+
+void CConvertStep4::MoveTo()
+{
+    CopyOrMove(true);
+}
+
+void CConvertStep4::CopyOrMove(bool move)
+{
+    if (!(move ? m_moveTo : m_copyTo)->isEnabled())
+        return;
+    CFolderPicker picker(tr("Select Destination Folder"), this, QString());
+    if (!picker.Run())
+        return;
+    const std::string folder = ToPath(picker.Path());
+    CFileOperationPrompts prompts(this);
+    bool folderReady = false;
+    for (QTreeWidgetItem* row : SelectedRows()) {
+        ConversionItem* item = AsRow(row)->Item();
+        if (item->state != ItemState::Converted || !FileExists(item->outputPath))
+            continue;
+        if (!folderReady) {
+            // Every file would fail the same way: one message, then nothing is done.
+            if (!CreateFolderPath(folder)) {
+                prompts.ShowError("Cannot create the folder \"" + folder + "\".");
+                return;
+            }
+            folderReady = true;
+        }
+        if (move) {
+            // The item keeps its output path; the row goes until the list is filled again.
+            if (MoveToFolder(item->outputPath, folder, prompts))
+                delete row;
+        } else {
+            CopyToFolder(item->outputPath, folder, prompts);
+        }
+    }
+    RefreshHeading();
+    UpdateCommands();
+}
+
+void CConvertStep4::Rename()
+{
+    if (!m_rename->isEnabled())
+        return;
+    QTreeWidgetItem* row = FirstSelectedRow();
+    if (row == nullptr || !AsRow(row)->Converted() || !FileExists(AsRow(row)->Item()->outputPath))
+        return;
+    m_list->scrollToItem(row);
+    m_list->setCurrentItem(row, kFileColumn, QItemSelectionModel::NoUpdate);
+    m_list->editItem(row, kFileColumn);
+}
+
+void CConvertStep4::FinishRename(const QPersistentModelIndex& index, const QString& text)
+{
+    if (!index.isValid())
+        return;
+    QTreeWidgetItem* row = m_list->itemFromIndex(index);
+    if (row == nullptr || !AsRow(row)->Converted())
+        return;
+    ConversionItem* item = AsRow(row)->Item();
+    const QString oldName = FileNamePart(item->outputPath);
+    // The label keeps the old name until the file has the new one.
+    row->setText(kFileColumn, oldName);
+    if (text.compare(oldName, Qt::CaseInsensitive) == 0)
+        return;
+    const std::size_t slash = item->outputPath.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : item->outputPath.substr(0, slash + 1);
+    const std::string newPath = folder + ToPath(text);
+    CFileOperationPrompts prompts(this);
+    if (!RenameFile(item->outputPath, newPath, prompts))
+        return;
+    item->outputPath = newPath;
+    row->setText(kFileColumn, text);
+    row->setIcon(kFileColumn, UiResources::Instance().FileIcon(FromPath(newPath)));
+}
+
+void CConvertStep4::Delete(bool forGood)
+{
+    if (!m_delete->isEnabled())
+        return;
+    CFileOperationPrompts prompts(this);
+    for (QTreeWidgetItem* row : SelectedRows()) {
+        ConversionItem* item = AsRow(row)->Item();
+        if (item->state != ItemState::Converted || !FileExists(item->outputPath))
+            continue;
+        if (DeleteFile(item->outputPath, !forGood, prompts))
+            delete row;
+    }
+    RefreshHeading();
+    UpdateCommands();
+}
+
+void CConvertStep4::Properties()
+{
+    if (!m_properties->isEnabled())
+        return;
+    QTreeWidgetItem* row = FirstSelectedRow();
+    if (row == nullptr)
+        return;
+    COutputSheet sheet(*AsRow(row)->Item(), this);
+    sheet.exec();
+}
+
+void CConvertStep4::SaveAsPlaylist()
+{
+    if (!m_savePlaylist->isEnabled())
+        return;
+    CFileDialogEx dialog(CFileDialogEx::Mode::Save, this);
+    dialog.SetNameFilters({tr("M3U Playlist Files (*.m3u)"), tr("PLS Playlist Files (*.pls)")});
+    if (!dialog.Run() || dialog.Paths().isEmpty())
+        return;
+    QString path = dialog.Paths().first();
+    CFileOperationPrompts prompts(this);
+    if (!HasExtension(path)) {
+        path += dialog.SelectedFilterIndex() == 1 ? QStringLiteral(".pls") : QStringLiteral(".m3u");
+        // The dialog asked about the name as typed, not about this one.
+        if (QFileInfo::exists(path) && !prompts.ConfirmReplace(ToPath(path)))
+            return;
+    }
+    const std::string target = ToPath(path);
+    std::unique_ptr<CPlaylist> playlist = CreatePlaylistForPath(target);
+    if (playlist == nullptr)
+        return;
+    const int count = m_list->topLevelItemCount();
+    for (int i = 0; i < count; ++i)
+        playlist->Add(AsRow(m_list->topLevelItem(i))->Item()->outputPath);
+    if (!playlist->Save(target))
+        prompts.ShowError("Cannot write the playlist \"" + target + "\".");
+}
+
+void CConvertStep4::SortBy(int column)
+{
+    if (column < kFileColumn || column > kFolderColumn)
+        return;
+    if (m_direction == SortDirection::None || column == m_sortColumn) {
+        m_direction = m_direction == SortDirection::Ascending ? SortDirection::Descending
+                                                              : SortDirection::Ascending;
+    }
+    m_sortColumn = column;
+    const bool ascending = m_direction == SortDirection::Ascending;
+    QHeaderView* header = m_list->header();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    if (column == kLengthColumn)
+        return;  // lengths compare equal: the rows keep their order
+
+    auto key = [column](const QTreeWidgetItem* row) {
+        const std::string& path = static_cast<const ResultRow*>(row)->Item()->outputPath;
+        return column == kFileColumn ? FileNamePart(path) : FolderPart(path);
+    };
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    QTreeWidgetItem* current = m_list->currentItem();
+    QList<QTreeWidgetItem*> rows = m_list->invisibleRootItem()->takeChildren();
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&key, ascending](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+                         const int order = QString::compare(key(a), key(b), Qt::CaseInsensitive);
+                         return ascending ? order < 0 : order > 0;
+                     });
+    m_list->invisibleRootItem()->addChildren(rows);
+    if (current != nullptr)
+        m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem* row : selected)
+        row->setSelected(true);
+}
+
+void CConvertStep4::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->ignore();  // the wizard's own menu
+}
+
+bool CConvertStep4::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu &&
+        (watched == m_list || watched == m_list->viewport())) {
+        auto* request = static_cast<QContextMenuEvent*>(event);
+        UpdateCommands();
+        PopupMenu(m_menu, request->globalPos(), request->reason() == QContextMenuEvent::Keyboard);
+        return true;
+    }
+    return CSplitPropertyPageEx::eventFilter(watched, event);
+}
+
+}  // namespace pellumar
