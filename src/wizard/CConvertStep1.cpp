@@ -77,7 +77,8 @@ CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
     : CSplitPropertyPageEx(tr("Input Settings"),
                            tr("Add files you want to convert and set conversion options"), parent),
       m_app(app),
-      m_adder(std::make_unique<InputAdder>(app.Engine()))
+      m_adder(std::make_unique<InputAdder>(app.Engine())),
+      m_sort([](const QTreeWidgetItem* row, int column) { return row->text(column); })
 {
     const UiResources& ui = UiResources::Instance();
     using Picture = UiResources::Picture;
@@ -132,37 +133,10 @@ CConvertStep1::~CConvertStep1()
     m_adder.reset();
 }
 
-QAction* CConvertStep1::MakeCommand(const QIcon& icon, const QString& text, const QString& iconText,
-                                    const QKeySequence& key)
-{
-    auto* action = new QAction(icon, text, this);
-    action->setIconText(iconText);
-    action->setShortcut(key);
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(action);
-    return action;
-}
-
 void CConvertStep1::BuildList()
 {
-    m_list = new QTreeWidget(this);
-    m_list->setColumnCount(3);
-    m_list->setHeaderLabels({QString(), tr("Length"), tr("Folder")});
-    m_list->headerItem()->setTextAlignment(kLengthColumn, Qt::AlignRight | Qt::AlignVCenter);
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setAllColumnsShowFocus(true);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setSortingEnabled(false);  // rows added later are appended, not sorted in
-    m_list->setIconSize(QSize(16, 16));
-    QHeaderView* header = m_list->header();
-    header->setStretchLastSection(false);
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(false);
-    m_list->setColumnWidth(kFileColumn, 200);
-    m_list->setColumnWidth(kLengthColumn, 80);
-    m_list->setColumnWidth(kFolderColumn, 290);
-    connect(header, &QHeaderView::sectionClicked, this, &CConvertStep1::SortBy);
+    m_list = CreateFileList(this);
+    connect(m_list->header(), &QHeaderView::sectionClicked, this, &CConvertStep1::SortBy);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CConvertStep1::UpdateCommands);
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
@@ -294,34 +268,7 @@ void CConvertStep1::ClearAll()
 
 void CConvertStep1::SortBy(int column)
 {
-    if (column < kFileColumn || column > kFolderColumn)
-        return;
-    if (m_direction == SortDirection::None || column == m_sortColumn) {
-        m_direction = m_direction == SortDirection::Ascending ? SortDirection::Descending
-                                                              : SortDirection::Ascending;
-    }
-    m_sortColumn = column;
-    const bool ascending = m_direction == SortDirection::Ascending;
-    QHeaderView* header = m_list->header();
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    QTreeWidgetItem* current = m_list->currentItem();
-    QList<QTreeWidgetItem*> rows = m_list->invisibleRootItem()->takeChildren();
-    if (column != kLengthColumn) {
-        std::stable_sort(rows.begin(), rows.end(),
-                         [column, ascending](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-                             const int order = QString::compare(a->text(column), b->text(column),
-                                                                Qt::CaseInsensitive);
-                             return ascending ? order < 0 : order > 0;
-                         });
-    }
-    m_list->invisibleRootItem()->addChildren(rows);
-    if (current != nullptr)
-        m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
-    for (QTreeWidgetItem* row : selected)
-        row->setSelected(true);
+    m_sort.Click(m_list, column);
 }
 
 void CConvertStep1::UpdateCommands()

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/ConversionItem.h"
+#include "ui/FileList.h"
 #include "wizard/CSplitPropertyPageEx.h"
 
 class QAction;
@@ -45,7 +46,7 @@ class CConvertStep1 : public CSplitPropertyPageEx {
 
 public:
     enum Column { kFileColumn, kLengthColumn, kFolderColumn };
-    enum class SortDirection { None, Ascending, Descending };
+    using SortDirection = FileListSort::Direction;
 
     explicit CConvertStep1(ConverterApp& app, QWidget* parent = nullptr);
     // Cancels a running add and waits for its worker threads; the rows free their items.
@@ -79,8 +80,8 @@ public:
     // Enables every command by its rule.
     void UpdateCommands();
 
-    int SortColumn() const { return m_sortColumn; }
-    SortDirection Direction() const { return m_direction; }
+    int SortColumn() const { return m_sort.Column(); }
+    SortDirection Direction() const { return m_sort.CurrentDirection(); }
 
     // The page's parts, for the wizard and for tests.
     QTreeWidget* List() const { return m_list; }
@@ -107,8 +108,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* MakeCommand(const QIcon& icon, const QString& text, const QString& iconText,
-                         const QKeySequence& key);
     void BuildList();
     void BuildProgressRow();
     void StartAdding(std::vector<std::string> paths, std::string filter, bool includeSubfolders);
@@ -132,8 +131,7 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QPushButton* m_cancel = nullptr;
 
-    int m_sortColumn = -1;
-    SortDirection m_direction = SortDirection::None;
+    FileListSort m_sort;
 };
 
 }  // namespace pellumar

@@ -148,7 +148,11 @@ CConvertStep4::CConvertStep4(ConverterApp& app, ItemSource items, QWidget* paren
     : CSplitPropertyPageEx(QStringLiteral("Converted"),
                            QStringLiteral("You may rename output files"), parent),
       m_app(app),
-      m_items(std::move(items))
+      m_items(std::move(items)),
+      m_sort([](const QTreeWidgetItem* row, int column) {
+          const std::string& path = static_cast<const ResultRow*>(row)->Item()->outputPath;
+          return column == kFileColumn ? FileNamePart(path) : FolderPart(path);
+      })
 {
     const UiResources& pictures = UiResources::Instance();
     m_copyTo = MakeCommand(pictures.Icon(UiResources::Picture::CopyTo), tr("Copy To"),
@@ -205,30 +209,9 @@ CConvertStep4::CConvertStep4(ConverterApp& app, ItemSource items, QWidget* paren
 
 CConvertStep4::~CConvertStep4() = default;
 
-QAction* CConvertStep4::MakeCommand(const QIcon& icon, const QString& text, const QString& iconText,
-                                    const QKeySequence& key)
-{
-    auto* action = new QAction(icon, text, this);
-    action->setIconText(iconText);
-    action->setToolTip(iconText);
-    action->setShortcut(key);
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(action);
-    return action;
-}
-
 void CConvertStep4::BuildList()
 {
-    m_list = new QTreeWidget(this);
-    m_list->setColumnCount(3);
-    m_list->setHeaderLabels({QString(), tr("Length"), tr("Folder")});
-    m_list->headerItem()->setTextAlignment(kLengthColumn, Qt::AlignRight | Qt::AlignVCenter);
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setAllColumnsShowFocus(true);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setSortingEnabled(false);
-    m_list->setIconSize(QSize(16, 16));
+    m_list = CreateFileList(this);
     // A click on the name of a selected row edits it, as F2 does; only converted rows are
     // editable.
     m_list->setEditTriggers(QAbstractItemView::SelectedClicked);
@@ -238,14 +221,7 @@ void CConvertStep4::BuildList()
                 this, [this, index, text] { FinishRename(index, text); }, Qt::QueuedConnection);
         },
         m_list));
-    QHeaderView* header = m_list->header();
-    header->setStretchLastSection(false);
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(false);
-    m_list->setColumnWidth(kFileColumn, 200);
-    m_list->setColumnWidth(kLengthColumn, 80);
-    m_list->setColumnWidth(kFolderColumn, 290);
-    connect(header, &QHeaderView::sectionClicked, this, &CConvertStep4::SortBy);
+    connect(m_list->header(), &QHeaderView::sectionClicked, this, &CConvertStep4::SortBy);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CConvertStep4::UpdateCommands);
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
@@ -263,9 +239,7 @@ void CConvertStep4::OnSetActive()
 void CConvertStep4::Fill()
 {
     m_list->clear();
-    m_sortColumn = -1;
-    m_direction = SortDirection::None;
-    m_list->header()->setSortIndicatorShown(false);
+    m_sort.Reset(m_list);
 
     const QColor grey = m_list->palette().color(QPalette::Dark);
     UiResources& resources = UiResources::Instance();
@@ -493,37 +467,7 @@ void CConvertStep4::SaveAsPlaylist()
 
 void CConvertStep4::SortBy(int column)
 {
-    if (column < kFileColumn || column > kFolderColumn)
-        return;
-    if (m_direction == SortDirection::None || column == m_sortColumn) {
-        m_direction = m_direction == SortDirection::Ascending ? SortDirection::Descending
-                                                              : SortDirection::Ascending;
-    }
-    m_sortColumn = column;
-    const bool ascending = m_direction == SortDirection::Ascending;
-    QHeaderView* header = m_list->header();
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    if (column == kLengthColumn)
-        return;  // lengths compare equal: the rows keep their order
-
-    auto key = [column](const QTreeWidgetItem* row) {
-        const std::string& path = static_cast<const ResultRow*>(row)->Item()->outputPath;
-        return column == kFileColumn ? FileNamePart(path) : FolderPart(path);
-    };
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    QTreeWidgetItem* current = m_list->currentItem();
-    QList<QTreeWidgetItem*> rows = m_list->invisibleRootItem()->takeChildren();
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&key, ascending](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-                         const int order = QString::compare(key(a), key(b), Qt::CaseInsensitive);
-                         return ascending ? order < 0 : order > 0;
-                     });
-    m_list->invisibleRootItem()->addChildren(rows);
-    if (current != nullptr)
-        m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
-    for (QTreeWidgetItem* row : selected)
-        row->setSelected(true);
+    m_sort.Click(m_list, column);
 }
 
 void CConvertStep4::contextMenuEvent(QContextMenuEvent* event)

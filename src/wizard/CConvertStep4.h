@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/ConversionItem.h"
+#include "ui/FileList.h"
 #include "wizard/CSplitPropertyPageEx.h"
 #include "wizard/WizardSources.h"
 
@@ -40,7 +41,7 @@ class CConvertStep4 : public CSplitPropertyPageEx {
 
 public:
     enum Column { kFileColumn, kLengthColumn, kFolderColumn };
-    enum class SortDirection { None, Ascending, Descending };
+    using SortDirection = FileListSort::Direction;
     // The data role of column 0 holding the row's state picture (a UiResources::Picture as int),
     // absent for rows without one.
     static constexpr int kStatePictureRole = Qt::UserRole + 1;
@@ -78,8 +79,8 @@ public:
     ConversionItem* ItemAt(int row) const;
     int ConvertedCount() const { return m_converted; }
     int FailedCount() const { return m_failed; }
-    int SortColumn() const { return m_sortColumn; }
-    SortDirection Direction() const { return m_direction; }
+    int SortColumn() const { return m_sort.Column(); }
+    SortDirection Direction() const { return m_sort.CurrentDirection(); }
 
     // The page's parts, for the wizard and for tests.
     QTreeWidget* List() const { return m_list; }
@@ -98,8 +99,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* MakeCommand(const QIcon& icon, const QString& text, const QString& iconText,
-                         const QKeySequence& key);
     void BuildList();
     void Fill();
     void RefreshHeading();
@@ -126,8 +125,7 @@ private:
 
     int m_converted = 0;
     int m_failed = 0;
-    int m_sortColumn = -1;
-    SortDirection m_direction = SortDirection::None;
+    FileListSort m_sort;
 };
 
 }  // namespace pellumar

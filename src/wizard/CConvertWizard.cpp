@@ -91,7 +91,7 @@ CConvertWizard::CConvertWizard(ConverterApp& app, AfterRunActions& actions, QWid
         QApplication::sendEvent(target, &request);
     });
 
-    resize(820, 600);
+    resize(920, 640);
     setMinimumSize(640, 480);
     SetActivePage(0);
 

@@ -73,6 +73,18 @@ void CSplitPropertyPageEx::AddToolButton(QAction* action, bool showText)
     }
 }
 
+QAction* CSplitPropertyPageEx::MakeCommand(const QIcon& icon, const QString& text,
+                                           const QString& iconText, const QKeySequence& key)
+{
+    auto* action = new QAction(icon, text, this);
+    action->setIconText(iconText);
+    action->setToolTip(iconText);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+    return action;
+}
+
 void CSplitPropertyPageEx::SetPanes(QWidget* list, QWidget* panel)
 {
     m_panel = panel;

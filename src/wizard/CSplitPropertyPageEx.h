@@ -3,6 +3,8 @@
 #include "wizard/CPropertyPageEx2.h"
 
 class QAction;
+class QIcon;
+class QKeySequence;
 class QSplitter;
 class QToolBar;
 
@@ -43,6 +45,10 @@ Q_SIGNALS:
 protected:
     // Places `list` left of the bar and `panel` right of it. Call once, from the constructor.
     void SetPanes(QWidget* list, QWidget* panel);
+    // A command of the page: `text` for menus (after a tab, the key as shown), `iconText` for the
+    // toolbar and its tooltip, `key` working anywhere inside the page.
+    QAction* MakeCommand(const QIcon& icon, const QString& text, const QString& iconText,
+                         const QKeySequence& key = {});
     // Called when the panel is about to be hidden.
     virtual void OnPanelHidden() {}
 

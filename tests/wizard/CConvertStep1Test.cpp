@@ -38,6 +38,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"
+#include "ui/FileList.h"
 #include "wizard/CConvertStep1.h"
 #include "wizard/CPropertySheetEx2.h"
 
@@ -165,7 +166,8 @@ TEST_F(Step1Test, PageTextsCommandsAndButtons)
     EXPECT_EQ(List()->headerItem()->text(1), "Length");
     EXPECT_EQ(List()->headerItem()->text(2), "Folder");
     EXPECT_EQ(List()->columnWidth(0), 200);
-    EXPECT_EQ(List()->columnWidth(1), 80);
+    EXPECT_EQ(List()->columnWidth(1), LengthColumnWidth(List()));
+    EXPECT_GE(List()->columnWidth(1), 80);
     EXPECT_EQ(List()->columnWidth(2), 290);
     EXPECT_EQ(List()->selectionMode(), QAbstractItemView::ExtendedSelection);
 

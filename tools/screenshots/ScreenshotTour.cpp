@@ -1,0 +1,261 @@
+// Drives the program's window through its four pages with a small batch and saves a picture of
+// every page and dialog on the way. Run on an X server (scripts/screenshots starts Xvfb):
+//
+//     pellumar-screenshots <folder for the PNG files>
+//
+// Settings and presets live in a temporary folder, so the tour never touches the user's.
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "app/AppSettings.h"
+#include "app/CAboutDialog.h"
+#include "app/ConverterApp.h"
+#include "engine/AfterRun.h"
+#include "sheets/COutputSheet.h"
+#include "shell/CFolderDialog.h"
+#include "support/Media.h"
+#include "support/TempDir.h"
+#include "ui/FolderComboBox.h"
+#include "ui/TwoColumnComboBox.h"
+#include "wizard/CConvertStep1.h"
+#include "wizard/CConvertStep2.h"
+#include "wizard/CConvertStep3.h"
+#include "wizard/CConvertStep4.h"
+#include "wizard/CConvertWizard.h"
+#include "wizard/COverwriteDialog.h"
+
+namespace pellumar {
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The tour never opens folders or powers off.
+class QuietActions : public AfterRunActions {
+public:
+    bool OpenFolder(const std::string&) override { return true; }
+    bool PowerOff() override { return false; }
+};
+
+// Lets the event loop run until `done` or `ms` milliseconds have passed.
+bool WaitFor(const std::function<bool()>& done, int ms = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void Settle(int ms = 300)
+{
+    WaitFor([] { return false; }, ms);
+}
+
+class Tour {
+public:
+    explicit Tour(QString folder) : m_folder(std::move(folder)) {}
+
+    // The picture of the window `widget` is in, as the X server shows it.
+    void Shoot(QWidget* widget, const QString& name)
+    {
+        Settle();
+        QWidget* window = widget->window();
+        const QRect frame = window->frameGeometry();
+        QScreen* screen = window->screen();
+        const QPixmap picture =
+            screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        const QString path = QDir(m_folder).filePath(name + ".png");
+        if (!picture.save(path))
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        else
+            std::printf("%s\n", qPrintable(path));
+    }
+
+    // Shoots the next modal dialog as `name`, then lets `close` end it.
+    void ShootNextModal(const QString& name, std::function<void(QDialog*)> close)
+    {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [this, timer, name, close] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            Shoot(dialog, name);
+            close(dialog);
+        });
+        timer->start(50);
+    }
+
+    // Shoots the next popup menu as `name` and closes it.
+    void ShootNextPopup(const QString& name)
+    {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [this, timer, name] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            Settle(200);
+            const QRect area = menu->geometry().united(
+                menu->parentWidget() != nullptr ? menu->parentWidget()->window()->frameGeometry()
+                                                : menu->geometry());
+            const QPixmap picture =
+                menu->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+            picture.save(QDir(m_folder).filePath(name + ".png"));
+            std::printf("%s\n", qPrintable(QDir(m_folder).filePath(name + ".png")));
+            menu->close();
+        });
+        timer->start(50);
+    }
+
+private:
+    QString m_folder;
+};
+
+int RunTour(const QString& pictures)
+{
+    test::TempDir home;
+    QDir().mkpath(Q(home.File("config")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Q(home.File("config")));
+    setenv("XDG_DATA_HOME", home.File("data").c_str(), 1);
+    OpenUserSettings()->setValue("InstallDir", PELLUMAR_PROGRAM_DIR);
+
+    // A small batch: two videos and a song; one output exists already.
+    test::TempDir media;
+    QDir().mkpath(Q(media.File("Clips")));
+    QDir().mkpath(Q(media.File("Converted")));
+    test::ClipSpec video;
+    video.seconds = 6;
+    video.width = 640;
+    video.height = 360;
+    test::ClipSpec song;
+    song.seconds = 4;
+    song.video = false;
+    song.audioCodec = "pcm_s16le";
+    if (!test::MakeClip(media.File("Clips/Holiday at the sea.mp4"), video) ||
+        !test::MakeClip(media.File("Clips/Birthday party.mp4"), video) ||
+        !test::MakeClip(media.File("Clips/Guitar lesson 3.wav"), song)) {
+        std::fprintf(stderr, "the ffmpeg program could not make the clips\n");
+        return 1;
+    }
+    media.Write("Converted/Birthday party.avi", "an older file of the same name");
+
+    ConverterApp app;
+    std::string error;
+    if (!app.Startup({{media.File("Clips")}, {}}, error)) {
+        std::fprintf(stderr, "start-up failed: %s\n", error.c_str());
+        return 1;
+    }
+    app.Settings().recentFolders.Add(media.File("Converted"));
+
+    Tour tour(pictures);
+    QuietActions actions;
+    {
+        CConvertWizard wizard(app, actions);
+        wizard.show();
+        wizard.move(40, 40);
+        WaitFor([&] { return !wizard.InputPage()->Adding(); });
+        wizard.InputPage()->List()->setCurrentItem(wizard.InputPage()->List()->topLevelItem(0));
+        tour.Shoot(&wizard, "1-input");
+
+        tour.ShootNextPopup("1-input-menu");
+        QWidget* list = wizard.InputPage()->List();
+        QContextMenuEvent listMenu(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                   list->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(wizard.InputPage()->List(), &listMenu);
+        Settle();
+        tour.ShootNextPopup("main-menu");
+        QContextMenuEvent mainMenu(QContextMenuEvent::Mouse, QPoint(300, 20),
+                                   wizard.mapToGlobal(QPoint(300, 20)));
+        QApplication::sendEvent(&wizard, &mainMenu);
+        Settle();
+
+        {
+            CFolderDialog folders(&wizard);
+            folders.SetCaption(QObject::tr("Add Folder"));
+            folders.SetPrompt(QObject::tr("Select a folder to convert"));
+            folders.SetInitialFolder(Q(media.File("Clips")));
+            folders.SetFilterHistory(QStringLiteral("*.mp4;*.avi|*.wav|*"));
+            folders.show();
+            tour.Shoot(&folders, "dialog-add-folder");
+        }
+        tour.ShootNextModal("dialog-about", [](QDialog* dialog) { dialog->accept(); });
+        wizard.About();
+
+        wizard.NextButton()->click();
+        CConvertStep2* output = wizard.OutputPage();
+        output->Tabs()->setCurrentIndex(1);  // Videos
+        const int avi = output->FormatList()->findText(QStringLiteral("AVI"), Qt::MatchStartsWith);
+        output->FormatList()->setCurrentIndex(avi);
+        tour.Shoot(&wizard, "2-output");
+        output->FormatList()->showPopup();
+        Settle();
+        const QRect area =
+            wizard.frameGeometry().united(output->FormatList()->view()->window()->frameGeometry());
+        wizard.screen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .save(QDir(pictures).filePath("2-output-formats.png"));
+        output->FormatList()->hidePopup();
+        output->Tabs()->setCurrentIndex(2);  // Audios
+        tour.Shoot(&wizard, "2-output-audio");
+        output->Tabs()->setCurrentIndex(1);
+        output->FormatList()->setCurrentIndex(avi);
+
+        // The existing output asks; the picture of the page is taken behind the question.
+        tour.ShootNextModal("dialog-overwrite", [&](QDialog* dialog) {
+            tour.Shoot(&wizard, "3-converting");
+            for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                if (button->text() == QStringLiteral("Yes"))
+                    button->click();
+            }
+        });
+        wizard.NextButton()->click();
+        WaitFor([&] { return wizard.ActivePage() == wizard.ResultsPage(); }, 300000);
+        wizard.ResultsPage()->List()->setCurrentItem(wizard.ResultsPage()->List()->topLevelItem(0));
+        tour.Shoot(&wizard, "4-results");
+
+        tour.ShootNextModal("dialog-properties", [](QDialog* dialog) { dialog->reject(); });
+        wizard.ResultsPage()->Properties();
+        Settle();
+    }
+    app.Shutdown();
+    return 0;
+}
+
+}  // namespace
+}  // namespace pellumar
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: pellumar-screenshots <folder>\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    return pellumar::RunTour(folder);
+}
