@@ -8,6 +8,7 @@
 #include "app/AppIdentity.h"
 #include "app/ConverterApp.h"
 #include "shell/DesktopActions.h"
+#include "ui/UiResources.h"
 #include "wizard/CConvertWizard.h"
 
 int main(int argc, char** argv)
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kAppTitle.data(), kAppTitle.size()));
     QApplication::setOrganizationName(QString::fromUtf8(kMakerKey.data(), kMakerKey.size()));
+    QApplication::setWindowIcon(
+        pellumar::UiResources::Instance().Icon(pellumar::UiResources::Picture::Program));
     const QString title = QString::fromUtf8(kPlainTitle.data(), kPlainTitle.size());
 
     std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLinearGradient>
 #include <QMimeDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QStyle>
 
 namespace pellumar {
@@ -45,6 +49,37 @@ QIcon UiResources::FileIcon(const QString& path)
     if (icon.isNull())
         icon = m_provider.icon(QFileIconProvider::File);
     m_iconsBySuffix.insert(suffix, icon);
+    return icon;
+}
+
+QIcon UiResources::ProgramIcon()
+{
+    // A film frame turning into a sound wave: a blue tile with a white frame and a wave.
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal unit = size / 16.0;
+        QLinearGradient fill(0, 0, 0, size);
+        fill.setColorAt(0, QColor(52, 120, 214));
+        fill.setColorAt(1, QColor(24, 72, 160));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), 3 * unit, 3 * unit);
+        painter.setPen(QPen(Qt::white, 1.2 * unit));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(3 * unit, 4 * unit, 6 * unit, 8 * unit));
+        QPainterPath wave;
+        wave.moveTo(10 * unit, 8 * unit);
+        wave.cubicTo(11 * unit, 4 * unit, 12 * unit, 4 * unit, 12.5 * unit, 8 * unit);
+        wave.cubicTo(13 * unit, 12 * unit, 14 * unit, 12 * unit, 14.5 * unit, 8 * unit);
+        painter.setPen(QPen(QColor(255, 200, 64), 1.2 * unit, Qt::SolidLine, Qt::RoundCap));
+        painter.drawPath(wave);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
     return icon;
 }
 
@@ -95,6 +130,8 @@ QIcon UiResources::Icon(Picture picture) const
         }
         return {"", QStyle::SP_FileIcon};
     };
+    if (picture == Picture::Program)
+        return ProgramIcon();
     const Source chosen = source(picture);
     const QIcon themed = QIcon::fromTheme(QString::fromLatin1(chosen.themeName));
     if (!themed.isNull())

@@ -52,6 +52,8 @@ public:
 
 private:
     UiResources();
+    // The program's own icon, drawn in every size the desktop asks for.
+    static QIcon ProgramIcon();
 
     QFont m_normal;
     QFont m_underline;

@@ -32,6 +32,7 @@
 #include "support/TempDir.h"
 #include "ui/FolderComboBox.h"
 #include "ui/TwoColumnComboBox.h"
+#include "ui/UiResources.h"
 #include "wizard/CConvertStep1.h"
 #include "wizard/CConvertStep2.h"
 #include "wizard/CConvertStep3.h"
@@ -251,6 +252,8 @@ int RunTour(const QString& pictures)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    QApplication::setWindowIcon(
+        pellumar::UiResources::Instance().Icon(pellumar::UiResources::Picture::Program));
     if (argc != 2) {
         std::fprintf(stderr, "usage: pellumar-screenshots <folder>\n");
         return 2;
