@@ -1,0 +1,204 @@
+#include "player/PlaybackEngine.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace pellumar {
+
+namespace {
+
+// The binding whose listener receives the engine's events: the last one constructed or run.
+std::atomic<PlaybackEngine*> g_binding{nullptr};
+
+uintptr_t NoMainWindow()
+{
+    return 0;
+}
+
+}  // namespace
+
+PlaybackEngine::PlaybackEngine()
+{
+    g_binding.store(this);
+}
+
+PlaybackEngine::~PlaybackEngine()
+{
+    Unload();
+    PlaybackEngine* self = this;
+    g_binding.compare_exchange_strong(self, nullptr);
+}
+
+int PlaybackEngine::ForwardEvent(int code, void* data)
+{
+    PlaybackEngine* binding = g_binding.load();
+    PlaybackListener* listener = binding != nullptr ? binding->m_listener.load() : nullptr;
+    if (listener == nullptr)
+        return 1;
+    // Nothing may unwind into the engine.
+    try {
+        switch (code) {
+            case VANTREL_EVENT_STARTED:
+                return listener->OnStarted();
+            case VANTREL_EVENT_STOPPED:
+                return listener->OnStopped();
+            case VANTREL_EVENT_PAUSE:
+                return listener->OnPauseChanged(data != nullptr ? 1 : 0);
+            case VANTREL_EVENT_POSITION:
+                return data != nullptr ? listener->OnPosition(*static_cast<const double*>(data))
+                                       : 1;
+            case VANTREL_EVENT_VIDEO_SIZE:
+                return listener->OnVideoSizeChanged();
+            default:
+                return 1;
+        }
+    } catch (...) {
+        return 1;
+    }
+}
+
+int PlaybackEngine::Call(int code, void* data, intptr_t arg)
+{
+    VantrelEntryFunction entry = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_entry == nullptr)
+            return -1;
+        entry = m_entry;
+        ++m_calls;
+    }
+    const int result = entry(code, data, arg);
+    {
+        std::lock_guard lock(m_mutex);
+        if (--m_calls == 0)
+            m_idle.notify_all();
+    }
+    return result;
+}
+
+bool PlaybackEngine::Load(const std::string& programFolder, std::string& error)
+{
+    Unload();
+    std::unique_lock lock(m_mutex);
+    UnloadLocked(lock);
+    std::string path = programFolder + "/" + kLibraryName;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        path = kLibraryName;
+    return LoadLocked(path, error);
+}
+
+bool PlaybackEngine::LoadLocked(const std::string& path, std::string& error)
+{
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* text = dlerror();
+        error = text != nullptr ? text : "The playback engine " + path + " cannot be loaded.";
+        return false;
+    }
+    dlerror();
+    auto entry = reinterpret_cast<VantrelEntryFunction>(dlsym(handle, VANTREL_ENTRY_NAME));
+    if (entry == nullptr) {
+        dlclose(handle);
+        error = "The playback engine " + path + " has no \"" VANTREL_ENTRY_NAME "\" entry.";
+        return false;
+    }
+
+    VantrelInfoRecord info{};
+    info.size = sizeof(VantrelInfoRecord);
+    if (entry(VANTREL_IDENTIFY, &info, 1) != 0 || info.kind != VANTREL_KIND_PLAYBACK) {
+        dlclose(handle);
+        error = "The library " + path + " is not a playback engine.";
+        return false;
+    }
+
+    VantrelInitRecord init{};
+    init.size = sizeof(VantrelInitRecord);
+    init.mainWindow = m_mainWindow != nullptr ? m_mainWindow : &NoMainWindow;
+    if (entry(VANTREL_INITIALISE, &init, 0) != 0) {
+        entry(VANTREL_CLOSE, nullptr, 0);
+        dlclose(handle);
+        error = "The playback engine " + path + " failed to initialise.";
+        return false;
+    }
+
+    m_handle = handle;
+    m_entry = entry;
+    m_path = path;
+    return true;
+}
+
+void PlaybackEngine::Unload()
+{
+    // A running playback ends first, or its Run would hold the engine until the file's end.
+    if (m_running.load())
+        Call(VANTREL_STOP, nullptr, 0);
+    std::unique_lock lock(m_mutex);
+    UnloadLocked(lock);
+}
+
+void PlaybackEngine::UnloadLocked(std::unique_lock<std::mutex>& lock)
+{
+    m_idle.wait(lock, [this] { return m_calls == 0; });
+    if (m_handle == nullptr)
+        return;
+    m_entry(VANTREL_CLOSE, nullptr, 0);
+    dlclose(m_handle);
+    m_handle = nullptr;
+    m_entry = nullptr;
+    m_path.clear();
+}
+
+void PlaybackEngine::Reload()
+{
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_calls == 0; });
+    // Unloaded meanwhile (at exit, say): stays unloaded.
+    if (m_handle == nullptr)
+        return;
+    const std::string path = m_path;
+    UnloadLocked(lock);
+    std::string error;
+    LoadLocked(path, error);
+}
+
+bool PlaybackEngine::IsLoaded() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_entry != nullptr;
+}
+
+std::string PlaybackEngine::LibraryPath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_path;
+}
+
+void PlaybackEngine::SetMainWindowProvider(VantrelMainWindowFunction provider)
+{
+    std::lock_guard lock(m_mutex);
+    m_mainWindow = provider;
+}
+
+int PlaybackEngine::Run(const PlayerOptions& options, PlaybackListener* listener)
+{
+    const std::optional<std::string> line = BuildPlayerCommandLine(options);
+    if (!line)
+        return -1;
+    if (m_running.exchange(true))
+        return -1;
+    // The events of this run come to this binding, also when another one was made after it.
+    g_binding.store(this);
+    m_listener.store(listener);
+    const intptr_t callback = listener != nullptr ? reinterpret_cast<intptr_t>(&ForwardEvent) : 0;
+    const int result = Call(VANTREL_PLAY, const_cast<char*>(line->c_str()), callback);
+    m_listener.store(nullptr);
+    m_running.store(false);
+    if (m_reloadAfterPlay.load())
+        Reload();
+    return result;
+}
+
+}  // namespace pellumar
