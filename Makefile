@@ -27,7 +27,7 @@ test: build
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLUMAR_SANITIZE=ON \
 		-DPELLUMAR_BUILD_BENCH=OFF >/dev/null
-	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@cmake --build $(SANITIZE_DIR) --target tests-core -j $(JOBS)
 	cd $(SANITIZE_DIR) && ctest -L core --output-on-failure -j $(JOBS)
 
 bench: build

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,17 @@ int main(int argc, char** argv)
         pellumar::UiResources::Instance().Icon(pellumar::UiResources::Picture::Program));
     const QString title = QString::fromUtf8(kPlainTitle.data(), kPlainTitle.size());
 
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    // The playback engine's library reads numbers the C way; the program's own texts never
+    // depend on the locale's number format.
+    std::setlocale(LC_NUMERIC, "C");
+
+    StartupOptions options;
+    options.arguments.assign(argv + 1, argv + argc);
+    options.loadPlayer = true;
     ConverterApp app;
     std::string error;
-    if (!app.Startup({std::move(arguments), {}}, error)) {
-        // A missing or unloadable engine is told with the loader's text; anything else ends
+    if (!app.Startup(options, error)) {
+        // An engine that cannot be loaded is told with the loader's text; anything else ends
         // the program without a word, as the services said nothing more.
         if (!error.empty())
             QMessageBox::critical(nullptr, title, QString::fromStdString(error));

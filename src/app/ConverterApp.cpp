@@ -46,6 +46,8 @@ bool ConverterApp::Startup(const StartupOptions& options, std::string& error)
 
     if (!m_engine.Load(m_programFolder, error))
         return false;
+    if (options.loadPlayer && !m_player.Load(m_programFolder, error))
+        return false;
 
     m_catalogue = std::make_unique<MediaCatalogue>(std::string(kPlainTitle));
     PresetStoreLocation store = DefaultPresetStoreLocation(m_programFolder);
@@ -68,6 +70,7 @@ void ConverterApp::Shutdown()
     if (m_catalogue && m_started)
         m_catalogue->SavePresets();
     m_catalogue.reset();
+    m_player.Unload();
     m_engine.Unload();
     m_started = false;
 }

@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "catalog/MediaCatalogue.h"
 #include "engine/ConversionEngine.h"
+#include "player/PlaybackEngine.h"
 
 class QSettings;
 
@@ -18,12 +19,14 @@ namespace pellumar {
 struct StartupOptions {
     std::vector<std::string> arguments;          // after the program name
     std::optional<std::string> presetStorePath;  // instead of the per-user Presets.xml
+    bool loadPlayer = false;  // the window plays files; the command line does not
 };
 
 // The program's services for one run of the program, shared by the window and the command
-// line: settings, program folder, conversion engine, catalogue and command line. Start-up
-// brings them up in that order; Shutdown writes the settings and the preset store and unloads
-// the engine. Used from the front end's main thread; the engine may then be used from workers.
+// line: settings, program folder, conversion engine, playback engine (for the window),
+// catalogue and command line. Start-up brings them up in that order; Shutdown writes the
+// settings and the preset store and unloads the engines. Used from the front end's main
+// thread; the engines may then be used from workers.
 class ConverterApp {
 public:
     ConverterApp();
@@ -40,6 +43,8 @@ public:
 
     AppSettings& Settings() { return m_settings; }
     ConversionEngine& Engine() { return m_engine; }
+    // Loaded only when the start-up options asked for it.
+    PlaybackEngine& Player() { return m_player; }
     MediaCatalogue& Catalogue() { return *m_catalogue; }
     const ConvertCommandLineInfo& CommandLine() const { return m_commandLine; }
     const std::string& ProgramFolder() const { return m_programFolder; }
@@ -49,6 +54,7 @@ private:
     AppSettings m_settings;
     std::string m_programFolder;
     ConversionEngine m_engine;
+    PlaybackEngine m_player;
     std::unique_ptr<MediaCatalogue> m_catalogue;
     ConvertCommandLineInfo m_commandLine;
     bool m_started = false;

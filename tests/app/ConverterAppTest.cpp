@@ -39,6 +39,21 @@ TEST_F(App, StartsFromTheRememberedFolderAndWritesEverythingBack)
     EXPECT_FALSE(test::ReadAll(home.File("data/Korvane/Drennick/Presets.xml")).empty());
 }
 
+TEST_F(App, ThePlayerIsLoadedOnlyForTheWindow)
+{
+    OpenUserSettings()->setValue("InstallDir", PELLUMAR_PROGRAM_DIR);
+    for (const bool window : {false, true}) {
+        ConverterApp app;
+        StartupOptions options;
+        options.loadPlayer = window;
+        std::string error;
+        ASSERT_TRUE(app.Startup(options, error)) << error;
+        EXPECT_EQ(app.Player().IsLoaded(), window);
+        app.Shutdown();
+        EXPECT_FALSE(app.Player().IsLoaded());
+    }
+}
+
 TEST_F(App, MissingInstallDirGetsTheProgramsOwnFolder)
 {
     // The test program's folder holds no engine (the loader may still find one it has loaded
