@@ -103,6 +103,7 @@ CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
     connect(m_menu, &QMenu::aboutToShow, this, &CConvertStep1::UpdateCommands);
 
     BuildList();
+    SetListMenu(m_list, m_menu);
     BuildProgressRow();
     auto* left = new QWidget(this);
     auto* leftLayout = new QVBoxLayout(left);
@@ -138,8 +139,6 @@ void CConvertStep1::BuildList()
     m_list = CreateFileList(this);
     connect(m_list->header(), &QHeaderView::sectionClicked, this, &CConvertStep1::SortBy);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CConvertStep1::UpdateCommands);
-    m_list->installEventFilter(this);
-    m_list->viewport()->installEventFilter(this);
 }
 
 void CConvertStep1::BuildProgressRow()
@@ -351,18 +350,6 @@ void CConvertStep1::dropEvent(QDropEvent* event)
     window()->raise();
     window()->activateWindow();
     AddPaths(paths, includeSubfolders);
-}
-
-bool CConvertStep1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::ContextMenu &&
-        (watched == m_list || watched == m_list->viewport())) {
-        auto* request = static_cast<QContextMenuEvent*>(event);
-        UpdateCommands();
-        PopupMenu(m_menu, request->globalPos(), request->reason() == QContextMenuEvent::Keyboard);
-        return true;
-    }
-    return CSplitPropertyPageEx::eventFilter(watched, event);
 }
 
 }  // namespace pellumar

@@ -78,7 +78,7 @@ public:
     // the sort is stable. Rows added later are appended unsorted.
     void SortBy(int column);
     // Enables every command by its rule.
-    void UpdateCommands();
+    void UpdateCommands() override;
 
     int SortColumn() const { return m_sort.Column(); }
     SortDirection Direction() const { return m_sort.CurrentDirection(); }
@@ -105,7 +105,6 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildList();

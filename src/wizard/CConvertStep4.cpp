@@ -198,6 +198,7 @@ CConvertStep4::CConvertStep4(ConverterApp& app, ItemSource items, QWidget* paren
     connect(m_menu, &QMenu::aboutToShow, this, &CConvertStep4::UpdateCommands);
 
     BuildList();
+    SetListMenu(m_list, m_menu);
     m_playerPane = new QFrame(this);
     m_playerPane->setObjectName(QStringLiteral("playerPane"));
     m_playerPane->setFrameShape(QFrame::StyledPanel);
@@ -223,8 +224,6 @@ void CConvertStep4::BuildList()
         m_list));
     connect(m_list->header(), &QHeaderView::sectionClicked, this, &CConvertStep4::SortBy);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CConvertStep4::UpdateCommands);
-    m_list->installEventFilter(this);
-    m_list->viewport()->installEventFilter(this);
 }
 
 void CConvertStep4::OnSetActive()
@@ -473,18 +472,6 @@ void CConvertStep4::SortBy(int column)
 void CConvertStep4::contextMenuEvent(QContextMenuEvent* event)
 {
     event->ignore();  // the wizard's own menu
-}
-
-bool CConvertStep4::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::ContextMenu &&
-        (watched == m_list || watched == m_list->viewport())) {
-        auto* request = static_cast<QContextMenuEvent*>(event);
-        UpdateCommands();
-        PopupMenu(m_menu, request->globalPos(), request->reason() == QContextMenuEvent::Keyboard);
-        return true;
-    }
-    return CSplitPropertyPageEx::eventFilter(watched, event);
 }
 
 }  // namespace pellumar

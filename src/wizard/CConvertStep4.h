@@ -73,7 +73,7 @@ public:
     // sort is stable.
     void SortBy(int column);
     // Enables every command by its rule.
-    void UpdateCommands();
+    void UpdateCommands() override;
 
     // The item of row `row`, or null.
     ConversionItem* ItemAt(int row) const;
@@ -96,7 +96,6 @@ public:
 protected:
     // A right click outside the list is left to the wizard.
     void contextMenuEvent(QContextMenuEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildList();

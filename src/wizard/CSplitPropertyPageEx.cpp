@@ -1,6 +1,8 @@
 #include "wizard/CSplitPropertyPageEx.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QSplitter>
 #include <QToolBar>
@@ -83,6 +85,27 @@ QAction* CSplitPropertyPageEx::MakeCommand(const QIcon& icon, const QString& tex
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(action);
     return action;
+}
+
+void CSplitPropertyPageEx::SetListMenu(QAbstractScrollArea* list, QMenu* menu)
+{
+    m_menuList = list;
+    m_listMenu = menu;
+    list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
+}
+
+bool CSplitPropertyPageEx::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu && m_menuList != nullptr &&
+        (watched == m_menuList || watched == m_menuList->viewport())) {
+        auto* request = static_cast<QContextMenuEvent*>(event);
+        UpdateCommands();
+        PopupMenu(m_listMenu, request->globalPos(),
+                  request->reason() == QContextMenuEvent::Keyboard);
+        return true;
+    }
+    return CPropertyPageEx2::eventFilter(watched, event);
 }
 
 void CSplitPropertyPageEx::SetPanes(QWidget* list, QWidget* panel)

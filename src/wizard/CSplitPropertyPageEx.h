@@ -2,9 +2,11 @@
 
 #include "wizard/CPropertyPageEx2.h"
 
+class QAbstractScrollArea;
 class QAction;
 class QIcon;
 class QKeySequence;
+class QMenu;
 class QSplitter;
 class QToolBar;
 
@@ -49,6 +51,12 @@ protected:
     // toolbar and its tooltip, `key` working anywhere inside the page.
     QAction* MakeCommand(const QIcon& icon, const QString& text, const QString& iconText,
                          const QKeySequence& key = {});
+    // Opens `menu` for a context-menu request on `list` (a right click or the menu key), after
+    // UpdateCommands has set its items' states. Requests elsewhere go on to the wizard.
+    void SetListMenu(QAbstractScrollArea* list, QMenu* menu);
+    // Sets every command's enabled state by the page's rules.
+    virtual void UpdateCommands() {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Called when the panel is about to be hidden.
     virtual void OnPanelHidden() {}
 
@@ -58,6 +66,8 @@ private:
     QAction* m_showPlayer = nullptr;
     QSplitter* m_splitter = nullptr;
     QWidget* m_panel = nullptr;
+    QAbstractScrollArea* m_menuList = nullptr;
+    QMenu* m_listMenu = nullptr;
     bool m_panelShown = true;
 };
 
