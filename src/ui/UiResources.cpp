@@ -125,6 +125,26 @@ QIcon UiResources::Icon(Picture picture) const
                 return {"emblem-ok", QStyle::SP_DialogApplyButton};
             case Picture::Failed:
                 return {"dialog-error", QStyle::SP_MessageBoxCritical};
+            case Picture::Play:
+                return {"media-playback-start", QStyle::SP_MediaPlay};
+            case Picture::Preview:
+                return {"document-print-preview", QStyle::SP_FileDialogContentsView};
+            case Picture::PlayInput:
+                return {"media-seek-backward", QStyle::SP_MediaSeekBackward};
+            case Picture::Pause:
+                return {"media-playback-pause", QStyle::SP_MediaPause};
+            case Picture::Stop:
+                return {"media-playback-stop", QStyle::SP_MediaStop};
+            case Picture::SetStart:
+                return {"go-first", QStyle::SP_MediaSkipBackward};
+            case Picture::SetEnd:
+                return {"go-last", QStyle::SP_MediaSkipForward};
+            case Picture::Crop:
+                return {"transform-crop", QStyle::SP_TitleBarNormalButton};
+            case Picture::Mute:
+                return {"audio-volume-high", QStyle::SP_MediaVolume};
+            case Picture::Unmute:
+                return {"audio-volume-muted", QStyle::SP_MediaVolumeMuted};
             case Picture::Program:
                 return {"video-x-generic", QStyle::SP_MediaPlay};
         }

@@ -46,6 +46,16 @@ public:
         Converting,
         Converted,
         Failed,
+        Play,
+        Preview,
+        PlayInput,
+        Pause,
+        Stop,
+        SetStart,
+        SetEnd,
+        Crop,
+        Mute,
+        Unmute,
         Program,
     };
     QIcon Icon(Picture picture) const;

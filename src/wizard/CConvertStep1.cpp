@@ -4,7 +4,6 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,6 +11,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -19,8 +19,10 @@
 
 #include "app/ConverterApp.h"
 #include "catalog/ValueText.h"
+#include "player/CPlayerWnd.h"
 #include "shell/CFileDialogEx.h"
 #include "shell/CFolderDialog.h"
+#include "ui/StatePictureDelegate.h"
 #include "ui/UiResources.h"
 #include "wizard/CPropertySheetEx2.h"
 #include "wizard/InputAdder.h"
@@ -96,9 +98,15 @@ CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
     connect(m_clear, &QAction::triggered, this, &CConvertStep1::ClearAll);
     for (QAction* action : {m_addFiles, m_addFolder, m_delete, m_clear})
         AddToolButton(action, true);
+    m_preview = MakeCommand(ui.Icon(Picture::Preview), tr("Preview\tCtrl+P"), tr("Preview"),
+                            QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_playInput = MakeCommand(ui.Icon(Picture::PlayInput), tr("&Play Input"), tr("Play Input"));
 
     m_menu = new QMenu(QStringLiteral("_Step1_"), this);
     m_menu->setObjectName(QStringLiteral("_Step1_"));
+    m_menu->addActions({m_preview, m_playInput});
+    m_menu->setDefaultAction(m_preview);
+    m_menu->addSeparator();
     m_menu->addActions({m_addFiles, m_addFolder, m_delete, m_clear});
     connect(m_menu, &QMenu::aboutToShow, this, &CConvertStep1::UpdateCommands);
 
@@ -112,11 +120,14 @@ CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
     leftLayout->addWidget(m_list, 1);
     leftLayout->addWidget(m_progressRow);
 
-    // The player's place; the player panel fills it.
-    auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("playerPane"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    SetPanes(left, panel);
+    m_player = new CPlayerWnd(app, CPlayerWnd::kInputMode, this);
+    m_player->SetObserver(this);
+    // The page's Preview and Play Input are the player's, for the row it follows.
+    connect(m_preview, &QAction::triggered, m_player, &CPlayerWnd::PreviewCommand);
+    connect(m_playInput, &QAction::triggered, m_player, &CPlayerWnd::PlayInputCommand);
+    for (QAction* action : {m_player->PreviewAction(), m_player->PlayInputAction()})
+        connect(action, &QAction::changed, this, &CConvertStep1::UpdateCommands);
+    SetPanes(left, m_player);
 
     setAcceptDrops(true);
 
@@ -130,15 +141,116 @@ CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
 
 CConvertStep1::~CConvertStep1()
 {
-    // The workers end before the list and its rows go.
+    // The workers end, and the player lets its item go, before the list and its rows go.
     m_adder.reset();
+    m_player->SetObserver(nullptr);
+    m_player->SetItem(nullptr);
 }
 
 void CConvertStep1::BuildList()
 {
     m_list = CreateFileList(this);
+    m_list->setItemDelegate(new StatePictureDelegate(
+        kFileColumn, [this](const QModelIndex& index) { return RowPicture(index.row()); }, m_list));
     connect(m_list->header(), &QHeaderView::sectionClicked, this, &CConvertStep1::SortBy);
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CConvertStep1::UpdateCommands);
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CConvertStep1::OnSelectionChanged);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (ConversionItem* item = FirstSelectedItem()) {
+            m_player->SetItem(item);
+            m_player->PreviewCommand();
+        }
+    });
+}
+
+std::optional<UiResources::Picture> CConvertStep1::RowPicture(int index) const
+{
+    auto* row = static_cast<ItemRow*>(m_list->topLevelItem(index));
+    if (row == nullptr || row->Item() != m_player->Item())
+        return std::nullopt;
+    if (m_player->IsPlaying())
+        return UiResources::Picture::Playing;
+    if (m_player->IsPaused())
+        return UiResources::Picture::Paused;
+    return std::nullopt;
+}
+
+ConversionItem* CConvertStep1::FirstSelectedItem() const
+{
+    const int count = m_list->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        if (m_list->topLevelItem(i)->isSelected())
+            return static_cast<ItemRow*>(m_list->topLevelItem(i))->Item();
+    }
+    return nullptr;
+}
+
+void CConvertStep1::OnSelectionChanged()
+{
+    m_player->SetItem(FirstSelectedItem());
+    UpdateCommands();
+}
+
+void CConvertStep1::OnKillActive()
+{
+    m_player->Stop();
+}
+
+void CConvertStep1::OnPanelHidden()
+{
+    m_player->Stop();
+}
+
+void CConvertStep1::PlayerStarted()
+{
+    RedrawPlayingRow();
+}
+
+void CConvertStep1::PlayerPauseChanged()
+{
+    RedrawPlayingRow();
+}
+
+void CConvertStep1::PlayerStopped()
+{
+    RedrawPlayingRow();
+}
+
+void CConvertStep1::RedrawPlayingRow()
+{
+    const int count = m_list->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* row = m_list->topLevelItem(i);
+        if (static_cast<ItemRow*>(row)->Item() == m_player->Item()) {
+            m_list->viewport()->update(m_list->visualItemRect(row));
+            return;
+        }
+    }
+}
+
+void CConvertStep1::RemoveRows(const QList<QTreeWidgetItem*>& rows)
+{
+    for (QTreeWidgetItem* row : rows) {
+        if (static_cast<ItemRow*>(row)->Item() == m_player->Item())
+            m_player->SetItem(nullptr);
+    }
+    {
+        // The rows leave whole, from the bottom up, then go with their items; the selection
+        // is looked at after.
+        const QSignalBlocker quiet(m_list);
+        if (rows.size() == m_list->topLevelItemCount()) {
+            m_list->clear();
+        } else {
+            std::vector<int> indexes;
+            indexes.reserve(static_cast<std::size_t>(rows.size()));
+            for (QTreeWidgetItem* row : rows)
+                indexes.push_back(m_list->indexOfTopLevelItem(row));
+            std::sort(indexes.rbegin(), indexes.rend());
+            for (int index : indexes)
+                delete m_list->takeTopLevelItem(index);
+        }
+    }
+    OnSelectionChanged();
+    RefreshHeading();
 }
 
 void CConvertStep1::BuildProgressRow()
@@ -250,19 +362,17 @@ void CConvertStep1::DeleteSelected()
 {
     if (!m_delete->isEnabled())
         return;
-    const QList<QTreeWidgetItem*> rows = m_list->selectedItems();
-    qDeleteAll(rows);  // each row frees its item
-    RefreshHeading();
-    UpdateCommands();
+    RemoveRows(m_list->selectedItems());
 }
 
 void CConvertStep1::ClearAll()
 {
     if (!m_clear->isEnabled())
         return;
-    m_list->clear();
-    RefreshHeading();
-    UpdateCommands();
+    QList<QTreeWidgetItem*> rows;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        rows.push_back(m_list->topLevelItem(i));
+    RemoveRows(rows);
 }
 
 void CConvertStep1::SortBy(int column)
@@ -276,6 +386,8 @@ void CConvertStep1::UpdateCommands()
     m_addFolder->setEnabled(true);
     m_delete->setEnabled(m_list->selectionModel()->hasSelection());
     m_clear->setEnabled(m_list->topLevelItemCount() > 0);
+    m_preview->setEnabled(m_player->PreviewAction()->isEnabled());
+    m_playInput->setEnabled(m_player->PlayInputAction()->isEnabled());
 }
 
 void CConvertStep1::StartAdding(std::vector<std::string> paths, std::string filter,

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/ConversionItem.h"
+#include "player/PlayerObserver.h"
 #include "ui/FileList.h"
+#include "ui/UiResources.h"
 #include "wizard/CSplitPropertyPageEx.h"
 
 class QAction;
@@ -23,6 +26,7 @@ class QTreeWidget;
 
 namespace pellumar {
 
+class CPlayerWnd;
 class ConverterApp;
 class InputAdder;
 
@@ -40,8 +44,14 @@ class InputAdder;
 // needs a selected row), Clear (Ctrl+Del, needs a row). A disabled command does nothing,
 // however it is given. Clicking a heading sorts the rows by that column (see SortBy).
 //
+// The player panel beside the list follows the first selected row: "Preview" (Ctrl+P, also a
+// double click on the row) plays the input with the row's crop and replacement audio, "&Play
+// Input" plays it as it is; the playing row shows a playing or paused picture. A row's item is
+// taken from the player before the row goes. Leaving the page or hiding the panel stops the
+// playback.
+//
 // Threads: user-interface thread only.
-class CConvertStep1 : public CSplitPropertyPageEx {
+class CConvertStep1 : public CSplitPropertyPageEx, public PlayerObserver {
     Q_OBJECT
 
 public:
@@ -49,7 +59,8 @@ public:
     using SortDirection = FileListSort::Direction;
 
     explicit CConvertStep1(ConverterApp& app, QWidget* parent = nullptr);
-    // Cancels a running add and waits for its worker threads; the rows free their items.
+    // Cancels a running add and waits for its worker threads, lets the player go of its item;
+    // the rows free their items.
     ~CConvertStep1() override;
 
     // Adds `paths` in order: a folder is scanned with the default file filter of the settings
@@ -66,6 +77,8 @@ public:
 
     // Back disabled, Next enabled (unless an add runs) and labelled "&Next >".
     void OnSetActive() override;
+    // Stops the playback.
+    void OnKillActive() override;
 
     // The commands, as their actions run them.
     void AddFiles();
@@ -90,10 +103,20 @@ public:
     QAction* AddFolderAction() const { return m_addFolder; }
     QAction* DeleteAction() const { return m_delete; }
     QAction* ClearAction() const { return m_clear; }
+    QAction* PreviewAction() const { return m_preview; }
+    QAction* PlayInputAction() const { return m_playInput; }
+    CPlayerWnd* Player() const { return m_player; }
+    // The state picture of row `row`: playing or paused while the player plays its item.
+    std::optional<UiResources::Picture> RowPicture(int row) const;
     QWidget* ProgressRow() const { return m_progressRow; }
     QLabel* ProgressLabel() const { return m_progressLabel; }
     QProgressBar* ProgressBar() const { return m_progressBar; }
     QPushButton* CancelButton() const { return m_cancel; }
+
+    // The player's state changed: the playing row's picture is drawn again.
+    void PlayerStarted() override;
+    void PlayerPauseChanged() override;
+    void PlayerStopped() override;
 
 Q_SIGNALS:
     // No add is running or waiting any more.
@@ -105,6 +128,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void OnPanelHidden() override;
 
 private:
     void BuildList();
@@ -115,6 +139,12 @@ private:
     void OnAddsEnded();
     void RefreshHeading();
     void UpdateWizardButtons();
+    // The player follows the first selected row.
+    void OnSelectionChanged();
+    // Takes `rows` out of the list and frees them with their items, the player's first.
+    void RemoveRows(const QList<QTreeWidgetItem*>& rows);
+    ConversionItem* FirstSelectedItem() const;
+    void RedrawPlayingRow();
 
     ConverterApp& m_app;
     std::unique_ptr<InputAdder> m_adder;
@@ -125,6 +155,9 @@ private:
     QAction* m_addFolder = nullptr;
     QAction* m_delete = nullptr;
     QAction* m_clear = nullptr;
+    QAction* m_preview = nullptr;
+    QAction* m_playInput = nullptr;
+    CPlayerWnd* m_player = nullptr;
     QWidget* m_progressRow = nullptr;
     QLabel* m_progressLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;

@@ -5,14 +5,12 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QShortcut>
-#include <QStyledItemDelegate>
+#include <QSignalBlocker>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <algorithm>
@@ -22,12 +20,14 @@
 #include "app/ConverterApp.h"
 #include "catalog/ValueText.h"
 #include "engine/MediaQueries.h"
+#include "player/CPlayerWnd.h"
 #include "sheets/COutputPage1.h"
 #include "sheets/COutputSheet.h"
 #include "shell/CFileDialogEx.h"
 #include "shell/CFileOperationPrompts.h"
 #include "shell/CFolderPicker.h"
 #include "shell/FileOperations.h"
+#include "ui/StatePictureDelegate.h"
 #include "ui/UiResources.h"
 #include "wizard/CPropertySheetEx2.h"
 #include "wizard/Playlist.h"
@@ -35,8 +35,6 @@
 namespace pellumar {
 
 namespace {
-
-constexpr int kStateWidth = 18;  // the state picture and a gap before the file icon
 
 QString FromPath(const std::string& path)
 {
@@ -72,58 +70,14 @@ ResultRow* AsRow(QTreeWidgetItem* item)
 // Draws the state picture left of the file column and hands the typed name of an edited row
 // to the page (the rename itself runs after the editor has closed, so its questions never
 // meet a half-closed editor).
-class ResultsDelegate : public QStyledItemDelegate {
+class ResultsDelegate : public StatePictureDelegate {
 public:
     using Commit = std::function<void(const QPersistentModelIndex&, const QString&)>;
 
-    ResultsDelegate(Commit commit, QObject* parent)
-        : QStyledItemDelegate(parent), m_commit(std::move(commit))
+    ResultsDelegate(PictureOf pictureOf, Commit commit, QObject* parent)
+        : StatePictureDelegate(CConvertStep4::kFileColumn, std::move(pictureOf), parent),
+          m_commit(std::move(commit))
     {
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override
-    {
-        if (index.column() != CConvertStep4::kFileColumn) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        QStyleOptionViewItem background = option;
-        initStyleOption(&background, index);
-        background.text.clear();
-        background.icon = QIcon();
-        const QWidget* widget = option.widget;
-        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
-
-        const QVariant picture = index.data(CConvertStep4::kStatePictureRole);
-        if (picture.isValid()) {
-            const QIcon icon =
-                UiResources::Instance().Icon(static_cast<UiResources::Picture>(picture.toInt()));
-            const QRect place(option.rect.left() + 1,
-                              option.rect.top() + (option.rect.height() - 16) / 2, 16, 16);
-            icon.paint(painter, place);
-        }
-        QStyleOptionViewItem rest = option;
-        rest.rect.setLeft(option.rect.left() + kStateWidth);
-        QStyledItemDelegate::paint(painter, rest, index);
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        if (index.column() == CConvertStep4::kFileColumn)
-            size.rwidth() += kStateWidth;
-        return size;
-    }
-
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem rest = option;
-        if (index.column() == CConvertStep4::kFileColumn)
-            rest.rect.setLeft(option.rect.left() + kStateWidth);
-        QStyledItemDelegate::updateEditorGeometry(editor, rest, index);
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
@@ -167,6 +121,10 @@ CConvertStep4::CConvertStep4(ConverterApp& app, ItemSource items, QWidget* paren
                                tr("Properties"), QKeySequence());
     m_savePlaylist = MakeCommand(pictures.Icon(UiResources::Picture::SavePlaylist),
                                  tr("Save as Playlist"), tr("Save as Playlist"), QKeySequence());
+    m_play = MakeCommand(pictures.Icon(UiResources::Picture::Play), tr("&Play\tCtrl+P"), tr("Play"),
+                         QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_playInput = MakeCommand(pictures.Icon(UiResources::Picture::PlayInput), tr("Play Input"),
+                              tr("Play Input"), QKeySequence());
     // Shift+Del is Delete for good; it follows the Delete command's state.
     m_deleteForGood = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete), this);
     m_deleteForGood->setContext(Qt::WidgetWithChildrenShortcut);
@@ -191,6 +149,10 @@ CConvertStep4::CConvertStep4(ConverterApp& app, ItemSource items, QWidget* paren
     AddToolButton(m_savePlaylist, false);
 
     m_menu = new QMenu(QStringLiteral("_Step4_"), this);
+    m_menu->addAction(m_play);
+    m_menu->addAction(m_playInput);
+    m_menu->setDefaultAction(m_play);
+    m_menu->addSeparator();
     m_menu->addAction(m_rename);
     m_menu->addAction(m_delete);
     m_menu->addSeparator();
@@ -199,16 +161,25 @@ CConvertStep4::CConvertStep4(ConverterApp& app, ItemSource items, QWidget* paren
 
     BuildList();
     SetListMenu(m_list, m_menu);
-    m_playerPane = new QFrame(this);
-    m_playerPane->setObjectName(QStringLiteral("playerPane"));
-    m_playerPane->setFrameShape(QFrame::StyledPanel);
-    SetPanes(m_list, m_playerPane);
+    m_player = new CPlayerWnd(app, CPlayerWnd::kOutputMode, this);
+    m_player->SetObserver(this);
+    connect(m_player, &CPlayerWnd::DoubleClicked, this, &CConvertStep4::Properties);
+    // The page's Play commands are the player's, for the row it follows.
+    connect(m_play, &QAction::triggered, m_player, &CPlayerWnd::PlayCommand);
+    connect(m_playInput, &QAction::triggered, m_player, &CPlayerWnd::PlayInputCommand);
+    for (QAction* action : {m_player->PlayAction(), m_player->PlayInputAction()})
+        connect(action, &QAction::changed, this, &CConvertStep4::UpdateCommands);
+    SetPanes(m_list, m_player);
 
     RefreshHeading();
     UpdateCommands();
 }
 
-CConvertStep4::~CConvertStep4() = default;
+CConvertStep4::~CConvertStep4()
+{
+    m_player->SetObserver(nullptr);
+    m_player->SetItem(nullptr);
+}
 
 void CConvertStep4::BuildList()
 {
@@ -217,13 +188,64 @@ void CConvertStep4::BuildList()
     // editable.
     m_list->setEditTriggers(QAbstractItemView::SelectedClicked);
     m_list->setItemDelegate(new ResultsDelegate(
+        [this](const QModelIndex& index) { return RowPicture(index.row()); },
         [this](const QPersistentModelIndex& index, const QString& text) {
             QMetaObject::invokeMethod(
                 this, [this, index, text] { FinishRename(index, text); }, Qt::QueuedConnection);
         },
         m_list));
     connect(m_list->header(), &QHeaderView::sectionClicked, this, &CConvertStep4::SortBy);
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CConvertStep4::UpdateCommands);
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CConvertStep4::OnSelectionChanged);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (QTreeWidgetItem* row = FirstSelectedRow()) {
+            m_player->SetItem(AsRow(row)->Item());
+            m_player->PlayCommand();
+        }
+    });
+}
+
+void CConvertStep4::OnSelectionChanged()
+{
+    QTreeWidgetItem* row = FirstSelectedRow();
+    m_player->SetItem(row != nullptr ? AsRow(row)->Item() : nullptr);
+    UpdateCommands();
+}
+
+void CConvertStep4::OnKillActive()
+{
+    m_player->Stop();
+}
+
+void CConvertStep4::OnPanelHidden()
+{
+    m_player->Stop();
+}
+
+void CConvertStep4::PlayerStarted()
+{
+    RedrawPlayingRow();
+}
+
+void CConvertStep4::PlayerPauseChanged()
+{
+    RedrawPlayingRow();
+}
+
+void CConvertStep4::PlayerStopped()
+{
+    RedrawPlayingRow();
+}
+
+void CConvertStep4::RedrawPlayingRow()
+{
+    const int count = m_list->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* row = m_list->topLevelItem(i);
+        if (AsRow(row)->Item() == m_player->Item()) {
+            m_list->viewport()->update(m_list->visualItemRect(row));
+            return;
+        }
+    }
 }
 
 void CConvertStep4::OnSetActive()
@@ -237,7 +259,12 @@ void CConvertStep4::OnSetActive()
 
 void CConvertStep4::Fill()
 {
-    m_list->clear();
+    // The input list may have changed meanwhile: the player lets its item go first.
+    m_player->SetItem(nullptr);
+    {
+        const QSignalBlocker quiet(m_list);
+        m_list->clear();
+    }
     m_sort.Reset(m_list);
 
     const QColor grey = m_list->palette().color(QPalette::Dark);
@@ -299,6 +326,23 @@ ConversionItem* CConvertStep4::ItemAt(int row) const
     return item != nullptr ? AsRow(item)->Item() : nullptr;
 }
 
+std::optional<UiResources::Picture> CConvertStep4::RowPicture(int row) const
+{
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    if (item == nullptr)
+        return std::nullopt;
+    if (AsRow(item)->Item() == m_player->Item()) {
+        if (m_player->IsPlaying())
+            return UiResources::Picture::Playing;
+        if (m_player->IsPaused())
+            return UiResources::Picture::Paused;
+    }
+    const QVariant picture = item->data(kFileColumn, kStatePictureRole);
+    if (!picture.isValid())
+        return std::nullopt;
+    return static_cast<UiResources::Picture>(picture.toInt());
+}
+
 std::vector<QTreeWidgetItem*> CConvertStep4::SelectedRows() const
 {
     std::vector<QTreeWidgetItem*> rows;
@@ -327,6 +371,8 @@ void CConvertStep4::UpdateCommands()
         action->setEnabled(selected);
     m_deleteForGood->setEnabled(selected);
     m_savePlaylist->setEnabled(m_converted > 0);
+    m_play->setEnabled(m_player->PlayAction()->isEnabled());
+    m_playInput->setEnabled(m_player->PlayInputAction()->isEnabled());
 }
 
 void CConvertStep4::CopyTo()
@@ -419,6 +465,9 @@ void CConvertStep4::Delete(bool forGood)
         ConversionItem* item = AsRow(row)->Item();
         if (item->state != ItemState::Converted || !FileExists(item->outputPath))
             continue;
+        // The player lets the file go before it is deleted.
+        if (item == m_player->Item())
+            m_player->SetItem(nullptr);
         if (DeleteFile(item->outputPath, !forGood, prompts))
             delete row;
     }

@@ -1,16 +1,18 @@
 #pragma once
 
 #include <QPersistentModelIndex>
+#include <optional>
 #include <vector>
 
 #include "engine/ConversionItem.h"
+#include "player/PlayerObserver.h"
 #include "ui/FileList.h"
+#include "ui/UiResources.h"
 #include "wizard/CSplitPropertyPageEx.h"
 #include "wizard/WizardSources.h"
 
 class QAction;
 class QContextMenuEvent;
-class QFrame;
 class QMenu;
 class QShortcut;
 class QTreeWidget;
@@ -18,6 +20,7 @@ class QTreeWidgetItem;
 
 namespace pellumar {
 
+class CPlayerWnd;
 class ConverterApp;
 
 // The results page: one row per item of the input list, in its order, with the output's name,
@@ -33,10 +36,15 @@ class ConverterApp;
 // selected converted rows whose file exists and ask through the program's own dialogs before
 // anything is deleted or replaced. A disabled command does nothing, however it is given.
 //
+// The player panel beside the list plays the selected row's converted file ("&Play", Ctrl+P,
+// also a double click on the row) or its input ("Play Input"); the playing row shows a playing
+// or paused picture in place of its state picture. A double click on the panel opens the
+// row's properties. Leaving the page or hiding the panel stops the playback.
+//
 // Back goes to the output page (index 1), Next ("&Restart") to the input page (index 0).
 //
 // Threads: user-interface thread only.
-class CConvertStep4 : public CSplitPropertyPageEx {
+class CConvertStep4 : public CSplitPropertyPageEx, public PlayerObserver {
     Q_OBJECT
 
 public:
@@ -47,10 +55,13 @@ public:
     static constexpr int kStatePictureRole = Qt::UserRole + 1;
 
     CConvertStep4(ConverterApp& app, ItemSource items, QWidget* parent = nullptr);
+    // Lets the player go of its item before the page goes.
     ~CConvertStep4() override;
 
     // Back and Next enabled, Next labelled "&Restart"; the list is filled anew.
     void OnSetActive() override;
+    // Stops the playback.
+    void OnKillActive() override;
     int OnWizardNext() override { return 0; }
     int OnWizardBack() override { return 1; }
 
@@ -77,6 +88,9 @@ public:
 
     // The item of row `row`, or null.
     ConversionItem* ItemAt(int row) const;
+    // The state picture of row `row`: playing or paused while the player plays its item,
+    // else converted or failed by the item's state, or none.
+    std::optional<UiResources::Picture> RowPicture(int row) const;
     int ConvertedCount() const { return m_converted; }
     int FailedCount() const { return m_failed; }
     int SortColumn() const { return m_sort.Column(); }
@@ -84,7 +98,9 @@ public:
 
     // The page's parts, for the wizard and for tests.
     QTreeWidget* List() const { return m_list; }
-    QFrame* PlayerPane() const { return m_playerPane; }
+    CPlayerWnd* Player() const { return m_player; }
+    QAction* PlayAction() const { return m_play; }
+    QAction* PlayInputAction() const { return m_playInput; }
     QMenu* ContextMenu() const { return m_menu; }
     QAction* CopyToAction() const { return m_copyTo; }
     QAction* MoveToAction() const { return m_moveTo; }
@@ -93,9 +109,15 @@ public:
     QAction* PropertiesAction() const { return m_properties; }
     QAction* SavePlaylistAction() const { return m_savePlaylist; }
 
+    // The player's state changed: the playing row's picture is drawn again.
+    void PlayerStarted() override;
+    void PlayerPauseChanged() override;
+    void PlayerStopped() override;
+
 protected:
     // A right click outside the list is left to the wizard.
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void OnPanelHidden() override;
 
 private:
     void BuildList();
@@ -107,12 +129,17 @@ private:
     // Selected rows in list order.
     std::vector<QTreeWidgetItem*> SelectedRows() const;
     QTreeWidgetItem* FirstSelectedRow() const;
+    // The player follows the first selected row.
+    void OnSelectionChanged();
+    void RedrawPlayingRow();
 
     ConverterApp& m_app;
     ItemSource m_items;
 
     QTreeWidget* m_list = nullptr;
-    QFrame* m_playerPane = nullptr;
+    CPlayerWnd* m_player = nullptr;
+    QAction* m_play = nullptr;
+    QAction* m_playInput = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_copyTo = nullptr;
     QAction* m_moveTo = nullptr;

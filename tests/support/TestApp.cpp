@@ -24,7 +24,10 @@ TestApp::TestApp(std::vector<std::string> arguments)
 
     m_app = std::make_unique<ConverterApp>();
     std::string error;
-    const bool started = m_app->Startup({std::move(arguments), {}}, error);
+    StartupOptions options;
+    options.arguments = std::move(arguments);
+    options.loadPlayer = true;
+    const bool started = m_app->Startup(options, error);
     EXPECT_TRUE(started) << error;
 }
 

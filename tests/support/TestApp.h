@@ -11,7 +11,8 @@ namespace pellumar::test {
 // The program's services for one test, with settings and presets of its own: the settings
 // store and $XDG_DATA_HOME point into a temporary folder, so tests running at the same time
 // never see each other's Drennick.conf or Presets.xml. "InstallDir" names the build's program
-// folder, where the engine is. Make it after the QApplication, one per test.
+// folder, where the engines are; the playback engine is loaded as the window loads it. Make it
+// after the QApplication, one per test.
 class TestApp {
 public:
     // Starts the services with `arguments` as the command line; the test fails when they

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "player/CPlayerWnd.h"
 #include "shell/CFolderDialog.h"
 #include "support/GuiTest.h"
 #include "support/Media.h"
@@ -178,8 +179,9 @@ TEST_F(Step1Test, PageTextsCommandsAndButtons)
     QStringList menu;
     for (QAction* action : page->ContextMenu()->actions())
         menu << action->text();
-    EXPECT_EQ(menu, QStringList({"&Add Files...\tInsert", "Add &Folder...\tShift+Insert",
-                                 "&Delete\tDel", "&Clear\tCtrl+Del"}));
+    EXPECT_EQ(menu,
+              QStringList({"Preview\tCtrl+P", "&Play Input", "", "&Add Files...\tInsert",
+                           "Add &Folder...\tShift+Insert", "&Delete\tDel", "&Clear\tCtrl+Del"}));
     EXPECT_EQ(page->AddFolderAction()->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Insert));
     EXPECT_EQ(page->ClearAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
     EXPECT_FALSE(page->DeleteAction()->isEnabled());
@@ -189,8 +191,7 @@ TEST_F(Step1Test, PageTextsCommandsAndButtons)
     EXPECT_TRUE(sheet->NextButton()->isEnabled());
     EXPECT_EQ(sheet->NextButton()->text(), "&Next >");
 
-    auto* pane = page->findChild<QFrame*>("playerPane");
-    ASSERT_NE(pane, nullptr);
+    QWidget* pane = page->Player();
     EXPECT_EQ(page->Panel(), pane);
     sheet->show();
     page->ShowPlayerAction()->trigger();
@@ -555,6 +556,63 @@ TEST_F(Step1Test, RightClicksOpenTheListMenuOrReachTheWizard)
                              page->mapToGlobal(QPoint(1, 1)));
     QApplication::sendEvent(page, &onPage);
     EXPECT_EQ(sheet->menuRequests, 1);
+}
+
+// The player follows the selected row; a double click previews it, the playing row shows its
+// state, and the player lets a row's item go before the row is deleted. Leaving the page and
+// hiding the panel stop the playback.
+TEST_F(Step1Test, PlayerFollowsTheSelectionAndLetsDeletedRowsGo)
+{
+    test::ClipSpec spec;
+    spec.seconds = 4;
+    spec.width = 160;
+    spec.height = 120;
+    const std::string clip = test::CachedClip("step1-160x120-4s.mp4", spec);
+    CPlayerWnd* player = page->Player();
+    player->SetVideoOutput("null");
+    ShowActive();
+    AddAndWait({dir.Write("a.mp4", test::ReadAll(clip)), dir.Write("b.mp4", test::ReadAll(clip))});
+    const std::vector<ConversionItem*> items = page->Items();
+    List()->clearSelection();
+    EXPECT_EQ(player->Item(), nullptr);
+    EXPECT_FALSE(page->PreviewAction()->isEnabled());
+
+    List()->topLevelItem(0)->setSelected(true);
+    EXPECT_EQ(player->Item(), items[0]);
+    EXPECT_TRUE(page->PreviewAction()->isEnabled());
+    EXPECT_TRUE(page->PlayInputAction()->isEnabled());
+
+    const QRect secondRect = List()->visualItemRect(List()->topLevelItem(1));
+    const QPoint second(secondRect.left() + 40, secondRect.center().y());
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, second);
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPlaying(); }, kGuardMs));
+    EXPECT_EQ(player->Item(), items[1]);
+    EXPECT_EQ(player->CurrentPlayType(), CPlayerWnd::kPreview);
+    EXPECT_EQ(page->RowPicture(1), UiResources::Picture::Playing);
+    EXPECT_EQ(page->RowPicture(0), std::nullopt);
+    player->PauseAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPaused(); }, kGuardMs));
+    EXPECT_EQ(page->RowPicture(1), UiResources::Picture::Paused);
+
+    page->DeleteAction()->trigger();
+    EXPECT_EQ(List()->topLevelItemCount(), 1);
+    EXPECT_EQ(player->Item(), nullptr);
+    EXPECT_TRUE(player->IsStopped());
+
+    List()->topLevelItem(0)->setSelected(true);
+    page->PlayInputAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPlaying(); }, kGuardMs));
+    EXPECT_EQ(player->CurrentPlayType(), CPlayerWnd::kPlayInput);
+    page->ShowPlayerAction()->trigger();
+    EXPECT_TRUE(player->IsStopped());
+    page->ShowPlayerAction()->trigger();
+
+    page->PreviewAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPlaying(); }, kGuardMs));
+    sheet->SetActivePage(1);
+    EXPECT_TRUE(player->IsStopped());
+    EXPECT_EQ(page->RowPicture(0), std::nullopt);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "catalog/OutputFormat.h"
 #include "engine/ConversionRun.h"
 #include "engine/RunObserver.h"
+#include "player/CPlayerWnd.h"
 #include "sheets/CInformationList.h"
 #include "sheets/COutputPage1.h"
 #include "sheets/COutputSheet.h"
@@ -331,8 +332,9 @@ TEST_F(Step4, ContextMenuOnTheListOnlyAndGreyedWithoutASelection)
     QContextMenuEvent onList(QContextMenuEvent::Mouse, QPoint(5, 5),
                              List()->viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(List()->viewport(), &onList);
-    EXPECT_EQ(shown, (QStringList{"&Rename\tF2", "&Delete\tDel", "-", "Properties..."}));
-    EXPECT_EQ(enabled, (std::vector<bool>{false, false, true, false}));
+    EXPECT_EQ(shown, (QStringList{"&Play\tCtrl+P", "Play Input", "-", "&Rename\tF2", "&Delete\tDel",
+                                  "-", "Properties..."}));
+    EXPECT_EQ(enabled, (std::vector<bool>{false, false, true, false, false, true, false}));
 
     // Elsewhere on the page the request is left to the wizard: the list's menu stays shut.
     shown.clear();
@@ -594,6 +596,56 @@ TEST_F(Step4, HeadingClicksSortByOutputNameOrFolder)
     EXPECT_EQ(Names(), (QStringList{"C.mp4", "b.mp4", "a.mp4"}));
     EXPECT_EQ(header->sortIndicatorSection(), CConvertStep4::kLengthColumn);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+// The player plays the selected row's converted file (a double click) or its input; the
+// playing row shows playing or paused in place of its state, and a file being deleted is let
+// go first.
+TEST_F(Step4, PlaysTheConvertedFileAndLetsADeletedOneGo)
+{
+    test::ClipSpec spec;
+    spec.seconds = 4;
+    spec.width = 160;
+    spec.height = 120;
+    const std::string clip = test::CachedClip("step4-160x120-4s.mp4", spec);
+    ConversionItem& item = AddConverted("long.mp4");
+    item.outputPath = dir.Write("out/long.mp4", test::ReadAll(clip));
+    CPlayerWnd* player = page->Player();
+    player->SetVideoOutput("null");
+    Show();
+    EXPECT_FALSE(page->PlayAction()->isEnabled());
+
+    const QRect rowRect = List()->visualItemRect(List()->topLevelItem(0));
+    const QPoint row(rowRect.left() + 40, rowRect.center().y());
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, row);
+    EXPECT_TRUE(page->PlayAction()->isEnabled());
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPlaying(); }, 30000));
+    EXPECT_EQ(player->CurrentPlayType(), CPlayerWnd::kPlayOutput);
+    EXPECT_EQ(player->Options().file, item.outputPath);
+    EXPECT_EQ(page->RowPicture(0), UiResources::Picture::Playing);
+    player->PauseAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPaused(); }, 30000));
+    EXPECT_EQ(page->RowPicture(0), UiResources::Picture::Paused);
+    player->StopAction()->trigger();
+    EXPECT_EQ(page->RowPicture(0), UiResources::Picture::Converted);
+
+    page->PlayInputAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPlaying(); }, 30000));
+    EXPECT_EQ(player->Options().file, item.inputPath);
+    page->PlayAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return player->IsPlaying() && player->Options().file == item.outputPath; }, 30000));
+
+    QStringList texts;
+    {
+        ModalAnswerer answerer(AnswerBoxes({QMessageBox::Yes}, &texts));
+        page->Delete(true);
+    }
+    EXPECT_EQ(player->Item(), nullptr);
+    EXPECT_TRUE(player->IsStopped());
+    EXPECT_FALSE(Exists(item.outputPath));
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
 }
 
 }  // namespace
