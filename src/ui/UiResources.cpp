@@ -128,9 +128,9 @@ QIcon UiResources::Icon(Picture picture) const
             case Picture::Play:
                 return {"media-playback-start", QStyle::SP_MediaPlay};
             case Picture::Preview:
-                return {"document-print-preview", QStyle::SP_FileDialogContentsView};
+                return {"media-playback-start", QStyle::SP_MediaPlay};
             case Picture::PlayInput:
-                return {"media-seek-backward", QStyle::SP_MediaSeekBackward};
+                return {"video-x-generic", QStyle::SP_FileIcon};
             case Picture::Pause:
                 return {"media-playback-pause", QStyle::SP_MediaPause};
             case Picture::Stop:

@@ -26,6 +26,8 @@
 #include "app/CAboutDialog.h"
 #include "app/ConverterApp.h"
 #include "engine/AfterRun.h"
+#include "player/CPlayerWnd.h"
+#include "player/CRangeSlider.h"
 #include "sheets/COutputSheet.h"
 #include "shell/CFolderDialog.h"
 #include "support/Media.h"
@@ -71,6 +73,16 @@ bool WaitFor(const std::function<bool()>& done, int ms = 60000)
 void Settle(int ms = 300)
 {
     WaitFor([] { return false; }, ms);
+}
+
+// Starts `player` with `command` and holds the picture still a second in.
+void ShowPlaying(CPlayerWnd* player, void (CPlayerWnd::*command)())
+{
+    (player->*command)();
+    WaitFor([&] { return player->IsPlaying(); }, 20000);
+    WaitFor([&] { return player->PositionSlider()->Position() >= 1000; }, 20000);
+    player->PauseCommand();
+    WaitFor([&] { return player->IsPaused(); }, 20000);
 }
 
 class Tour {
@@ -166,7 +178,10 @@ int RunTour(const QString& pictures)
 
     ConverterApp app;
     std::string error;
-    if (!app.Startup({{media.File("Clips")}, {}}, error)) {
+    StartupOptions options;
+    options.arguments = {media.File("Clips")};
+    options.loadPlayer = true;
+    if (!app.Startup(options, error)) {
         std::fprintf(stderr, "start-up failed: %s\n", error.c_str());
         return 1;
     }
@@ -181,6 +196,13 @@ int RunTour(const QString& pictures)
         WaitFor([&] { return !wizard.InputPage()->Adding(); });
         wizard.InputPage()->List()->setCurrentItem(wizard.InputPage()->List()->topLevelItem(0));
         tour.Shoot(&wizard, "1-input");
+        const QList<QTreeWidgetItem*> holiday = wizard.InputPage()->List()->findItems(
+            QStringLiteral("Holiday at the sea.mp4"), Qt::MatchExactly);
+        if (!holiday.isEmpty())
+            wizard.InputPage()->List()->setCurrentItem(holiday.first());
+        ShowPlaying(wizard.InputPage()->Player(), &CPlayerWnd::PreviewCommand);
+        tour.Shoot(&wizard, "1-input-playing");
+        wizard.InputPage()->Player()->Stop();
 
         tour.ShootNextPopup("1-input-menu");
         QWidget* list = wizard.InputPage()->List();
@@ -237,6 +259,13 @@ int RunTour(const QString& pictures)
         WaitFor([&] { return wizard.ActivePage() == wizard.ResultsPage(); }, 300000);
         wizard.ResultsPage()->List()->setCurrentItem(wizard.ResultsPage()->List()->topLevelItem(0));
         tour.Shoot(&wizard, "4-results");
+        const QList<QTreeWidgetItem*> converted = wizard.ResultsPage()->List()->findItems(
+            QStringLiteral("Holiday at the sea.avi"), Qt::MatchExactly);
+        if (!converted.isEmpty())
+            wizard.ResultsPage()->List()->setCurrentItem(converted.first());
+        ShowPlaying(wizard.ResultsPage()->Player(), &CPlayerWnd::PlayCommand);
+        tour.Shoot(&wizard, "4-results-playing");
+        wizard.ResultsPage()->Player()->Stop();
 
         tour.ShootNextModal("dialog-properties", [](QDialog* dialog) { dialog->reject(); });
         wizard.ResultsPage()->Properties();

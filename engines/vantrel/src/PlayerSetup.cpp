@@ -50,6 +50,12 @@ constexpr FixedOption kFixedOptions[] = {
 constexpr const char* kAudioOutputs = "pipewire,pulse,alsa,null";
 // Video outputs, in order of preference, that draw into a given X11 window.
 constexpr const char* kEmbeddingOutputs = "gpu,xv,x11";
+// The GPU output's way of reaching an X11 window (EGL on X11); when it fails the next output
+// is tried. The player must not probe its other ways: they cannot draw into the window anyway,
+// and the failed probe of the direct-rendering console closes descriptor 0 of the process,
+// which by then may be another X11 connection, so that connection breaks and its owner ends
+// the program.
+constexpr const char* kEmbeddingContext = "x11egl";
 
 bool SetOption(mpv_handle* handle, const char* name, const std::string& value, std::string& error)
 {
@@ -105,6 +111,8 @@ bool Configure(mpv_handle* handle, const PlayRequest& request, std::string& erro
                                     : request.window             ? kEmbeddingOutputs
                                                                  : std::string();
     if (!videoOutput.empty() && !SetOption(handle, "vo", videoOutput, error))
+        return false;
+    if (request.window && !SetOption(handle, "gpu-context", kEmbeddingContext, error))
         return false;
     if (request.window) {
         std::int64_t window = *request.window;

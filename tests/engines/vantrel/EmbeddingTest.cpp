@@ -1,75 +1,18 @@
 // The picture shown inside a window of the program's (-wid), on a private X server.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <algorithm>
-#include <regex>
 
 #include "engines/vantrel/PlayerEntry.h"
 #include "support/Media.h"
+#include "support/PrivateXServer.h"
 #include "support/TempDir.h"
 
 namespace pellumar {
 namespace {
 
 using test::PlayerEntry;
-
-// An Xvfb server for this process, on a display number of its own.
-class PrivateXServer {
-public:
-    PrivateXServer()
-    {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
-            QStandardPaths::findExecutable("xwininfo").isEmpty())
-            return;
-        for (int attempt = 0; attempt < 5 && m_display.empty(); ++attempt) {
-            const std::string display = ":" + std::to_string(200 + (getpid() + attempt) % 700);
-            m_server.start("Xvfb", {QString::fromStdString(display), "-screen", "0", "640x480x24",
-                                    "-nolisten", "tcp"});
-            if (!m_server.waitForStarted(10000))
-                return;
-            // Ready once it answers; gone when the display was taken.
-            for (int i = 0; i < 100 && m_server.state() == QProcess::Running; ++i) {
-                if (test::RunProgram("xwininfo", {"-root", "-display", display}, nullptr) == 0) {
-                    m_display = display;
-                    break;
-                }
-                m_server.waitForFinished(100);
-            }
-            if (m_display.empty()) {
-                m_server.kill();
-                m_server.waitForFinished();
-            }
-        }
-    }
-    ~PrivateXServer()
-    {
-        m_server.kill();
-        m_server.waitForFinished();
-    }
-
-    const std::string& Display() const { return m_display; }
-
-    // The root window's id, and how many windows it holds now.
-    unsigned long Root() const { return Query("Window id: (0x[0-9a-f]+)", 16); }
-    unsigned long Children() const { return Query("([0-9]+) child", 10); }
-
-private:
-    unsigned long Query(const char* pattern, int base) const
-    {
-        std::string out;
-        test::RunProgram("xwininfo", {"-root", "-children", "-display", m_display}, &out);
-        std::smatch match;
-        if (!std::regex_search(out, match, std::regex(pattern)))
-            return 0;
-        return std::stoul(match[1].str(), nullptr, base);
-    }
-
-    QProcess m_server;
-    std::string m_display;
-};
+using test::PrivateXServer;
 
 // Share of the screen's pixels that are clearly coloured (not grey): the test picture is, an
 // empty X screen is not. -1 when the screen cannot be grabbed.

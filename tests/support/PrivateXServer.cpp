@@ -1,0 +1,65 @@
+#include "support/PrivateXServer.h"
+
+#include <unistd.h>
+
+#include <QStandardPaths>
+#include <regex>
+
+#include "support/Media.h"
+
+namespace pellumar::test {
+
+PrivateXServer::PrivateXServer(int width, int height)
+{
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
+        QStandardPaths::findExecutable("xwininfo").isEmpty())
+        return;
+    const QString screen = QStringLiteral("%1x%2x24").arg(width).arg(height);
+    for (int attempt = 0; attempt < 5 && m_display.empty(); ++attempt) {
+        const std::string display = ":" + std::to_string(200 + (getpid() + attempt) % 700);
+        m_server.start(
+            "Xvfb", {QString::fromStdString(display), "-screen", "0", screen, "-nolisten", "tcp"});
+        if (!m_server.waitForStarted(10000))
+            return;
+        // Ready once it answers; gone when the display was taken.
+        for (int i = 0; i < 100 && m_server.state() == QProcess::Running; ++i) {
+            if (RunProgram("xwininfo", {"-root", "-display", display}, nullptr) == 0) {
+                m_display = display;
+                break;
+            }
+            m_server.waitForFinished(100);
+        }
+        if (m_display.empty()) {
+            m_server.kill();
+            m_server.waitForFinished();
+        }
+    }
+}
+
+PrivateXServer::~PrivateXServer()
+{
+    m_server.kill();
+    m_server.waitForFinished();
+}
+
+unsigned long PrivateXServer::Root() const
+{
+    return Query("Window id: (0x[0-9a-f]+)", 16);
+}
+
+unsigned long PrivateXServer::Children() const
+{
+    return Query("([0-9]+) child", 10);
+}
+
+unsigned long PrivateXServer::Query(const char* pattern, int base) const
+{
+    std::string out;
+    RunProgram("xwininfo", {"-root", "-children", "-display", m_display}, &out);
+    std::smatch match;
+    if (!std::regex_search(out, match, std::regex(pattern)))
+        return 0;
+    return std::stoul(match[1].str(), nullptr, base);
+}
+
+}  // namespace pellumar::test
