@@ -16,6 +16,12 @@ int main(int argc, char** argv)
 {
     using namespace pellumar;
 
+    // The player draws its picture into an X11 window of ours: in a Wayland session the window
+    // runs through the session's X server unless the user chose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     // QApplication takes its own options (such as -platform) out of argv.
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kAppTitle.data(), kAppTitle.size()));

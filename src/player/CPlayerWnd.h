@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAction>
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
@@ -8,7 +10,6 @@
 
 #include "player/CPlaybackControl.h"
 
-class QAction;
 class QDBusConnection;
 class QToolBar;
 
@@ -172,7 +173,7 @@ private:
     QAction* m_separator = nullptr;
     QAction* m_setStart = nullptr;
     QAction* m_setEnd = nullptr;
-    QAction* m_crop = nullptr;
+    QPointer<QAction> m_crop;  // the host's
     QAction* m_mute = nullptr;
     QAction* m_unmute = nullptr;
 };

@@ -108,6 +108,16 @@ TEST_F(PlayerWnd, ModesHaveTheirButtonsAndRangeDisplay)
     EXPECT_FALSE(output->TimeText()->Flags() & CTimeText::ShowRange);
     EXPECT_TRUE(output->TimeText()->Flags() & CTimeText::TopLine);
 
+    // The host's crop command joins the input page's toolbar; the host decides its state.
+    QAction crop(QStringLiteral("Crop Video"));
+    crop.setEnabled(false);
+    input->SetCropAction(&crop);
+    output->SetCropAction(&crop);
+    EXPECT_EQ(ButtonTexts(input->MainToolBar()).last(), "Crop Video");
+    EXPECT_FALSE(ButtonTexts(output->MainToolBar()).contains("Crop Video"));
+    input->UpdateCommands();
+    EXPECT_FALSE(crop.isEnabled());
+
     // Without an item nothing can be played; the slider waits disabled.
     for (QAction* action : {input->PreviewAction(), input->PlayInputAction(), input->PauseAction(),
                             input->StopAction(), input->SetStartAction()})
