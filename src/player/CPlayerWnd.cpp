@@ -8,7 +8,6 @@
 #include <QResizeEvent>
 #include <QToolBar>
 #include <chrono>
-#include <future>
 #include <system_error>
 
 #include "app/ConverterApp.h"
