@@ -67,8 +67,6 @@ CPlayerWnd::CPlayerWnd(ConverterApp& app, PlayerMode mode, QWidget* parent)
 CPlayerWnd::~CPlayerWnd()
 {
     Stop();
-    if (m_thread.joinable())
-        m_thread.join();
 }
 
 void CPlayerWnd::BuildControls()
@@ -77,10 +75,8 @@ void CPlayerWnd::BuildControls()
     m_video->SetGeometrySource([this] { return Geometry(); });
     connect(m_video, &CVideoWnd::DoubleClicked, this, &CPlayerWnd::DoubleClicked);
 
-    int timeFlags = CTimeText::TopLine | CTimeText::ShowRange;
-    if (m_mode == kOutputMode)
-        timeFlags &= ~CTimeText::ShowRange;
-    m_time = new CTimeText(timeFlags, this);
+    m_time =
+        new CTimeText(CTimeText::TopLine | (m_mode == kInputMode ? CTimeText::ShowRange : 0), this);
 
     m_position = new CRangeSlider(this);
     m_position->SetBackgroundColor(kSliderBackground);
@@ -262,6 +258,17 @@ void CPlayerWnd::SetItem(ConversionItem* item)
     m_position->update();
     RefreshFor(m_mode == kOutputMode ? kPlayOutput : kPlayInput);
     UpdateCommands();
+}
+
+std::optional<UiResources::Picture> CPlayerWnd::PlayStatePicture(const ConversionItem* item) const
+{
+    if (item == nullptr || item != m_item)
+        return std::nullopt;
+    if (IsPlaying())
+        return UiResources::Picture::Playing;
+    if (IsPaused())
+        return UiResources::Picture::Paused;
+    return std::nullopt;
 }
 
 void CPlayerWnd::Refresh()
@@ -483,34 +490,30 @@ void CPlayerWnd::HandlePosition(int ms)
 
 // --- commands -------------------------------------------------------------------------------
 
-void CPlayerWnd::PlayCommand()
+// A paused playback of the same kind goes on; otherwise a new one starts.
+void CPlayerWnd::PlayOrResume(PlayType type)
 {
     if (m_item == nullptr)
         return;
-    if (IsPaused() && m_playType == kPlayOutput)
+    if (IsPaused() && m_playType == type)
         Pause(0);
     else
-        StartPlayback(kPlayOutput);
+        StartPlayback(type);
+}
+
+void CPlayerWnd::PlayCommand()
+{
+    PlayOrResume(kPlayOutput);
 }
 
 void CPlayerWnd::PreviewCommand()
 {
-    if (m_item == nullptr)
-        return;
-    if (IsPaused() && m_playType == kPreview)
-        Pause(0);
-    else
-        StartPlayback(kPreview);
+    PlayOrResume(kPreview);
 }
 
 void CPlayerWnd::PlayInputCommand()
 {
-    if (m_item == nullptr)
-        return;
-    if (IsPaused() && m_playType == kPlayInput)
-        Pause(0);
-    else
-        StartPlayback(kPlayInput);
+    PlayOrResume(kPlayInput);
 }
 
 void CPlayerWnd::PauseCommand()

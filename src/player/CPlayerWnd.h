@@ -5,10 +5,12 @@
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "player/CPlaybackControl.h"
+#include "ui/UiResources.h"
 
 class QDBusConnection;
 class QToolBar;
@@ -62,6 +64,9 @@ public:
     // Stops the playback, then shows `item` (or none) ready to play.
     void SetItem(ConversionItem* item);
     ConversionItem* Item() const { return m_item; }
+    // The play-state picture of a host's row showing `item`: playing or paused while the
+    // panel plays it, none otherwise.
+    std::optional<UiResources::Picture> PlayStatePicture(const ConversionItem* item) const;
     // Shows the item's length and range again, after the host changed its settings.
     void Refresh();
     void SetObserver(PlayerObserver* observer) { m_observer = observer; }
@@ -133,6 +138,7 @@ private:
     void BuildControls();
     void BuildToolBars();
     void LayOut();
+    void PlayOrResume(PlayType type);
     // Shows the item's length, range and position for a playback of `type`.
     void RefreshFor(PlayType type);
     std::uintptr_t EmbeddingWindow() const;

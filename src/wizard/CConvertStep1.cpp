@@ -121,7 +121,8 @@ CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
     leftLayout->addWidget(m_progressRow);
 
     m_player = new CPlayerWnd(app, CPlayerWnd::kInputMode, this);
-    m_player->SetObserver(this);
+    m_playerObserver = std::make_unique<ListPlayerObserver>(m_list);
+    m_player->SetObserver(m_playerObserver.get());
     // The page's Preview and Play Input are the player's, for the row it follows.
     connect(m_preview, &QAction::triggered, m_player, &CPlayerWnd::PreviewCommand);
     connect(m_playInput, &QAction::triggered, m_player, &CPlayerWnd::PlayInputCommand);
@@ -165,13 +166,7 @@ void CConvertStep1::BuildList()
 std::optional<UiResources::Picture> CConvertStep1::RowPicture(int index) const
 {
     auto* row = static_cast<ItemRow*>(m_list->topLevelItem(index));
-    if (row == nullptr || row->Item() != m_player->Item())
-        return std::nullopt;
-    if (m_player->IsPlaying())
-        return UiResources::Picture::Playing;
-    if (m_player->IsPaused())
-        return UiResources::Picture::Paused;
-    return std::nullopt;
+    return row != nullptr ? m_player->PlayStatePicture(row->Item()) : std::nullopt;
 }
 
 ConversionItem* CConvertStep1::FirstSelectedItem() const
@@ -198,33 +193,6 @@ void CConvertStep1::OnKillActive()
 void CConvertStep1::OnPanelHidden()
 {
     m_player->Stop();
-}
-
-void CConvertStep1::PlayerStarted()
-{
-    RedrawPlayingRow();
-}
-
-void CConvertStep1::PlayerPauseChanged()
-{
-    RedrawPlayingRow();
-}
-
-void CConvertStep1::PlayerStopped()
-{
-    RedrawPlayingRow();
-}
-
-void CConvertStep1::RedrawPlayingRow()
-{
-    const int count = m_list->topLevelItemCount();
-    for (int i = 0; i < count; ++i) {
-        QTreeWidgetItem* row = m_list->topLevelItem(i);
-        if (static_cast<ItemRow*>(row)->Item() == m_player->Item()) {
-            m_list->viewport()->update(m_list->visualItemRect(row));
-            return;
-        }
-    }
 }
 
 void CConvertStep1::RemoveRows(const QList<QTreeWidgetItem*>& rows)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/ConversionItem.h"
-#include "player/PlayerObserver.h"
+#include "player/ListPlayerObserver.h"
 #include "ui/FileList.h"
 #include "ui/UiResources.h"
 #include "wizard/CSplitPropertyPageEx.h"
@@ -51,7 +51,7 @@ class InputAdder;
 // playback.
 //
 // Threads: user-interface thread only.
-class CConvertStep1 : public CSplitPropertyPageEx, public PlayerObserver {
+class CConvertStep1 : public CSplitPropertyPageEx {
     Q_OBJECT
 
 public:
@@ -113,11 +113,6 @@ public:
     QProgressBar* ProgressBar() const { return m_progressBar; }
     QPushButton* CancelButton() const { return m_cancel; }
 
-    // The player's state changed: the playing row's picture is drawn again.
-    void PlayerStarted() override;
-    void PlayerPauseChanged() override;
-    void PlayerStopped() override;
-
 Q_SIGNALS:
     // No add is running or waiting any more.
     void AddingFinished();
@@ -144,7 +139,6 @@ private:
     // Takes `rows` out of the list and frees them with their items, the player's first.
     void RemoveRows(const QList<QTreeWidgetItem*>& rows);
     ConversionItem* FirstSelectedItem() const;
-    void RedrawPlayingRow();
 
     ConverterApp& m_app;
     std::unique_ptr<InputAdder> m_adder;
@@ -158,6 +152,7 @@ private:
     QAction* m_preview = nullptr;
     QAction* m_playInput = nullptr;
     CPlayerWnd* m_player = nullptr;
+    std::unique_ptr<ListPlayerObserver> m_playerObserver;
     QWidget* m_progressRow = nullptr;
     QLabel* m_progressLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;

@@ -162,7 +162,8 @@ CConvertStep4::CConvertStep4(ConverterApp& app, ItemSource items, QWidget* paren
     BuildList();
     SetListMenu(m_list, m_menu);
     m_player = new CPlayerWnd(app, CPlayerWnd::kOutputMode, this);
-    m_player->SetObserver(this);
+    m_playerObserver = std::make_unique<ListPlayerObserver>(m_list);
+    m_player->SetObserver(m_playerObserver.get());
     connect(m_player, &CPlayerWnd::DoubleClicked, this, &CConvertStep4::Properties);
     // The page's Play commands are the player's, for the row it follows.
     connect(m_play, &QAction::triggered, m_player, &CPlayerWnd::PlayCommand);
@@ -219,33 +220,6 @@ void CConvertStep4::OnKillActive()
 void CConvertStep4::OnPanelHidden()
 {
     m_player->Stop();
-}
-
-void CConvertStep4::PlayerStarted()
-{
-    RedrawPlayingRow();
-}
-
-void CConvertStep4::PlayerPauseChanged()
-{
-    RedrawPlayingRow();
-}
-
-void CConvertStep4::PlayerStopped()
-{
-    RedrawPlayingRow();
-}
-
-void CConvertStep4::RedrawPlayingRow()
-{
-    const int count = m_list->topLevelItemCount();
-    for (int i = 0; i < count; ++i) {
-        QTreeWidgetItem* row = m_list->topLevelItem(i);
-        if (AsRow(row)->Item() == m_player->Item()) {
-            m_list->viewport()->update(m_list->visualItemRect(row));
-            return;
-        }
-    }
 }
 
 void CConvertStep4::OnSetActive()
@@ -331,12 +305,8 @@ std::optional<UiResources::Picture> CConvertStep4::RowPicture(int row) const
     QTreeWidgetItem* item = m_list->topLevelItem(row);
     if (item == nullptr)
         return std::nullopt;
-    if (AsRow(item)->Item() == m_player->Item()) {
-        if (m_player->IsPlaying())
-            return UiResources::Picture::Playing;
-        if (m_player->IsPaused())
-            return UiResources::Picture::Paused;
-    }
+    if (const auto playing = m_player->PlayStatePicture(AsRow(item)->Item()))
+        return playing;
     const QVariant picture = item->data(kFileColumn, kStatePictureRole);
     if (!picture.isValid())
         return std::nullopt;

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QPersistentModelIndex>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "engine/ConversionItem.h"
-#include "player/PlayerObserver.h"
+#include "player/ListPlayerObserver.h"
 #include "ui/FileList.h"
 #include "ui/UiResources.h"
 #include "wizard/CSplitPropertyPageEx.h"
@@ -44,7 +45,7 @@ class ConverterApp;
 // Back goes to the output page (index 1), Next ("&Restart") to the input page (index 0).
 //
 // Threads: user-interface thread only.
-class CConvertStep4 : public CSplitPropertyPageEx, public PlayerObserver {
+class CConvertStep4 : public CSplitPropertyPageEx {
     Q_OBJECT
 
 public:
@@ -109,11 +110,6 @@ public:
     QAction* PropertiesAction() const { return m_properties; }
     QAction* SavePlaylistAction() const { return m_savePlaylist; }
 
-    // The player's state changed: the playing row's picture is drawn again.
-    void PlayerStarted() override;
-    void PlayerPauseChanged() override;
-    void PlayerStopped() override;
-
 protected:
     // A right click outside the list is left to the wizard.
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -131,13 +127,13 @@ private:
     QTreeWidgetItem* FirstSelectedRow() const;
     // The player follows the first selected row.
     void OnSelectionChanged();
-    void RedrawPlayingRow();
 
     ConverterApp& m_app;
     ItemSource m_items;
 
     QTreeWidget* m_list = nullptr;
     CPlayerWnd* m_player = nullptr;
+    std::unique_ptr<ListPlayerObserver> m_playerObserver;
     QAction* m_play = nullptr;
     QAction* m_playInput = nullptr;
     QMenu* m_menu = nullptr;

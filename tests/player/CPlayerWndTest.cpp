@@ -442,20 +442,14 @@ class PlayerScreenSaver : public test::PrivateBus, public testing::WithParamInte
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "pellumar-test";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr)
-            s_gui = new QApplication(argc, argv);
+        test::StartApplication();
         PrivateBus::SetUpTestSuite();
     }
     static void TearDownTestSuite()
     {
         PrivateBus::TearDownTestSuite();
-        delete s_gui;
-        s_gui = nullptr;
+        test::EndApplication();
     }
-    static inline QApplication* s_gui = nullptr;
 };
 
 TEST_P(PlayerScreenSaver, IsOffOnlyWhilePlaying)

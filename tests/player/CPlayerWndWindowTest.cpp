@@ -15,6 +15,7 @@
 #include "player/CPlayerWnd.h"
 #include "player/CVideoSurface.h"
 #include "player/CVideoWnd.h"
+#include "support/GuiTest.h"
 #include "support/Media.h"
 #include "support/PrivateXServer.h"
 #include "support/TempDir.h"
@@ -76,21 +77,17 @@ protected:
             return;
         setenv("DISPLAY", s_server->Display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        static int argc = 1;
-        static char name[] = "pellumar-test";
-        static char* argv[] = {name, nullptr};
-        s_app = new QApplication(argc, argv);
+        test::StartApplication();
     }
     static void TearDownTestSuite()
     {
-        delete s_app;
-        s_app = nullptr;
+        test::EndApplication();
         delete s_server;
         s_server = nullptr;
     }
     void SetUp() override
     {
-        if (s_app == nullptr)
+        if (QApplication::instance() == nullptr)
             GTEST_SKIP() << "no X server (Xvfb) to show the window on";
     }
 
@@ -98,7 +95,6 @@ protected:
     static QImage Screen() { return QApplication::primaryScreen()->grabWindow(0).toImage(); }
 
     static inline test::PrivateXServer* s_server = nullptr;
-    static inline QApplication* s_app = nullptr;
 };
 
 TEST_F(PlayerWindow, ThePictureShowsInThePanelCutByThePreviewsCrop)

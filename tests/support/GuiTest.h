@@ -6,28 +6,37 @@
 
 namespace pellumar::test {
 
-// A test suite with a QApplication (offscreen under ctest), made for the suite and destroyed
-// after it, so that no application object outlives the tests.
+// Makes the process's QApplication when there is none (on the platform the environment
+// names: offscreen under ctest). Suites whose fixture has another base call these two from
+// their own SetUpTestSuite and TearDownTestSuite.
+inline QApplication*& SuiteApplication()
+{
+    static QApplication* application = nullptr;
+    return application;
+}
+
+inline void StartApplication()
+{
+    if (QApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "pellumar-test";
+        static char* argv[] = {name, nullptr};
+        SuiteApplication() = new QApplication(argc, argv);
+    }
+}
+
+// Destroys the application StartApplication made, so that none outlives the tests.
+inline void EndApplication()
+{
+    delete SuiteApplication();
+    SuiteApplication() = nullptr;
+}
+
+// A test suite with a QApplication, made for the suite and destroyed after it.
 class GuiTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "pellumar-test";
-            static char* argv[] = {name, nullptr};
-            s_app = new QApplication(argc, argv);
-        }
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete s_app;
-        s_app = nullptr;
-    }
-
-private:
-    static inline QApplication* s_app = nullptr;
+    static void SetUpTestSuite() { StartApplication(); }
+    static void TearDownTestSuite() { EndApplication(); }
 };
 
 }  // namespace pellumar::test
