@@ -105,8 +105,15 @@ bool StreamPipeline::OpenDecoder(std::string& error)
     const AVCodecParameters* parameters = m_config.source->codecpar;
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
     if (codec == nullptr) {
-        error = std::string("The ") + avcodec_get_name(parameters->codec_id) +
-                " stream of the input cannot be decoded.";
+        // FFmpeg calls a coding it does not recognise at all "none"; say so instead.
+        const char* kind = av_get_media_type_string(parameters->codec_type);
+        const std::string stream = std::string(kind != nullptr ? kind : "unknown") + " stream";
+        error = parameters->codec_id == AV_CODEC_ID_NONE
+                    ? "The " + stream +
+                          " of the input is in a coding the engine does not know; it cannot be "
+                          "decoded."
+                    : std::string("The ") + avcodec_get_name(parameters->codec_id) + " " + stream +
+                          " of the input cannot be decoded.";
         return false;
     }
     m_decoder.reset(avcodec_alloc_context3(codec));

@@ -230,6 +230,33 @@ TEST_F(Conversion, TwoRunsAtOnce)
     EXPECT_EQ(test::Probe(dir.File("b.flv")).format, "flv");
 }
 
+// A PCM WAV header claiming `bits` bits per sample, followed by a little data.
+std::string WavWithBits(std::uint16_t bits)
+{
+    const std::uint32_t rate = 8000;
+    const std::uint16_t channels = 1;
+    const std::uint16_t blockAlign = static_cast<std::uint16_t>(channels * bits / 8);
+    const std::string data(800, '\x40');
+    std::string wav;
+    const auto put = [&wav](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    wav += "RIFF";
+    put(static_cast<std::uint32_t>(36 + data.size()), 4);
+    wav += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(channels, 2);
+    put(rate, 4);
+    put(rate * blockAlign, 4);
+    put(blockAlign, 2);
+    put(bits, 2);
+    wav += "data";
+    put(static_cast<std::uint32_t>(data.size()), 4);
+    return wav + data;
+}
+
 struct FailureCase {
     const char* name;
     std::string input;  // relative to the test folder unless absolute
@@ -250,6 +277,8 @@ TEST_P(Failure, LeavesEverythingAsItWas)
     dir.Write("truncated.mp4", whole.substr(0, 2048));
     dir.Write("copy.mp4", whole);
     dir.Write("file", "a file, not a folder");
+    dir.Write("bits0.wav", WavWithBits(0));
+    dir.Write("bits255.wav", WavWithBits(255));
 
     const auto path = [&](const std::string& p) {
         return p.empty() || p[0] == '/' ? p : dir.File(p);
@@ -286,6 +315,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Invalid value \"huge\" for the option \"-s\""},
         FailureCase{"no_encoder", "<clip>", "-f avi -vcodec msmpeg4v1 -y", "out.avi",
                     "\"msmpeg4v1\""},
+        FailureCase{"wav_0_bits", "bits0.wav", "-f mp3 -acodec libmp3lame -y", "out.mp3",
+                    "The audio stream of the input is in a coding the engine does not know"},
+        FailureCase{"wav_255_bits", "bits255.wav", "-f mp3 -acodec libmp3lame -y", "out.mp3",
+                    "The audio stream of the input is in a coding the engine does not know"},
         FailureCase{"range_past_end", "<clip>", "-ss 00:01:00.000 -f mp4 -y", "out.mp4",
                     "Nothing of the input lies in the chosen range"}),
     [](const auto& info) { return std::string(info.param.name); });
