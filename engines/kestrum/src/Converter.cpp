@@ -12,6 +12,7 @@
 #include "MediaFile.h"
 #include "NameMap.h"
 #include "OutputFile.h"
+#include "OutputTarget.h"
 #include "Reporter.h"
 #include "StreamPipeline.h"
 
@@ -102,7 +103,7 @@ public:
 
 private:
     bool OpenInputs(std::string& error);
-    bool CheckOutputPath(std::string& error) const;
+    bool CheckOutputPath(std::string& error);
     bool Prepare(std::string& error);
     bool Pump(std::string& error);
     std::int64_t TotalMs() const;
@@ -113,11 +114,12 @@ private:
     Reporter& m_reporter;
     std::vector<Input> m_inputs;
     std::unique_ptr<OutputFile> m_output;
+    TargetState m_approved;  // the file at the output's path that the run may replace
     std::vector<std::unique_ptr<StreamPipeline>> m_pipelines;
     bool m_limitReached = false;
 };
 
-bool Conversion::CheckOutputPath(std::string& error) const
+bool Conversion::CheckOutputPath(std::string& error)
 {
     for (const InputSpec& input : m_job.inputs) {
         if (input.path == m_job.output || SameFile(input.path, m_job.output)) {
@@ -127,18 +129,8 @@ bool Conversion::CheckOutputPath(std::string& error) const
             return false;
         }
     }
-    struct stat info {};
-    if (stat(m_job.output.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            error = "The output \"" + m_job.output + "\" is a folder.";
-            return false;
-        }
-        if (!m_job.overwrite) {
-            error = "\"" + m_job.output + "\" already exists and is not replaced.";
-            return false;
-        }
-    }
-    return true;
+    // What is there now is what "-y" allows to replace; a file that comes later is kept.
+    return InspectTarget(m_job.output, m_job.overwrite, m_approved, error);
 }
 
 bool Conversion::OpenInputs(std::string& error)
@@ -348,7 +340,7 @@ bool Conversion::Run(std::string& error)
                 "\" is not written.";
         return false;
     }
-    if (!m_output->End(error) || !m_output->Commit(m_job.overwrite, error))
+    if (!m_output->End(error) || !m_output->Commit(m_approved, error))
         return false;
     m_reporter.Position(PositionMs(), true);
     return true;

@@ -59,6 +59,53 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to, int& e
     return false;
 }
 
+bool IsApproved(const struct stat& entry, const TargetState& approved)
+{
+    return entry.st_dev == approved.device && entry.st_ino == approved.inode;
+}
+
+enum class Replacement {
+    Done,      // `from` is at `to`; the approved file is gone
+    Gone,      // nothing is at `to` any more; nothing was moved
+    Other,     // another file is at `to`; nothing was moved
+    Stranded,  // `from` is at `to`, the other file that was there is at `from`
+    Failed,    // nothing was moved; errno in `error`
+};
+
+// Puts `from` in the place of `to` when `to` is still the approved file. Atomic where the file
+// system can exchange two names: the entries are swapped, and swapped back when the one that
+// comes out is not the approved file. Elsewhere the check and the rename are two steps.
+Replacement ReplaceApproved(const std::string& from, const std::string& to,
+                            const TargetState& approved, int& error)
+{
+    struct stat entry {};
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+        if (lstat(from.c_str(), &entry) == 0 && IsApproved(entry, approved)) {
+            unlink(from.c_str());
+            return Replacement::Done;
+        }
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0)
+            return Replacement::Other;
+        error = errno;
+        return Replacement::Stranded;
+    }
+    const int exchangeError = errno;
+    if (lstat(to.c_str(), &entry) != 0) {
+        error = errno;
+        return errno == ENOENT ? Replacement::Gone : Replacement::Failed;
+    }
+    if (!IsApproved(entry, approved))
+        return Replacement::Other;
+    if (exchangeError != EINVAL && exchangeError != ENOSYS && exchangeError != EOPNOTSUPP) {
+        error = exchangeError;
+        return Replacement::Failed;
+    }
+    if (rename(from.c_str(), to.c_str()) == 0)
+        return Replacement::Done;
+    error = errno;
+    return Replacement::Failed;
+}
+
 }  // namespace
 
 std::unique_ptr<OutputFile> OutputFile::Create(const std::string& target, const std::string& muxer,
@@ -160,24 +207,36 @@ bool OutputFile::End(std::string& error)
     return true;
 }
 
-bool OutputFile::Commit(bool overwrite, std::string& error)
+bool OutputFile::Commit(const TargetState& approved, std::string& error)
 {
     int code = 0;
-    bool moved = false;
-    if (overwrite) {
-        moved = rename(m_temporary.c_str(), m_target.c_str()) == 0;
-        code = errno;
-    } else {
-        moved = MoveWithoutReplacing(m_temporary, m_target, code);
+    Replacement result = Replacement::Gone;
+    if (approved.present)
+        result = ReplaceApproved(m_temporary, m_target, approved, code);
+    if (result == Replacement::Gone) {
+        // Nothing to replace (any more): whatever appears at the target now is kept.
+        result = MoveWithoutReplacing(m_temporary, m_target, code) ? Replacement::Done
+                 : code == EEXIST                                  ? Replacement::Other
+                                                                   : Replacement::Failed;
     }
-    if (!moved) {
-        error = code == EEXIST ? "\"" + m_target + "\" already exists and is not replaced."
-                               : "Cannot put the output in place as \"" + m_target + "\" (" +
-                                     std::strerror(code) + ").";
-        return false;
+    switch (result) {
+        case Replacement::Done:
+            m_committed = true;
+            return true;
+        case Replacement::Other:
+            error = "\"" + m_target + "\" appeared while converting and is not replaced.";
+            return false;
+        case Replacement::Stranded:
+            // The output is in place; the file that appeared is kept under the part file's name.
+            m_committed = true;
+            error = "\"" + m_target + "\" appeared while converting; it was moved aside as \"" +
+                    m_temporary + "\" (" + std::strerror(code) + ").";
+            return false;
+        default:
+            error = "Cannot put the output in place as \"" + m_target + "\" (" +
+                    std::strerror(code) + ").";
+            return false;
     }
-    m_committed = true;
-    return true;
 }
 
 }  // namespace kestrum

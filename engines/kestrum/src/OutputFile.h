@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "OutputTarget.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -11,9 +13,9 @@ extern "C" {
 namespace kestrum {
 
 // The output of one run. The muxer writes to a hidden temporary file created exclusively in the
-// target's folder; only Commit puts it in the target's place (replacing an existing file only
-// when allowed). Destroying an uncommitted output removes the temporary file, so a failed or
-// cancelled run leaves nothing behind and an existing target untouched.
+// target's folder; only Commit puts it in the target's place, replacing no file but the one the
+// run was allowed to replace. Destroying an uncommitted output removes the temporary file, so a
+// failed or cancelled run leaves nothing behind and an existing target untouched.
 class OutputFile {
 public:
     // `muxer` is FFmpeg's muxer name, or empty to choose by the target's extension.
@@ -35,8 +37,11 @@ public:
     std::int64_t Size() const;
     // Writes the trailer and closes the temporary file.
     bool End(std::string& error);
-    // Moves the finished temporary file into the target's place.
-    bool Commit(bool overwrite, std::string& error);
+    // Moves the finished temporary file into the target's place. Replaces the file at the target
+    // only when it is still the one `approved` names; with nothing approved, or when another
+    // file has taken the target's place meanwhile, that file is kept and the commit fails with
+    // a message naming it.
+    bool Commit(const TargetState& approved, std::string& error);
 
 private:
     OutputFile() = default;
