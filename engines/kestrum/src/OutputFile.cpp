@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include "ErrorText.h"
+#include "LeftoverSweep.h"
+#include "PartFile.h"
 
 namespace kestrum {
 
@@ -21,12 +23,6 @@ std::string FolderOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The process's file-creation mask, read without changing it (umask() would race with other
@@ -122,19 +118,21 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::string& target, const 
         return nullptr;
     }
 
-    // Keep the target's extension on the temporary name; some muxers look at it.
-    const std::string name = NameOf(target);
-    const std::size_t dot = name.rfind('.');
-    const std::string suffix = dot == std::string::npos ? std::string() : name.substr(dot);
-    std::string pattern = FolderOf(target) + "/." + name + ".part-XXXXXX" + suffix;
-    const int fd = mkstemps(pattern.data(), static_cast<int>(suffix.size()));
+    const std::string folder = FolderOf(target);
+    SweepLeftovers(folder);
+    int suffixLength = 0;
+    std::string pattern = PartFileTemplate(folder, target, suffixLength);
+    const int fd = mkostemps(pattern.data(), suffixLength, O_CLOEXEC);
     if (fd < 0) {
-        error = "Cannot write into the folder \"" + FolderOf(target) + "\" (" +
-                std::strerror(errno) + ").";
+        error = errno == ENAMETOOLONG ? NameTooLongText(target)
+                                      : "Cannot write into the folder \"" + folder + "\" (" +
+                                            std::strerror(errno) + ").";
         return nullptr;
     }
     fchmod(fd, 0666 & ~CurrentUmask());
-    close(fd);
+    // Without locks on this file system the part file is never swept, which is safe.
+    TryLockPartFile(fd);
+    output->m_lockFd = fd;
     output->m_temporary = pattern;
 
     const int result = avformat_alloc_output_context2(&output->m_context, format, nullptr,
@@ -155,6 +153,8 @@ OutputFile::~OutputFile()
     }
     if (!m_committed && !m_temporary.empty())
         unlink(m_temporary.c_str());
+    if (m_lockFd >= 0)
+        close(m_lockFd);
 }
 
 bool OutputFile::Begin(AVDictionary** muxerOptions, std::string& error)

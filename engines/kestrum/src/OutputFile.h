@@ -12,10 +12,12 @@ extern "C" {
 
 namespace kestrum {
 
-// The output of one run. The muxer writes to a hidden temporary file created exclusively in the
-// target's folder; only Commit puts it in the target's place, replacing no file but the one the
-// run was allowed to replace. Destroying an uncommitted output removes the temporary file, so a
-// failed or cancelled run leaves nothing behind and an existing target untouched.
+// The output of one run. The muxer writes to a hidden part file (PartFile.h) created exclusively
+// in the target's folder and locked for the output's whole life; creating it first sweeps the
+// folder of part files that killed runs left behind. Only Commit puts it in the target's place,
+// replacing no file but the one the run was allowed to replace. Destroying an uncommitted output
+// removes the part file, so a failed or cancelled run leaves nothing behind and an existing
+// target untouched.
 class OutputFile {
 public:
     // `muxer` is FFmpeg's muxer name, or empty to choose by the target's extension.
@@ -37,7 +39,7 @@ public:
     std::int64_t Size() const;
     // Writes the trailer and closes the temporary file.
     bool End(std::string& error);
-    // Moves the finished temporary file into the target's place. Replaces the file at the target
+    // Moves the finished part file into the target's place. Replaces the file at the target
     // only when it is still the one `approved` names; with nothing approved, or when another
     // file has taken the target's place meanwhile, that file is kept and the commit fails with
     // a message naming it.
@@ -49,6 +51,7 @@ private:
     AVFormatContext* m_context = nullptr;
     std::string m_target;
     std::string m_temporary;
+    int m_lockFd = -1;  // holds the part file's lock
     bool m_headerWritten = false;
     bool m_committed = false;
 };

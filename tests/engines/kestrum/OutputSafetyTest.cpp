@@ -1,5 +1,6 @@
-// What a conversion does to the files around its output: targets that are never replaced and
-// files that appear while it converts.
+// What a conversion does to the files around its output: targets that are never replaced,
+// files that appear while it converts, names as long as the folder takes, and the part files
+// that killed runs leave behind and later runs sweep away.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -8,11 +9,13 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QProcess>
 #include <cstdio>
 #include <functional>
 #include <ostream>
 
 #include "Converter.h"
+#include "OutputFile.h"
 #include "engine/ArgumentLine.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
@@ -92,6 +95,22 @@ std::vector<std::string> HiddenEntries(const std::string& folder)
             names.push_back(name.toStdString());
     }
     return names;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// Sets the last-written time of `path` (not of a link's target) two minutes back.
+void Backdate(const std::string& path)
+{
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 120;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 class OutputSafety : public testing::Test {
@@ -228,6 +247,180 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const std::string& target) { ASSERT_EQ(unlink(target.c_str()), 0); },
                    nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Long names ----------------------------------------------------------------------------
+
+struct NameCase {
+    const char* name;
+    std::size_t inputLength;  // bytes of the file names, extensions included
+    std::string outputName;
+    bool fits;  // the folder takes the output's name: the run succeeds
+};
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LongNames : public OutputSafety, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(LongNames, FitWhenTheFolderTakesThem)
+{
+    const NameCase& c = GetParam();
+    const std::string input =
+        dir.Write(std::string(c.inputLength - 4, 'i') + ".mp4", test::ReadAll(Clip()));
+    const std::string output = dir.File(c.outputName);
+    const Outcome run = Convert(Line(output, true, input));
+    if (c.fits) {
+        EXPECT_EQ(run.result, 0) << Joined(run.messages);
+        EXPECT_EQ(test::Probe(output).format, "avi");
+    } else {
+        EXPECT_NE(run.result, 0);
+        ASSERT_EQ(run.messages.size(), 1u);
+        EXPECT_EQ(run.messages[0], "The name \"" + c.outputName + "\" is too long: it has " +
+                                       std::to_string(c.outputName.size()) +
+                                       " bytes, and the folder \"" + dir.Path() +
+                                       "\" takes names of at most 255.");
+        EXPECT_EQ(QDir(QString::fromStdString(dir.Path())).entryList(QDir::Files).size(), 1);
+    }
+    EXPECT_EQ(HiddenEntries(dir.Path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongNames,
+    testing::Values(NameCase{"name_250", 250, std::string(246, 'o') + ".avi", true},
+                    NameCase{"name_255", 255, std::string(251, 'o') + ".avi", true},
+                    // An extension too long to keep on the part file's name.
+                    NameCase{"long_extension", 250, "o." + std::string(253, 'e'), true},
+                    NameCase{"name_256", 250, std::string(252, 'o') + ".avi", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Part files of killed runs -------------------------------------------------------------
+
+// A conversion in a child process, halted midway with its output open and locked.
+class HaltedChild {
+public:
+    explicit HaltedChild(const std::string& line)
+    {
+        m_process.start(KESTRUM_CHILD_PATH, {"--hold", QString::fromStdString(line)});
+        m_process.waitForStarted(30000);
+        while (!m_process.readAllStandardOutput().contains("converting") &&
+               m_process.state() == QProcess::Running)
+            m_process.waitForReadyRead(60000);
+    }
+    ~HaltedChild() { Kill(); }
+
+    bool Halted() const { return m_process.state() == QProcess::Running; }
+    void Kill()
+    {
+        m_process.kill();  // SIGKILL: the child cannot clean up
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+};
+
+TEST_F(OutputSafety, AKilledRunsPartFileIsSweptOnceOld)
+{
+    HaltedChild child(Line(dir.File("killed.avi")));
+    ASSERT_TRUE(child.Halted());
+    child.Kill();
+    const std::vector<std::string> left = HiddenEntries(dir.Path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".kestrum-part-", 0), 0u) << left[0];
+    EXPECT_EQ(left[0].substr(left[0].size() - 4), ".avi");
+    EXPECT_FALSE(Exists(dir.File("killed.avi")));
+
+    // Too young to judge: creating and locking a part file are two steps.
+    ASSERT_EQ(Convert(Line(dir.File("next.avi"))).result, 0);
+    EXPECT_EQ(HiddenEntries(dir.Path()), left);
+
+    Backdate(dir.File(left[0]));
+    ASSERT_EQ(Convert(Line(dir.File("next.avi"))).result, 0);
+    EXPECT_EQ(HiddenEntries(dir.Path()), std::vector<std::string>{});
+    EXPECT_EQ(test::Probe(dir.File("next.avi")).format, "avi");
+}
+
+TEST_F(OutputSafety, LiveWritersKeepTheirPartFilesHoweverOld)
+{
+    // A writer in another process, and one in this process: the sweep runs in this process too,
+    // so only a lock of the open file, not of the process, keeps the second one safe.
+    HaltedChild child(Line(dir.File("other.avi")));
+    ASSERT_TRUE(child.Halted());
+    const std::vector<std::string> childs = HiddenEntries(dir.Path());
+    ASSERT_EQ(childs.size(), 1u);
+    std::string error;
+    auto own = kestrum::OutputFile::Create(dir.File("own.avi"), "", error);
+    ASSERT_NE(own, nullptr) << error;
+    const std::vector<std::string> both = HiddenEntries(dir.Path());
+    ASSERT_EQ(both.size(), 2u);
+    for (const std::string& name : both)
+        Backdate(dir.File(name));
+
+    ASSERT_EQ(Convert(Line(dir.File("next.avi"))).result, 0);
+    EXPECT_EQ(HiddenEntries(dir.Path()), both);
+
+    child.Kill();
+    ASSERT_EQ(Convert(Line(dir.File("next.avi"))).result, 0);
+    std::vector<std::string> ownOnly = both;
+    std::erase(ownOnly, childs[0]);
+    EXPECT_EQ(HiddenEntries(dir.Path()), ownOnly);
+
+    own.reset();
+    EXPECT_EQ(HiddenEntries(dir.Path()), std::vector<std::string>{});
+}
+
+TEST_F(OutputSafety, OnlyExactPartFileNamesAreSwept)
+{
+    const std::string elsewhere = dir.Write("sub/.kestrum-part-Lnk456.avi", "elsewhere");
+    struct Entry {
+        std::string name;
+        std::function<void(const std::string& path)> make;
+        bool swept;
+    };
+    const auto file = [](const std::string& path) {
+        FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    };
+    const auto linkTo = [](const std::string& target) {
+        return [target](const std::string& path) {
+            ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        };
+    };
+    const std::vector<Entry> entries = {
+        {".kestrum-part-aB3dE9.avi", file, true},
+        {".kestrum-part-Zz0099", file, true},  // a target without an extension
+        {".kestrum-part-aB3dE9.mp4a", file, true},
+        {".kestrum-part-aB3dE.avi", file, false},    // five random characters
+        {".kestrum-part-aB3dE9x.avi", file, false},  // seven
+        {".kestrum-part-aB3d-9.avi", file, false},
+        {".kestrum-part-aB3dE9.avi.bak", file, false},
+        {".kestrum-part-aB3dE9.abcdefghijk", file, false},  // longer than any kept extension
+        {".kestrum-part-aB3dE9.", file, false},
+        {".kestrum-part-aB3dE9.a-b", file, false},
+        {".kestrum-partaB3dE9x.avi", file, false},
+        {"kestrum-part-aB3dE9.avi", file, false},  // not hidden
+        {".Kestrum-part-aB3dE9.avi", file, false},
+        {".kestrum-part-Lnk123.avi", linkTo(elsewhere), false},
+        {".kestrum-part-Lnk789.avi", linkTo("/nonexistent"), false},
+        {".kestrum-part-Dir123.avi",
+         [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }, false},
+        {".kestrum-part-Pip123.avi",
+         [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, false},
+    };
+    for (const Entry& entry : entries) {
+        entry.make(dir.File(entry.name));
+        Backdate(dir.File(entry.name));
+    }
+    Backdate(elsewhere);
+
+    ASSERT_EQ(Convert(Line(dir.File("next.avi"))).result, 0);
+    for (const Entry& entry : entries)
+        EXPECT_EQ(Exists(dir.File(entry.name)), !entry.swept) << entry.name;
+    EXPECT_EQ(test::ReadAll(elsewhere), "elsewhere");
+}
 
 }  // namespace
 }  // namespace pellumar

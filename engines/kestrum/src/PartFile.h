@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrum {
+
+// The hidden temporary file ("part file") an output is written to before it takes the
+// target's place: ".kestrum-part-" + 6 random letters or digits + the target's extension when
+// that is plain and short (".mp4"; muxers may look at it). The name never grows with the
+// target's, so every target whose own name fits the folder has a part file that fits too.
+//
+// Contract with the sweep of leftovers: a part file is held under an open-file-description
+// write lock on the whole file for as long as its writer lives, so a part file whose lock can
+// be taken is a leftover of a writer that is gone (once it is old enough that creating and
+// locking, two steps, are surely both done).
+
+// mkostemps template for `target`'s part file in `folder`; `suffixLength` receives the length
+// of the kept extension (with its dot).
+std::string PartFileTemplate(const std::string& folder, const std::string& target,
+                             int& suffixLength);
+
+// True when `name` (no folder) is exactly a part file's name.
+bool IsPartFileName(std::string_view name);
+
+// Takes the write lock on the whole of `fd` (opened for writing) without waiting: the lock
+// belongs to the open file description, so closing another descriptor of the same file, in
+// any thread of the process, leaves it held. False when another description holds a lock or
+// the file system has no locks.
+bool TryLockPartFile(int fd);
+
+}  // namespace kestrum
