@@ -21,19 +21,20 @@ namespace pellumar::test {
 inline constexpr int kTurnedClipWidth = 160;
 inline constexpr int kTurnedClipHeight = 96;
 
-// Writes that clip (1 s, 10 frames/s, H.264 in MP4) to `path`. A `rotateTag` other than 0 is
-// given to the ffmpeg program as the video stream's "rotate" tag, which it stores as a display
+// Writes that clip (`seconds` long, 10 frames/s, H.264 in MP4) to `path`. A `rotateTag` other than
+// 0 is given to the ffmpeg program as the video stream's "rotate" tag, which it stores as a display
 // matrix (FFmpeg 5.1 turns "rotate=90" into a matrix asking for a quarter turn
 // counterclockwise). A `storedAspect` ("10:3") makes the stored picture that wide for its
 // height, with pixels that are not square. True on success.
 inline bool MakeTurnedClip(const std::string& path, int rotateTag,
-                           const std::string& storedAspect = "")
+                           const std::string& storedAspect = "", int seconds = 1)
 {
     const std::string plain = rotateTag == 0 ? path : path + ".plain.mp4";
-    const std::string picture =
-        "color=c=blue:s=160x96:r=10:d=1,"
+    const std::string bands =
         "drawbox=x=0:y=0:w=160:h=12:color=lime:t=fill,"
         "drawbox=x=0:y=0:w=20:h=96:color=red:t=fill";
+    const std::string picture =
+        "color=c=blue:s=160x96:r=10:d=" + std::to_string(seconds) + "," + bands;
     std::vector<std::string> arguments = {"-hide_banner", "-loglevel", "error",    "-y",
                                           "-f",           "lavfi",     "-i",       picture,
                                           "-c:v",         "libx264",   "-pix_fmt", "yuv420p"};
