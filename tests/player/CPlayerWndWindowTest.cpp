@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "engine/ConversionItem.h"
+#include "engines/TurnedClip.h"
 #include "player/CPlayerWnd.h"
 #include "player/CVideoSurface.h"
 #include "player/CVideoWnd.h"
@@ -169,6 +170,64 @@ TEST_F(PlayerWindow, ThePictureShowsInThePanelCutByThePreviewsCrop)
         .save(shots + QStringLiteral("/player-panel-preview.png"));
     panel.Stop();
     EXPECT_FALSE(surface->isVisible());
+}
+
+// A clip tagged to be shown turned plays turned in the panel, and the preview's crop takes the
+// margins off the sides of the picture as it is shown, where the crop dialog's snapshot has them.
+TEST_F(PlayerWindow, ATurnedClipPlaysTurnedAndThePreviewCropsTheShownPicture)
+{
+    test::TempDir dir;
+    const std::string clip = dir.File("turned.mp4");
+    ASSERT_TRUE(test::MakeTurnedClip(clip, 90, "", 4));
+    test::TestApp app;
+    CPlayerWnd panel(app.App(), CPlayerWnd::kInputMode);
+    panel.resize(480, 400);
+    panel.move(0, 0);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ConversionItem item;
+    ASSERT_EQ(item.InspectInput(app.App().Engine(), clip), 1);
+    const KestrumStreamInfo* video = item.inputInfo.SelectedVideo();
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(QSize(video->width, video->height), QSize(96, 160));
+    panel.SetItem(&item);
+    CVideoSurface* surface = panel.VideoWindow()->Surface();
+
+    // The colours in the middle of the surface's top, right, bottom and left sides, 4 pixels
+    // in: 'R' red, 'L' lime, 'B' blue.
+    auto edges = [&] {
+        const QRect place(surface->mapToGlobal(QPoint(0, 0)), surface->size());
+        const QImage screen = Screen();
+        const auto at = [&](int x, int y) {
+            const QColor colour = screen.pixelColor(place.left() + x, place.top() + y);
+            const unsigned char rgb[3] = {static_cast<unsigned char>(colour.red()),
+                                          static_cast<unsigned char>(colour.green()),
+                                          static_cast<unsigned char>(colour.blue())};
+            return test::ColourName(rgb);
+        };
+        const int w = place.width(), h = place.height();
+        return std::string{at(w / 2, 4), at(w - 5, h / 2), at(w / 2, h - 5), at(4, h / 2)};
+    };
+
+    // Turned a quarter counterclockwise: red at the bottom, lime on the left.
+    panel.PlayInputAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.IsPlaying(); }, kGuardMs));
+    panel.PauseAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.IsPaused(); }, kGuardMs));
+    EXPECT_EQ(surface->size(), QSize(96, 160));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edges() == "BBRL"; }, kGuardMs)) << edges();
+
+    // 16 off the left and 24 off the bottom take both bands off.
+    item.flags |= kItemCrop;
+    item.cropLeft = 16;
+    item.cropBottom = 24;
+    panel.PreviewAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.IsPlaying(); }, kGuardMs));
+    panel.PauseAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.IsPaused(); }, kGuardMs));
+    EXPECT_EQ(surface->size(), QSize(80, 136));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edges() == "BBBB"; }, kGuardMs)) << edges();
+    panel.Stop();
 }
 
 }  // namespace

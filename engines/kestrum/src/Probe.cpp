@@ -7,6 +7,7 @@
 #include <chrono>
 #include <limits>
 
+#include "DisplayRotation.h"
 #include "MediaFile.h"
 #include "TextField.h"
 
@@ -87,8 +88,10 @@ void FillStream(const AVStream* stream, KestrumStreamInfo& info)
             info.value1 = rate.den;
         }
         info.value2 = Clamp32(codec->bit_rate);
-        info.width = codec->width;
-        info.height = codec->height;
+        // The size of the picture as it is shown, which is what sizes and crops refer to.
+        const bool swapped = RotationOfStream(stream).swapsSides;
+        info.width = swapped ? codec->height : codec->width;
+        info.height = swapped ? codec->width : codec->height;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AmrEncoder.h"
+#include "DisplayRotation.h"
 #include "EncoderFit.h"
 #include "ErrorText.h"
 #include "NameMap.h"
@@ -161,12 +162,16 @@ bool StreamPipeline::ChooseVideo(std::vector<std::string>& notes, std::string& e
     }
     m_gif = m_gif || m_encoderCodec->id == AV_CODEC_ID_GIF;
 
+    // Margins and sizes refer to the picture as it is shown, turned as the source asks.
     const AVCodecContext* d = m_decoder.get();
-    const int croppedWidth = d->width - job.cropLeft - job.cropRight;
-    const int croppedHeight = d->height - job.cropTop - job.cropBottom;
-    if (d->width > 0 && (croppedWidth < 2 || croppedHeight < 2)) {
-        error = "The crop margins leave nothing of the " + std::to_string(d->width) + "x" +
-                std::to_string(d->height) + " picture.";
+    m_rotation = RotationOfStream(m_config.source);
+    m_shownWidth = m_rotation.swapsSides ? d->height : d->width;
+    m_shownHeight = m_rotation.swapsSides ? d->width : d->height;
+    const int croppedWidth = m_shownWidth - job.cropLeft - job.cropRight;
+    const int croppedHeight = m_shownHeight - job.cropTop - job.cropBottom;
+    if (m_shownWidth > 0 && (croppedWidth < 2 || croppedHeight < 2)) {
+        error = "The crop margins leave nothing of the " + std::to_string(m_shownWidth) + "x" +
+                std::to_string(m_shownHeight) + " picture.";
         return false;
     }
     VideoShape wish;
@@ -203,6 +208,8 @@ bool StreamPipeline::ChooseVideo(std::vector<std::string>& notes, std::string& e
 
     std::string chain = RangeFilters(job, "");
     const auto add = [&chain](const std::string& filter) { AppendFilter(chain, filter); };
+    if (!m_rotation.filters.empty())
+        add(m_rotation.filters);
     if (job.cropLeft > 0 || job.cropTop > 0 || job.cropRight > 0 || job.cropBottom > 0) {
         add("crop=w=iw-" + std::to_string(job.cropLeft + job.cropRight) + ":h=ih-" +
             std::to_string(job.cropTop + job.cropBottom) + ":x=" + std::to_string(job.cropLeft) +
@@ -295,6 +302,8 @@ bool StreamPipeline::ChooseAudio(std::vector<std::string>& notes, std::string& e
 bool StreamPipeline::OpenEncoder(std::vector<std::string>& notes, std::string& error)
 {
     AVFormatContext* output = m_config.output->Context();
+    // A stream of its own, not a copy of the source's: neither the source's display matrix nor
+    // its tags reach the output, whose pixels are already turned.
     m_stream = avformat_new_stream(output, nullptr);
     if (m_stream == nullptr) {
         error = "Out of memory.";
@@ -324,12 +333,15 @@ bool StreamPipeline::OpenEncoder(std::vector<std::string>& notes, std::string& e
         if (IsJpegFormat(m_pixelFormat))
             e->color_range = AVCOL_RANGE_JPEG;
         // The picture keeps its shape: the pixels take the aspect that the new size needs.
+        // A quarter turn turns the pixels too.
         const AVCodecContext* d = m_decoder.get();
         AVRational sar = d->sample_aspect_ratio.num > 0 ? d->sample_aspect_ratio : AVRational{1, 1};
+        if (m_rotation.swapsSides)
+            sar = av_inv_q(sar);
         const int sourceWidth =
-            std::max(2, d->width - m_config.job->cropLeft - m_config.job->cropRight);
+            std::max(2, m_shownWidth - m_config.job->cropLeft - m_config.job->cropRight);
         const int sourceHeight =
-            std::max(2, d->height - m_config.job->cropTop - m_config.job->cropBottom);
+            std::max(2, m_shownHeight - m_config.job->cropTop - m_config.job->cropBottom);
         av_reduce(&e->sample_aspect_ratio.num, &e->sample_aspect_ratio.den,
                   static_cast<std::int64_t>(sar.num) * sourceWidth * m_height,
                   static_cast<std::int64_t>(sar.den) * sourceHeight * m_width, 65535);
@@ -617,8 +629,12 @@ bool StreamPipeline::Encode(AVFrame* frame, std::string& error)
     } else {
         frame->pts =
             av_rescale_q(frame->pts, av_buffersink_get_time_base(m_sink), m_encoder->time_base);
-        if (m_config.kind == Kind::Video)
+        if (m_config.kind == Kind::Video) {
             frame->pict_type = AV_PICTURE_TYPE_NONE;
+            // The output carries no rotation: its pixels are turned as the stream asks, and no
+            // matrix that the decoder found in a picture goes on to an encoder that may write it.
+            av_frame_remove_side_data(frame, AV_FRAME_DATA_DISPLAYMATRIX);
+        }
         ++m_frames;
     }
     int result = avcodec_send_frame(m_encoder.get(), frame);

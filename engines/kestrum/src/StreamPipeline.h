@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DisplayRotation.h"
 #include "FfmpegHandles.h"
 #include "JobOptions.h"
 
@@ -81,6 +82,11 @@ private:
     Frame m_decoded = MakeFrame();
     Frame m_filtered = MakeFrame();
     Packet m_packet = MakePacket();
+
+    // The source's display rotation and the decoded picture's size as it is shown.
+    DisplayRotation m_rotation;
+    int m_shownWidth = 0;
+    int m_shownHeight = 0;
 
     // What the filters deliver to the encoder.
     int m_width = 0;

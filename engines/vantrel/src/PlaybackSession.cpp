@@ -6,15 +6,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "PlayerSetup.h"
+#include "ShownPicture.h"
 
 namespace vantrel {
 
 namespace {
 
-// Ids of the observed properties.
-enum : std::uint64_t { kTimePosition = 1, kPauseFlag = 2 };
+// Ids of the observed properties and of the hook.
+enum : std::uint64_t { kTimePosition = 1, kPauseFlag = 2, kPreloaded = 3 };
 
 // `path` made absolute (so that it can never read as a URL) when it names an existing
 // regular file.
@@ -47,6 +49,13 @@ const mpv_node* Find(const mpv_node& map, const char* key)
     return nullptr;
 }
 
+// A flag of a map by key; false when it is not there.
+bool Flag(const mpv_node& map, const char* key)
+{
+    const mpv_node* node = Find(map, key);
+    return node != nullptr && node->format == MPV_FORMAT_FLAG && node->u.flag != 0;
+}
+
 }  // namespace
 
 int PlaybackSession::Play(const char* line)
@@ -71,6 +80,8 @@ int PlaybackSession::Run(mpv_handle* handle, const PlayRequest& request)
 {
     mpv_observe_property(handle, kTimePosition, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(handle, kPauseFlag, "pause", MPV_FORMAT_FLAG);
+    // The file's tracks are known, and none is playing yet: the filters are set there.
+    mpv_hook_add(handle, kPreloaded, "on_preloaded", 0);
     const char* load[] = {"loadfile", request.file.c_str(), nullptr};
     if (mpv_command_async(handle, 0, load) < 0) {
         m_error = "the player does not take the file " + request.file;
@@ -92,6 +103,16 @@ int PlaybackSession::Run(mpv_handle* handle, const PlayRequest& request)
                     ended = true;
                 }
                 break;
+            case MPV_EVENT_HOOK: {
+                const bool ready =
+                    event->reply_userdata != kPreloaded || PrepareVideo(handle, request);
+                mpv_hook_continue(handle, static_cast<const mpv_event_hook*>(event->data)->id);
+                if (!ready) {
+                    result = VANTREL_ERROR_PLAYER;
+                    ended = true;
+                }
+                break;
+            }
             case MPV_EVENT_FILE_LOADED:
                 if (!request.audioFile.empty())
                     SelectReplacementAudio(handle);
@@ -203,8 +224,55 @@ void PlaybackSession::SelectReplacementAudio(mpv_handle* handle)
         mpv_set_property_string(handle, "aid", "no");
 }
 
+bool PlaybackSession::PrepareVideo(mpv_handle* handle, const PlayRequest& request)
+{
+    // The video track the player would take: the first one flagged as default, else the first
+    // one, cover pictures aside. It is then selected by its id, so that the track played is the
+    // one whose rotation the filters undo.
+    std::int64_t id = -1;
+    std::int64_t rotation = 0;
+    bool chosenIsDefault = false;
+    mpv_node tracks{};
+    if (mpv_get_property(handle, "track-list", MPV_FORMAT_NODE, &tracks) >= 0) {
+        if (tracks.format == MPV_FORMAT_NODE_ARRAY) {
+            for (int i = 0; i < tracks.u.list->num; ++i) {
+                const mpv_node& track = tracks.u.list->values[i];
+                const mpv_node* type = Find(track, "type");
+                const mpv_node* trackId = Find(track, "id");
+                const bool video = type != nullptr && type->format == MPV_FORMAT_STRING &&
+                                   std::strcmp(type->u.string, "video") == 0 &&
+                                   trackId != nullptr && trackId->format == MPV_FORMAT_INT64 &&
+                                   !Flag(track, "albumart");
+                // A later track wins only as the first one flagged as default.
+                const bool better = id < 0 || (!chosenIsDefault && Flag(track, "default"));
+                if (!video || !better)
+                    continue;
+                id = trackId->u.int64;
+                chosenIsDefault = Flag(track, "default");
+                const mpv_node* turn = Find(track, "demux-rotation");
+                rotation = turn != nullptr && turn->format == MPV_FORMAT_INT64 ? turn->u.int64 : 0;
+            }
+        }
+        mpv_free_node_contents(&tracks);
+    }
+    if (id >= 0)
+        mpv_set_property(handle, "vid", MPV_FORMAT_INT64, &id);
+    const ShownPicture picture(rotation);
+    m_sidesSwapped.store(picture.SwapsSides());
+    const std::string filters = picture.Filters(request.crop);
+    if (filters.empty())
+        return true;
+    const int status = mpv_set_property_string(handle, "vf", filters.c_str());
+    if (status < 0) {
+        m_error = "player filters " + filters + ": " + mpv_error_string(status);
+        return false;
+    }
+    return true;
+}
+
 bool PlaybackSession::ReadVideoSize(mpv_handle* handle, VideoSize& size) const
 {
+    // The decoded picture's size, turned as it is shown.
     size = VideoSize();
     if (mpv_get_property(handle, "width", MPV_FORMAT_INT64, &size.width) < 0 ||
         mpv_get_property(handle, "height", MPV_FORMAT_INT64, &size.height) < 0) {
@@ -213,6 +281,10 @@ bool PlaybackSession::ReadVideoSize(mpv_handle* handle, VideoSize& size) const
     }
     if (mpv_get_property(handle, "video-params/aspect", MPV_FORMAT_DOUBLE, &size.aspect) < 0)
         size.aspect = size.height > 0 ? static_cast<double>(size.width) / size.height : 0;
+    if (m_sidesSwapped.load()) {
+        std::swap(size.width, size.height);
+        size.aspect = size.aspect > 0 ? 1 / size.aspect : 0;
+    }
     return true;
 }
 
@@ -275,18 +347,20 @@ int PlaybackSession::GetProperty(intptr_t id, void* result)
         }
         case VANTREL_PROPERTY_VIDEO_SIZE:
         case VANTREL_PROPERTY_OUTPUT_SIZE: {
-            const bool output = id == VANTREL_PROPERTY_OUTPUT_SIZE;
             auto* pair = static_cast<int32_t*>(result);
             pair[0] = pair[1] = 0;
-            std::int64_t width = 0;
-            std::int64_t height = 0;
-            if (mpv_get_property(handle, output ? "video-out-params/w" : "width", MPV_FORMAT_INT64,
-                                 &width) < 0 ||
-                mpv_get_property(handle, output ? "video-out-params/h" : "height", MPV_FORMAT_INT64,
-                                 &height) < 0)
-                return VANTREL_ERROR_PLAYER;
-            pair[0] = static_cast<int32_t>(width);
-            pair[1] = static_cast<int32_t>(height);
+            VideoSize size;
+            if (id == VANTREL_PROPERTY_VIDEO_SIZE) {
+                if (!ReadVideoSize(handle, size))
+                    return VANTREL_ERROR_PLAYER;
+            } else if (mpv_get_property(handle, "video-out-params/w", MPV_FORMAT_INT64,
+                                        &size.width) < 0 ||
+                       mpv_get_property(handle, "video-out-params/h", MPV_FORMAT_INT64,
+                                        &size.height) < 0) {
+                return VANTREL_ERROR_PLAYER;  // the filters' output: turned and cropped
+            }
+            pair[0] = static_cast<int32_t>(size.width);
+            pair[1] = static_cast<int32_t>(size.height);
             return 0;
         }
         case VANTREL_PROPERTY_ASPECT: {

@@ -53,6 +53,10 @@ private:
     int Run(mpv_handle* handle, const PlayRequest& request);
     void Emit(int code, void* data);
     void SelectReplacementAudio(mpv_handle* handle);
+    // Picks the video track and sets the filters that turn its picture as it is shown and crop
+    // it as `request` asks. False with m_error set when the player refuses the filters.
+    bool PrepareVideo(mpv_handle* handle, const PlayRequest& request);
+    // The decoded picture's size and display aspect as it is shown, before the crop.
     bool ReadVideoSize(mpv_handle* handle, VideoSize& size) const;
     void WaitForStop(mpv_handle* handle);
 
@@ -61,6 +65,8 @@ private:
     MpvHandle m_owner;
     // m_owner's player, published for the control calls of other threads.
     std::atomic<mpv_handle*> m_handle{nullptr};
+    // The picture is shown turned by a quarter turn; set before playback starts.
+    std::atomic<bool> m_sidesSwapped{false};
     std::string m_error;
 };
 

@@ -19,7 +19,9 @@ struct FixedOption {
 // binds no keys or mouse buttons, steals no keyboard focus from the embedding window and
 // shows no on-screen text. It opens only the file it is given: no playlist references, no
 // subtitle, audio or cover files found beside it, no resume data, no protocols but local
-// files. It stays alive after the file ends so that the engine decides when it is done.
+// files. It stays alive after the file ends so that the engine decides when it is done. It
+// never turns the picture itself: the engine turns it in the filter chain, ahead of the crop
+// (see ShownPicture), so that the output driver gets the picture as it is shown.
 constexpr FixedOption kFixedOptions[] = {
     {"config", "no"},
     {"terminal", "no"},
@@ -44,6 +46,7 @@ constexpr FixedOption kFixedOptions[] = {
     {"hr-seek", "yes"},
     {"idle", "yes"},
     {"keep-open", "no"},
+    {"video-rotate", "no"},
 };
 
 // Audio outputs in order of preference; the null output last.
@@ -126,14 +129,6 @@ bool Configure(mpv_handle* handle, const PlayRequest& request, std::string& erro
         return false;
     if (request.length && !SetOption(handle, "length", SecondsText(*request.length), error))
         return false;
-    if (request.crop) {
-        const PlayRequest::Crop& crop = *request.crop;
-        const std::string filter = "lavfi-crop=w=" + std::to_string(crop.width) +
-                                   ":h=" + std::to_string(crop.height) +
-                                   ":x=" + std::to_string(crop.x) + ":y=" + std::to_string(crop.y);
-        if (!SetOption(handle, "vf", filter, error))
-            return false;
-    }
     if (!request.audioFile.empty() && !SetAudioFile(handle, request.audioFile, error))
         return false;
     if (request.colorKey && !SetOption(handle, "background", ColourText(*request.colorKey), error))

@@ -13,7 +13,8 @@
 //   -wid N            show the picture inside the X11 window N (decimal); without -vo only
 //                     outputs that draw into a given window are tried
 //   -vo NAME          video output driver; "null" shows no picture and plays no sound
-//   -vf crop=W:H:X:Y  show only the W x H rectangle at X, Y of the picture
+//   -vf crop=W:H:X:Y  show only the W x H rectangle at X, Y of the picture as it is shown
+//                     (turned as the file's display rotation asks)
 //   -audiofile PATH   play the audio of PATH instead of the file's own audio; PATH without
 //                     quotes, running up to the next option or the end of the line
 //   -colorkey C       colour of the window around the picture, 0xRRGGBB (the window's colour

@@ -65,8 +65,9 @@ enum {
     VANTREL_PROPERTY_VOLUME = 2001,
     // 402: 1 mutes, 0 unmutes. 401: int, 1 while muted.
     VANTREL_PROPERTY_MUTE = 2002,
-    // 401: two ints, width and height of the decoded picture BEFORE the "-vf" crop: the video
-    // window takes the crop margins off itself. Zeros and a failure without video.
+    // 401: two ints, width and height of the decoded picture as it is shown (turned as the
+    // file's display rotation asks) BEFORE the "-vf" crop: the video window takes the crop
+    // margins off itself. Zeros and a failure without video.
     VANTREL_PROPERTY_VIDEO_SIZE = 3002,
     // 401: float, display aspect (width / height, pixel aspect applied) of that picture.
     VANTREL_PROPERTY_ASPECT = 3003,
