@@ -237,9 +237,12 @@ bool CConvertStep3::QueryClose()
         return false;  // a close is already waiting for the run's end
     QMessageBox box(QMessageBox::Question, PlainTitle(), tr("Do you want to stop the conversion?"),
                     QMessageBox::Yes | QMessageBox::No, window());
-    if (box.exec() != QMessageBox::Yes)
+    // The question holds only while the run lasts: a run that ends meanwhile takes it away,
+    // and the window stays to show how the run ended.
+    connect(m_bridge, &RunBridge::Ended, &box, [&box] { box.done(QMessageBox::No); });
+    if (box.exec() != QMessageBox::Yes || !Running())
         return false;
-    StopAndWait();  // the run may have ended while the question was open
+    StopAndWait();  // the run may have ended after the answer
     return true;
 }
 
