@@ -395,6 +395,14 @@ void CConvertStep3::OnEnded()
     if (Sheet() != nullptr)
         Sheet()->SetWizardButtons(false, false);  // nothing left to stop
     Q_EMIT RunFinished(next);
+    if (next == AfterRun::PowerOffRefused) {
+        // The window stays, with the reason in front of what the run left.
+        QString reason = QString::fromStdString(m_actions.LastError());
+        if (reason.isEmpty())
+            reason = tr("The system did not accept the request to power off.");
+        m_messages.push_back(reason);
+        ShowNextMessage();
+    }
 }
 
 }  // namespace pellumar

@@ -73,7 +73,8 @@ public:
     enum Column { kInputColumn, kOutputColumn, kStateColumn };
 
 Q_SIGNALS:
-    // The run has ended and its after-run step is done: what the wizard does next.
+    // The run has ended and its after-run step is done: what the wizard does next. After
+    // PowerOffRefused the page shows the reason in a message box.
     void RunFinished(pellumar::AfterRun next);
 
 protected:

@@ -55,10 +55,10 @@ CConvertWizard::CConvertWizard(ConverterApp& app, AfterRunActions& actions, QWid
     AddPage(m_step3);
     AddPage(m_step4);
     connect(m_step3, &CConvertStep3::RunFinished, this, [this](AfterRun next) {
-        if (next == AfterRun::ShowResults)
-            SetActivePage(PageIndex(m_step4));
-        else
+        if (next == AfterRun::Close || next == AfterRun::ShutDown)
             QDialog::accept();
+        else
+            SetActivePage(PageIndex(m_step4));
     });
 
     // "Support" opens a mail to the support address, like the menu's command.
