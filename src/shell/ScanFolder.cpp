@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
@@ -15,7 +16,7 @@ namespace pellumar {
 
 namespace {
 
-// A file or folder as the file system knows it, whatever path reached it.
+// A folder as the file system knows it, whatever path reached it.
 using FileId = std::pair<dev_t, ino_t>;
 
 std::string JoinPath(std::string_view folder, std::string_view name)
@@ -50,8 +51,7 @@ public:
             if (S_ISDIR(info.st_mode)) {
                 if (m_includeSubfolders && Visit(id))
                     added += Scan(path);
-            } else if (S_ISREG(info.st_mode) && !m_filter.Rejects(path) &&
-                       m_files.insert(id).second) {
+            } else if (S_ISREG(info.st_mode) && !m_filter.Rejects(path) && FirstTime(path)) {
                 added += m_add(path);
             }
         }
@@ -63,6 +63,16 @@ public:
 
 private:
     bool Stopped() const { return m_stop != nullptr && m_stop->load(); }
+
+    // True when no path handed over so far leads to the same file through links. Files are
+    // told apart by their resolved paths, not by inode, so hard links stay files of their own.
+    bool FirstTime(const std::string& path)
+    {
+        char* resolved = realpath(path.c_str(), nullptr);
+        std::string key = resolved != nullptr ? resolved : path;
+        std::free(resolved);
+        return m_files.insert(std::move(key)).second;
+    }
 
     // The entry names of `folder` in natural order, without "." and ".."; none when it cannot
     // be listed.
@@ -90,8 +100,8 @@ private:
     bool m_includeSubfolders;
     const AddPathFunction& m_add;
     const std::atomic<bool>* m_stop;
-    std::set<FileId> m_folders;  // every folder entered so far, the scanned one first
-    std::set<FileId> m_files;    // every file handed over so far
+    std::set<FileId> m_folders;     // every folder entered so far, the scanned one first
+    std::set<std::string> m_files;  // the resolved paths of the files handed over so far
 };
 
 }  // namespace

@@ -118,10 +118,12 @@ TEST_F(Scan, LinksBackIntoTheScanEnd)
     ASSERT_EQ(symlink("..", F("sub/up").c_str()), 0);
     ASSERT_EQ(symlink(F("sub/c.avi").c_str(), F("link.avi").c_str()), 0);
     ASSERT_EQ(symlink(F("nowhere").c_str(), F("dangling.avi").c_str()), 0);
+    ASSERT_EQ(link(F("a.avi").c_str(), F("hard.avi").c_str()), 0);
     const Strings found = Run(dir.Path(), "*.avi", true);
-    // sub/c.avi is met first as link.avi and handed over once, under that name.
-    EXPECT_EQ(found, (Strings{F("a.avi"), F("link.avi"), F("odd name's \"dir\"/e.avi"),
-                              F("sub/deeper/d.AVI")}));
+    // sub/c.avi is met first as link.avi and handed over once, under that name; a hard link is
+    // a file of its own.
+    EXPECT_EQ(found, (Strings{F("a.avi"), F("hard.avi"), F("link.avi"),
+                              F("odd name's \"dir\"/e.avi"), F("sub/deeper/d.AVI")}));
 }
 
 // Two links per level to the next level's folder: every real folder is entered once, so the
