@@ -22,7 +22,7 @@ struct StartupOptions {
     bool loadPlayer = false;  // the window plays files; the command line does not
     // The folder the engines are loaded from, instead of the running program's own folder
     // (for programs that do not live beside the engines, such as tests).
-    std::optional<std::string> programFolder;
+    std::optional<std::string> programFolder = std::nullopt;
 };
 
 // The program's services for one run of the program, shared by the window and the command
