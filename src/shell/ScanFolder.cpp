@@ -17,7 +17,7 @@ namespace pellumar {
 namespace {
 
 // A folder as the file system knows it, whatever path reached it.
-using FileId = std::pair<dev_t, ino_t>;
+using FolderId = std::pair<dev_t, ino_t>;
 
 std::string JoinPath(std::string_view folder, std::string_view name)
 {
@@ -47,9 +47,8 @@ public:
             struct stat info {};
             if (stat(path.c_str(), &info) != 0)
                 continue;  // a dangling link or a vanished entry
-            const FileId id{info.st_dev, info.st_ino};
             if (S_ISDIR(info.st_mode)) {
-                if (m_includeSubfolders && Visit(id))
+                if (m_includeSubfolders && Visit({info.st_dev, info.st_ino}))
                     added += Scan(path);
             } else if (S_ISREG(info.st_mode) && !m_filter.Rejects(path) && FirstTime(path)) {
                 added += m_add(path);
@@ -59,7 +58,7 @@ public:
     }
 
     // Marks a folder as visited; false when the scan has been there already.
-    bool Visit(FileId folder) { return m_folders.insert(folder).second; }
+    bool Visit(FolderId folder) { return m_folders.insert(folder).second; }
 
 private:
     bool Stopped() const { return m_stop != nullptr && m_stop->load(); }
@@ -100,7 +99,7 @@ private:
     bool m_includeSubfolders;
     const AddPathFunction& m_add;
     const std::atomic<bool>* m_stop;
-    std::set<FileId> m_folders;     // every folder entered so far, the scanned one first
+    std::set<FolderId> m_folders;   // every folder entered so far, the scanned one first
     std::set<std::string> m_files;  // the resolved paths of the files handed over so far
 };
 
