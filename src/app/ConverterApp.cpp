@@ -1,7 +1,5 @@
 #include "app/ConverterApp.h"
 
-#include <sys/stat.h>
-
 #include <QSettings>
 
 #include "app/AppIdentity.h"
@@ -12,13 +10,6 @@ namespace pellumar {
 namespace {
 
 const QString kInstallDir = QStringLiteral("InstallDir");
-
-bool HoldsEngine(const std::string& folder)
-{
-    struct stat info {};
-    const std::string path = folder + "/" + ConversionEngine::kLibraryName;
-    return !folder.empty() && stat(path.c_str(), &info) == 0;
-}
 
 }  // namespace
 
@@ -35,14 +26,13 @@ bool ConverterApp::Startup(const StartupOptions& options, std::string& error)
     m_store = OpenUserSettings();
     m_settings.Load(*m_store);
 
-    // The folder remembered as "InstallDir", as long as it still holds the engine (a moved or
-    // rebuilt program must not load a stale copy); otherwise this program's own folder.
-    m_programFolder = m_store->value(kInstallDir).toString().toStdString();
-    const std::string running = pellumar::ProgramFolder();
-    if (m_programFolder.empty() || (!HoldsEngine(m_programFolder) && HoldsEngine(running))) {
-        m_programFolder = running;
+    // The engines of this installation: the ones beside the running program (or found by the
+    // loader's search path). "InstallDir" only tells the file-manager extension where the
+    // program is; it never chooses the engines, which may belong to another build.
+    m_programFolder = options.programFolder ? *options.programFolder : pellumar::ProgramFolder();
+    if (!m_programFolder.empty() &&
+        m_store->value(kInstallDir).toString().toStdString() != m_programFolder)
         m_store->setValue(kInstallDir, QString::fromStdString(m_programFolder));
-    }
 
     if (!m_engine.Load(m_programFolder, error))
         return false;

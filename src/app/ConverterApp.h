@@ -20,13 +20,18 @@ struct StartupOptions {
     std::vector<std::string> arguments;          // after the program name
     std::optional<std::string> presetStorePath;  // instead of the per-user Presets.xml
     bool loadPlayer = false;  // the window plays files; the command line does not
+    // The folder the engines are loaded from, instead of the running program's own folder
+    // (for programs that do not live beside the engines, such as tests).
+    std::optional<std::string> programFolder = std::nullopt;
 };
 
 // The program's services for one run of the program, shared by the window and the command
 // line: settings, program folder, conversion engine, playback engine (for the window),
-// catalogue and command line. Start-up brings them up in that order; Shutdown writes the
-// settings and the preset store and unloads the engines. Used from the front end's main
-// thread; the engines may then be used from workers.
+// catalogue and command line. The program folder is the running program's own folder, written
+// to the settings as "InstallDir" for the file-manager extension; the engines come from there.
+// Start-up brings them up in that order; Shutdown writes the settings and the preset store and
+// unloads the engines. Used from the front end's main thread; the engines may then be used from
+// workers.
 class ConverterApp {
 public:
     ConverterApp();

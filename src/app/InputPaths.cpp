@@ -23,6 +23,7 @@ public:
 
     bool Stopped() const { return m_stop != nullptr && m_stop->load(); }
 
+    // A path given directly: a folder is scanned, a playlist opened, a file taken.
     void Add(const std::string& path)
     {
         struct stat info {};
@@ -54,12 +55,22 @@ private:
         const std::string key = resolved != nullptr ? resolved : path;
         std::free(resolved);
         if (!m_playlists.insert(key).second)
-            return;  // seen already: playlists that name each other end here
+            return;  // opened already
         const auto playlist = CreatePlaylistForPath(path);
         if (!playlist || !playlist->Load(path))
             return;
         for (const std::string& entry : playlist->Entries())
-            Add(ResolvePlaylistEntry(path, entry));
+            AddEntry(ResolvePlaylistEntry(path, entry));
+    }
+
+    // A playlist's entry is a plain file: a playlist named there is not opened and a folder
+    // is not scanned (a folder is passed over, as it is no file).
+    void AddEntry(const std::string& path)
+    {
+        struct stat info {};
+        if (Stopped() || path.empty() || stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+            return;
+        m_files.push_back(path);
     }
 
     std::string m_filter;

@@ -9,12 +9,14 @@ namespace pellumar {
 class ConversionEngine;
 struct ConversionItem;
 
-// The files that `paths` name, in order: a folder gives the files its scan passes (with
-// `filter`, and its subfolders when `includeSubfolders`), a playlist (".m3u", ".pls") its
-// entries, relative ones taken from the playlist's own folder, and a file itself. Playlists
-// found this way are expanded too, each once, so that playlists naming each other end. Paths
-// that name nothing are passed over. The engine is not asked; see MakeItem. When `stop` is given
-// and becomes true, the expansion ends soon with what it found so far. Thread-safe.
+// The files that `paths` name, in the order given: a folder gives the files its scan passes
+// (with `filter`, and its subfolders when `includeSubfolders`; see ScanFolder for the order),
+// a playlist (".m3u", ".pls") its entries in file order, relative ones taken from the
+// playlist's own folder, and a file itself. A playlist's entries are taken as plain files: a
+// playlist among them is not opened and a folder among them is passed over; playlists that a
+// folder scan meets are opened. Each playlist is opened once. Paths that name nothing are
+// passed over. The engine is not asked; see MakeItem. When `stop` is given and becomes true,
+// the expansion ends soon with what it found so far. Thread-safe.
 std::vector<std::string> ExpandInputPaths(const std::vector<std::string>& paths,
                                           const std::string& filter, bool includeSubfolders,
                                           const std::atomic<bool>* stop = nullptr);

@@ -30,10 +30,8 @@ AfterRun FinishRun(AppSettings& settings, const RunSettings& run,
     settings.autoClose = choices.closeProgram;
     settings.autoShutdown = choices.shutDown;
 
-    if (choices.shutDown) {
-        actions.PowerOff();
-        return AfterRun::ShutDown;
-    }
+    if (choices.shutDown)
+        return actions.PowerOff() ? AfterRun::ShutDown : AfterRun::PowerOffRefused;
     if (choices.openOutputFolder) {
         std::string folder = run.outputFolder;
         if (run.sameAsInput) {

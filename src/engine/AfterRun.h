@@ -25,6 +25,9 @@ public:
     virtual bool OpenFolder(const std::string& folder) = 0;
     // Asks the system to power off. False when it refused or could not be asked.
     virtual bool PowerOff() = 0;
+    // Why the last OpenFolder or PowerOff failed, in words for the user; empty after one that
+    // succeeded, or when the actions cannot tell.
+    virtual std::string LastError() const { return {}; }
 };
 
 // What the front end does next.
@@ -32,12 +35,15 @@ enum class AfterRun {
     ShowResults,
     Close,
     ShutDown,
+    // The power-off was asked for and refused (or could not be asked): the front end shows
+    // the results and tells the user why (AfterRunActions::LastError).
+    PowerOffRefused,
 };
 
 // Finishes a run on the front end's thread, after its workers have ended: copies the run's
 // choices back into the settings (the output folder joins the recent folders unless the run
 // used the inputs' folders), then powers off, or opens the output folder and closes or shows
-// the results, as chosen.
+// the results, as chosen. A refused power-off neither opens the folder nor closes.
 AfterRun FinishRun(AppSettings& settings, const RunSettings& run,
                    const std::vector<ConversionItem*>& items, const AfterRunChoices& choices,
                    AfterRunActions& actions);

@@ -2,8 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 namespace pellumar {
 
@@ -11,6 +13,9 @@ namespace {
 
 // The binding whose listener receives the engine's events: the last one constructed or run.
 std::atomic<PlaybackEngine*> g_binding{nullptr};
+
+// How often Unload repeats its stop while a playback has not yet ended.
+constexpr auto kStopRetry = std::chrono::milliseconds(20);
 
 uintptr_t NoMainWindow()
 {
@@ -132,9 +137,14 @@ bool PlaybackEngine::LoadLocked(const std::string& path, std::string& error)
 
 void PlaybackEngine::Unload()
 {
-    // A running playback ends first, or its Run would hold the engine until the file's end.
-    if (m_running.load())
+    // A running playback ends first, or its Run would hold the engine until the file's end
+    // (for ever with "-idle"). A stop that reaches the engine before it has begun to play is
+    // lost, so it is repeated until the Run has come back from the engine. Run never waits for
+    // this thread, so the loop ends.
+    while (m_running.load()) {
         Call(VANTREL_STOP, nullptr, 0);
+        std::this_thread::sleep_for(kStopRetry);
+    }
     std::unique_lock lock(m_mutex);
     UnloadLocked(lock);
 }

@@ -59,8 +59,8 @@ public:
     //               library cannot be opened)
     virtual bool Load(const std::string& programFolder, std::string& error);
 
-    // Stops a running playback, closes the engine (103) and frees the library. Does nothing
-    // when none is loaded.
+    // Stops a running playback (sending stop again until its Run has left the engine), closes
+    // the engine (103) and frees the library. Does nothing when none is loaded.
     virtual void Unload();
 
     // Plays `options` on the calling thread (201) and returns when playback has ended. The

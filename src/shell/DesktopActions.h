@@ -34,7 +34,7 @@ public:
     bool PowerOff() override;
 
     // Why the last OpenFolder or PowerOff failed; empty after one that succeeded.
-    const std::string& LastError() const { return m_lastError; }
+    std::string LastError() const override { return m_lastError; }
 
     // The default launcher. Inside a QGuiApplication: QDesktopServices::openUrl with the folder's
     // file URL. Without one (the command line), or when the platform cannot open URLs: a

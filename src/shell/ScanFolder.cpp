@@ -4,15 +4,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "shell/FileFilter.h"
+#include "shell/NaturalOrder.h"
 
 namespace pellumar {
 
 namespace {
 
+// A folder as the file system knows it, whatever path reached it.
 using FolderId = std::pair<dev_t, ino_t>;
 
 std::string JoinPath(std::string_view folder, std::string_view name)
@@ -32,47 +36,71 @@ public:
     {
     }
 
-    int Scan(const std::string& folder, FolderId id)
+    // Scans `folder`, whose id the caller has marked as visited.
+    int Scan(const std::string& folder)
     {
-        DIR* dir = opendir(folder.c_str());
-        if (dir == nullptr)
-            return 0;
-        m_path.push_back(id);
         int added = 0;
-        while (const dirent* entry = readdir(dir)) {
-            if (m_stop != nullptr && m_stop->load())
+        for (const std::string& name : SortedNames(folder)) {
+            if (Stopped())
                 break;
-            const std::string_view name = entry->d_name;
-            if (name == "." || name == "..")
-                continue;
             const std::string path = JoinPath(folder, name);
             struct stat info {};
             if (stat(path.c_str(), &info) != 0)
                 continue;  // a dangling link or a vanished entry
             if (S_ISDIR(info.st_mode)) {
-                const FolderId child{info.st_dev, info.st_ino};
-                if (m_includeSubfolders && !OnCurrentPath(child))
-                    added += Scan(path, child);
-            } else if (S_ISREG(info.st_mode) && !m_filter.Rejects(path)) {
+                if (m_includeSubfolders && Visit({info.st_dev, info.st_ino}))
+                    added += Scan(path);
+            } else if (S_ISREG(info.st_mode) && !m_filter.Rejects(path) && FirstTime(path)) {
                 added += m_add(path);
             }
         }
-        closedir(dir);
-        m_path.pop_back();
         return added;
     }
 
+    // Marks a folder as visited; false when the scan has been there already.
+    bool Visit(FolderId folder) { return m_folders.insert(folder).second; }
+
 private:
-    bool OnCurrentPath(FolderId id) const
+    bool Stopped() const { return m_stop != nullptr && m_stop->load(); }
+
+    // True when no path handed over so far leads to the same file through links. Files are
+    // told apart by their resolved paths, not by inode, so hard links stay files of their own.
+    bool FirstTime(const std::string& path)
     {
-        return std::find(m_path.begin(), m_path.end(), id) != m_path.end();
+        char* resolved = realpath(path.c_str(), nullptr);
+        std::string key = resolved != nullptr ? resolved : path;
+        std::free(resolved);
+        return m_files.insert(std::move(key)).second;
+    }
+
+    // The entry names of `folder` in natural order, without "." and ".."; none when it cannot
+    // be listed.
+    std::vector<std::string> SortedNames(const std::string& folder) const
+    {
+        std::vector<std::string> names;
+        DIR* dir = opendir(folder.c_str());
+        if (dir == nullptr)
+            return names;
+        while (const dirent* entry = readdir(dir)) {
+            if (Stopped())
+                break;
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..")
+                names.emplace_back(name);
+        }
+        closedir(dir);
+        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            return CompareNatural(a, b) < 0;
+        });
+        return names;
     }
 
     CFileFilter m_filter;
     bool m_includeSubfolders;
     const AddPathFunction& m_add;
     const std::atomic<bool>* m_stop;
-    std::vector<FolderId> m_path;  // the folders being scanned, outermost first
+    std::set<FolderId> m_folders;   // every folder entered so far, the scanned one first
+    std::set<std::string> m_files;  // the resolved paths of the files handed over so far
 };
 
 }  // namespace
@@ -87,7 +115,8 @@ int ScanFolder(std::string_view folder, std::string_view filterText, bool includ
     if (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return 0;
     FolderScanner scanner(filterText, includeSubfolders, add, stop);
-    return scanner.Scan(root, {info.st_dev, info.st_ino});
+    scanner.Visit({info.st_dev, info.st_ino});
+    return scanner.Scan(root);
 }
 
 }  // namespace pellumar

@@ -475,9 +475,13 @@ void CConvertStep2::OnSetActive()
 
 int CConvertStep2::OnWizardNext()
 {
-    if (m_preset == nullptr) {
-        QMessageBox box(QMessageBox::Warning, Text(kPlainTitle),
-                        tr("You must select an output format."), QMessageBox::Ok, this);
+    QString refusal;
+    if (m_preset == nullptr)
+        refusal = tr("You must select an output format.");
+    else if (!SameAsInput() && OutputFolder().trimmed().isEmpty())
+        refusal = tr("You must select an output folder.");
+    if (!refusal.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, Text(kPlainTitle), refusal, QMessageBox::Ok, this);
         box.exec();
         return kStay;
     }

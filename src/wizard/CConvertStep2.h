@@ -48,7 +48,9 @@ public:
 
     // Enables Back and Next and names Next "&Convert".
     void OnSetActive() override;
-    // Without a current preset, says "You must select an output format." and stays.
+    // Without a current preset, says "You must select an output format." and stays; without
+    // an output folder (only blanks typed, "Same as input folder" off), says "You must select
+    // an output folder." and stays.
     int OnWizardNext() override;
 
     // The run's choices.

@@ -237,9 +237,12 @@ bool CConvertStep3::QueryClose()
         return false;  // a close is already waiting for the run's end
     QMessageBox box(QMessageBox::Question, PlainTitle(), tr("Do you want to stop the conversion?"),
                     QMessageBox::Yes | QMessageBox::No, window());
-    if (box.exec() != QMessageBox::Yes)
+    // The question holds only while the run lasts: a run that ends meanwhile takes it away,
+    // and the window stays to show how the run ended.
+    connect(m_bridge, &RunBridge::Ended, &box, [&box] { box.done(QMessageBox::No); });
+    if (box.exec() != QMessageBox::Yes || !Running())
         return false;
-    StopAndWait();  // the run may have ended while the question was open
+    StopAndWait();  // the run may have ended after the answer
     return true;
 }
 
@@ -392,6 +395,14 @@ void CConvertStep3::OnEnded()
     if (Sheet() != nullptr)
         Sheet()->SetWizardButtons(false, false);  // nothing left to stop
     Q_EMIT RunFinished(next);
+    if (next == AfterRun::PowerOffRefused) {
+        // The window stays, with the reason in front of what the run left.
+        QString reason = QString::fromStdString(m_actions.LastError());
+        if (reason.isEmpty())
+            reason = tr("The system did not accept the request to power off.");
+        m_messages.push_back(reason);
+        ShowNextMessage();
+    }
 }
 
 }  // namespace pellumar

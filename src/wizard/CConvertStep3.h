@@ -46,7 +46,9 @@ public:
     // Stop: asks the run to stop and stays on the page.
     int OnWizardNext() override;
     // While a run lasts, asks whether to stop it; yes stops it and waits for its end (see
-    // StopAndWait), no keeps the window open.
+    // StopAndWait), no keeps the window open. A run that ends while the question is open takes
+    // the question away and keeps the window open on what the end shows. Without a run, the
+    // window may close without a question.
     bool QueryClose() override;
 
     // True from the start of a run until its end has been handled.
@@ -71,7 +73,8 @@ public:
     enum Column { kInputColumn, kOutputColumn, kStateColumn };
 
 Q_SIGNALS:
-    // The run has ended and its after-run step is done: what the wizard does next.
+    // The run has ended and its after-run step is done: what the wizard does next. After
+    // PowerOffRefused the page shows the reason in a message box.
     void RunFinished(pellumar::AfterRun next);
 
 protected:

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QUrl>
+#include <QWindow>
 
 #include "app/AppIdentity.h"
 #include "app/AppSettings.h"
@@ -55,10 +56,10 @@ CConvertWizard::CConvertWizard(ConverterApp& app, AfterRunActions& actions, QWid
     AddPage(m_step3);
     AddPage(m_step4);
     connect(m_step3, &CConvertStep3::RunFinished, this, [this](AfterRun next) {
-        if (next == AfterRun::ShowResults)
-            SetActivePage(PageIndex(m_step4));
-        else
+        if (next == AfterRun::Close || next == AfterRun::ShutDown)
             QDialog::accept();
+        else
+            SetActivePage(PageIndex(m_step4));
     });
 
     // "Support" opens a mail to the support address, like the menu's command.
@@ -143,11 +144,17 @@ void CConvertWizard::SetKeepOnTop(bool onTop)
     m_keepOnTop = onTop;
     if (m_keepOnTopBox->isChecked() != onTop)
         m_keepOnTopBox->setChecked(onTop);
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    // Changing a window flag hides the window; bring it back where it was.
-    if (visible)
-        show();
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (windowHandle() == nullptr) {
+        setWindowFlags(flags);  // no window yet: it is made with the flag
+        return;
+    }
+    // setWindowFlags would make the window again, hiding it on the way, and a hidden dialog
+    // ends its exec(). The window itself takes the flag as it is: on X11 the platform asks the
+    // window manager for the "above" state (_NET_WM_STATE) of the mapped window.
+    overrideWindowFlags(flags);
+    windowHandle()->setFlags(flags);
 }
 
 void CConvertWizard::contextMenuEvent(QContextMenuEvent* event)

@@ -50,6 +50,8 @@ public Q_SLOTS:
     void Support();
     void WebSite();
     void About();
+    // Remembers the choice and keeps the window above others (or not) at once, without
+    // closing or hiding it, so a running exec() goes on.
     void SetKeepOnTop(bool onTop);
 
 protected:

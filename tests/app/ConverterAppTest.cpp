@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSettings>
+#include <filesystem>
 
 #include "app/ConverterApp.h"
 #include "support/TempDir.h"
@@ -19,13 +20,13 @@ protected:
     test::TempDir home;
 };
 
-TEST_F(App, StartsFromTheRememberedFolderAndWritesEverythingBack)
+TEST_F(App, StartsFromTheProgramFolderAndWritesEverythingBack)
 {
-    OpenUserSettings()->setValue("InstallDir", PELLUMAR_PROGRAM_DIR);
     {
         ConverterApp app;
         std::string error;
-        ASSERT_TRUE(app.Startup({{"-s", "/some/folder"}, {}}, error)) << error;
+        ASSERT_TRUE(app.Startup({{"-s", "/some/folder"}, {}, false, PELLUMAR_PROGRAM_DIR}, error))
+            << error;
         EXPECT_EQ(app.ProgramFolder(), PELLUMAR_PROGRAM_DIR);
         EXPECT_TRUE(app.Engine().IsLoaded());
         EXPECT_EQ(app.Catalogue().Formats().size(), 29u);
@@ -41,11 +42,11 @@ TEST_F(App, StartsFromTheRememberedFolderAndWritesEverythingBack)
 
 TEST_F(App, ThePlayerIsLoadedOnlyForTheWindow)
 {
-    OpenUserSettings()->setValue("InstallDir", PELLUMAR_PROGRAM_DIR);
     for (const bool window : {false, true}) {
         ConverterApp app;
         StartupOptions options;
         options.loadPlayer = window;
+        options.programFolder = PELLUMAR_PROGRAM_DIR;
         std::string error;
         ASSERT_TRUE(app.Startup(options, error)) << error;
         EXPECT_EQ(app.Player().IsLoaded(), window);
@@ -54,34 +55,50 @@ TEST_F(App, ThePlayerIsLoadedOnlyForTheWindow)
     }
 }
 
-TEST_F(App, MissingInstallDirGetsTheProgramsOwnFolder)
+// "InstallDir" may name another build's folder, one without engines or none at all: the
+// engines still come from the program's own folder, which is then written as "InstallDir".
+TEST_F(App, TheEnginesComeFromTheProgramFolderWhateverInstallDirSays)
 {
-    // The test program's folder holds no engine (the loader may still find one it has loaded
-    // before, by its bare name); either way the folder is remembered.
-    ConverterApp app;
-    std::string error;
-    app.Startup({}, error);
-    const std::string remembered = OpenUserSettings()->value("InstallDir").toString().toStdString();
-    EXPECT_FALSE(remembered.empty());
-    EXPECT_EQ(remembered, app.ProgramFolder());
+    const std::string elsewhere = PELLUMAR_NO_ENTRY_DIR;  // an engine of the same name that fails
+    for (const std::string& remembered : {elsewhere, home.File("moved-away"), std::string()}) {
+        SCOPED_TRACE(remembered);
+        OpenUserSettings()->setValue("InstallDir", QString::fromStdString(remembered));
+        ConverterApp app;
+        StartupOptions options;
+        options.loadPlayer = true;
+        options.programFolder = PELLUMAR_PROGRAM_DIR;
+        std::string error;
+        ASSERT_TRUE(app.Startup(options, error)) << error;
+        EXPECT_EQ(app.ProgramFolder(), PELLUMAR_PROGRAM_DIR);
+        EXPECT_EQ(app.Engine().LibraryPath(),
+                  std::string(PELLUMAR_PROGRAM_DIR) + "/" + ConversionEngine::kLibraryName);
+        EXPECT_EQ(app.Player().LibraryPath(),
+                  std::string(PELLUMAR_PROGRAM_DIR) + "/" + PlaybackEngine::kLibraryName);
+        EXPECT_EQ(OpenUserSettings()->value("InstallDir").toString(), PELLUMAR_PROGRAM_DIR);
+    }
 }
 
-TEST_F(App, StaleInstallDirGivesWayToAFolderWithTheEngine)
+// Without a folder given, the program folder is the running executable's, never the one
+// "InstallDir" names. (This test program's folder holds no engine; the loader may still find
+// one by its bare name.)
+TEST_F(App, TheProgramFolderIsTheRunningExecutablesFolder)
 {
-    OpenUserSettings()->setValue("InstallDir", QString::fromStdString(home.File("moved-away")));
+    OpenUserSettings()->setValue("InstallDir", PELLUMAR_NO_ENTRY_DIR);
     ConverterApp app;
     std::string error;
     app.Startup({}, error);
-    // The test program's folder has no engine either, so the remembered one stays.
-    EXPECT_EQ(app.ProgramFolder(), home.File("moved-away"));
+    const std::string own = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    EXPECT_EQ(app.ProgramFolder(), own);
+    EXPECT_EQ(error.find(PELLUMAR_NO_ENTRY_DIR), std::string::npos) << error;
+    EXPECT_EQ(OpenUserSettings()->value("InstallDir").toString().toStdString(), own);
 }
 
 TEST_F(App, PresetStoreCanBeChosen)
 {
-    OpenUserSettings()->setValue("InstallDir", PELLUMAR_PROGRAM_DIR);
     ConverterApp app;
     std::string error;
-    ASSERT_TRUE(app.Startup({{}, home.File("mine.xml")}, error)) << error;
+    ASSERT_TRUE(app.Startup({{}, home.File("mine.xml"), false, PELLUMAR_PROGRAM_DIR}, error))
+        << error;
     app.Shutdown();
     EXPECT_FALSE(test::ReadAll(home.File("mine.xml")).empty());
     EXPECT_TRUE(test::ReadAll(home.File("data/Korvane/Drennick/Presets.xml")).empty());

@@ -37,14 +37,29 @@ TEST_F(Paths, FoldersWithAndWithoutSubfolders)
     EXPECT_EQ(ExpandInputPaths({dir.Path()}, "", false).size(), 3u);  // empty filter: all
 }
 
-TEST_F(Paths, PlaylistsResolveAgainstTheirFolderAndEnd)
+// A playlist's entries are plain files: a playlist among them is handed on as a file, not
+// opened, and a folder among them is not scanned.
+TEST_F(Paths, PlaylistEntriesAreTakenAsPlainFiles)
 {
-    dir.Write("lists/a.m3u", "#EXTM3U\n../top.avi\n" + F("notes.txt") + "\nb.PLS\nmissing.avi\n");
+    dir.Write("lists/a.m3u",
+              "#EXTM3U\n../top.avi\n" + F("notes.txt") + "\nb.PLS\nmissing.avi\n../sub\n");
     dir.Write("lists/b.PLS", "[playlist]\nNumberOfEntries=2\nFile1=a.m3u\nFile2=../sub\n");
-    const Strings files = ExpandInputPaths({F("lists/a.m3u")}, "*", false);
-    // b.PLS names a.m3u again: followed once only. Its folder entry is scanned.
-    EXPECT_EQ(files, (Strings{dir.Path() + "/lists/../top.avi", F("notes.txt"),
-                              dir.Path() + "/lists/../sub/deep.avi"}));
+    EXPECT_EQ(ExpandInputPaths({F("lists/a.m3u")}, "*", false),
+              (Strings{dir.Path() + "/lists/../top.avi", F("notes.txt"), F("lists/b.PLS")}));
+    EXPECT_EQ(ExpandInputPaths({F("lists/b.PLS")}, "*", true), (Strings{F("lists/a.m3u")}));
+}
+
+// Playlists that a folder scan meets add their entries where the scan meets them; the scan's
+// own files keep the scan's order, the entries the playlist's order.
+TEST_F(Paths, PlaylistsInAScannedFolderAreOpened)
+{
+    dir.Write("scan/1 first.avi", "x");
+    dir.Write("scan/2 list.m3u", "../top.avi\n../sub/deep.avi\ninner.m3u\n");
+    dir.Write("scan/inner.m3u", "../notes.txt\n");
+    dir.Write("scan/3 last.avi", "x");
+    EXPECT_EQ(ExpandInputPaths({F("scan")}, "*", false),
+              (Strings{F("scan/1 first.avi"), F("scan/../top.avi"), F("scan/../sub/deep.avi"),
+                       F("scan/inner.m3u"), F("scan/3 last.avi"), F("scan/../notes.txt")}));
 }
 
 TEST_F(Paths, FilesAsGivenAndNothingForWhatNamesNothing)

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -243,6 +246,56 @@ TEST(PlaybackEngine, UnloadStopsARunningPlayback)
     ASSERT_FALSE(listener.positions.empty());
     EXPECT_LT(listener.positions.back(), 9.0);
     listener.Join();
+    EXPECT_FALSE(engine.IsLoaded());
+}
+
+// A binding whose first stop is lost, as a stop is when it reaches the engine before the
+// engine has begun to play. Every other call goes through.
+class LosingFirstStop : public PlaybackEngine {
+public:
+    int Call(int code, void* data, intptr_t arg) override
+    {
+        if (code == VANTREL_STOP && lost.fetch_add(1) == 0)
+            return 0;
+        return PlaybackEngine::Call(code, data, arg);
+    }
+    std::atomic<int> lost{0};  // stops asked for, the first of them lost
+};
+
+// Unload sends stop again until the playback has ended: with "-idle" a lost stop would
+// otherwise keep it waiting for ever.
+TEST(PlaybackEngine, UnloadRepeatsAStopThatWasLost)
+{
+    const std::string clip = Clip(1.0);
+    ASSERT_FALSE(clip.empty());
+    LosingFirstStop engine;
+    std::string error;
+    ASSERT_TRUE(engine.Load(kProgramDir, error)) << error;
+    PlayerOptions options = Headless(clip);
+    options.idle = 1;  // after the end, playback waits for a stop
+    RecordingListener listener(engine);
+    std::promise<void> unloaded;
+    std::future<void> done = unloaded.get_future();
+    listener.onStarted = [&] {
+        listener.OnOtherThread([&] {
+            engine.Unload();
+            unloaded.set_value();
+        });
+    };
+    int result = -2;
+    std::thread player([&] { result = engine.Run(options, &listener); });
+
+    // Only a guard against a hang: a stuck Unload is freed with stops of our own.
+    const bool returned = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "Unload waited for a playback whose stop was lost";
+    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        engine.PlaybackEngine::Call(VANTREL_STOP, nullptr, 0);
+    player.join();
+    listener.Join();
+
+    EXPECT_EQ(result, 0);
+    EXPECT_GE(engine.lost.load(), 2);
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"started", "stopped"}));
     EXPECT_FALSE(engine.IsLoaded());
 }
 

@@ -67,31 +67,37 @@ TEST_F(Scan, FilterSeesFullPathsNotFolderNames)
     EXPECT_EQ(Run(dir.Path(), "", false).size(), 2u);
 }
 
-// Each subfolder is scanned completely where the listing meets it: the order is that of a
-// depth-first walk over the file system's own listing order.
-TEST_F(Scan, DepthFirstInListingOrder)
+// Each subfolder is scanned completely where it is met, and every folder's entries come in
+// natural name order, whatever order the file system keeps them in.
+TEST_F(Scan, DepthFirstInNameOrder)
 {
-    for (const char* file : {"t/f1", "t/f2", "t/d1/g1", "t/d1/g2", "t/f3", "t/d2/h1", "t/d2/e/i1"})
+    for (const char* file : {"t/w10", "t/w2", "t/W3", "t/w1", "t/d10/g2", "t/d10/g1", "t/d9/h",
+                             "t/d9/e/i1", "t/D9a/j", "t/f 2", "t/f 10", "t/f 1"})
         dir.Write(file, "x");
-    Strings expected;
-    const std::function<void(const std::filesystem::path&)> walk =
-        [&](const std::filesystem::path& folder) {
-            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-                if (entry.is_directory())
-                    walk(entry.path());
-                else
-                    expected.push_back(entry.path().string());
-            }
-        };
-    walk(F("t"));
 
     Strings order;
     ScanFolder(F("t"), "*", true, [&](const std::string& path) {
+        order.push_back(path.substr(F("t").size() + 1));
+        return 1;
+    });
+    EXPECT_EQ(order, (Strings{"d9/e/i1", "d9/h", "D9a/j", "d10/g1", "d10/g2", "f 1", "f 2", "f 10",
+                              "w1", "w2", "W3", "w10"}));
+}
+
+// Forty names created in an order of their own convert as w1, w2, ..., w40.
+TEST_F(Scan, ManyNumberedFilesInNumberOrder)
+{
+    Strings expected;
+    for (int i = 40; i >= 1; --i)
+        dir.Write("many/w" + std::to_string((i * 17) % 40 + 1), "x");
+    for (int i = 1; i <= 40; ++i)
+        expected.push_back(F("many/w" + std::to_string(i)));
+    Strings order;
+    ScanFolder(F("many"), "*", false, [&](const std::string& path) {
         order.push_back(path);
         return 1;
     });
     EXPECT_EQ(order, expected);
-    EXPECT_EQ(order.size(), 7u);
 }
 
 TEST_F(Scan, NothingForEmptyMissingOrUnlistableFolders)
@@ -112,9 +118,45 @@ TEST_F(Scan, LinksBackIntoTheScanEnd)
     ASSERT_EQ(symlink("..", F("sub/up").c_str()), 0);
     ASSERT_EQ(symlink(F("sub/c.avi").c_str(), F("link.avi").c_str()), 0);
     ASSERT_EQ(symlink(F("nowhere").c_str(), F("dangling.avi").c_str()), 0);
+    ASSERT_EQ(link(F("a.avi").c_str(), F("hard.avi").c_str()), 0);
     const Strings found = Run(dir.Path(), "*.avi", true);
-    EXPECT_EQ(found, (Strings{F("a.avi"), F("link.avi"), F("odd name's \"dir\"/e.avi"),
-                              F("sub/c.avi"), F("sub/deeper/d.AVI")}));
+    // sub/c.avi is met first as link.avi and handed over once, under that name; a hard link is
+    // a file of its own.
+    EXPECT_EQ(found, (Strings{F("a.avi"), F("hard.avi"), F("link.avi"),
+                              F("odd name's \"dir\"/e.avi"), F("sub/deeper/d.AVI")}));
+}
+
+// Two links per level to the next level's folder: every real folder is entered once, so the
+// one file at the bottom comes once, through the first links in name order, and not 2^10 times.
+TEST_F(Scan, LinksThatMultiplyTheWalkVisitEachFolderOnce)
+{
+    constexpr int kLevels = 10;
+    for (int level = 0; level < kLevels; ++level) {
+        const std::string folder = F("levels/" + std::to_string(level));
+        std::filesystem::create_directories(folder);
+        const std::string next = "../" + std::to_string(level + 1);
+        ASSERT_EQ(symlink(next.c_str(), (folder + "/a").c_str()), 0);
+        ASSERT_EQ(symlink(next.c_str(), (folder + "/b").c_str()), 0);
+    }
+    dir.Write("levels/" + std::to_string(kLevels) + "/clip.avi", "x");
+
+    std::string path = F("levels/0");
+    for (int level = 0; level < kLevels; ++level)
+        path += "/a";
+    EXPECT_EQ(Run(F("levels/0"), "*", true), Strings{path + "/clip.avi"});
+}
+
+// Links up to a folder above the scanned one: that folder is scanned once, its files come
+// once, and the scanned folder is not entered again from it.
+TEST_F(Scan, LinksToAnAncestorScanItOnce)
+{
+    dir.Write("top/x/own.avi", "x");
+    dir.Write("top/y/song.avi", "x");
+    ASSERT_EQ(symlink("..", F("top/x/again").c_str()), 0);
+    ASSERT_EQ(symlink(F("top").c_str(), F("top/x/back").c_str()), 0);
+
+    EXPECT_EQ(Run(F("top/x"), "*.avi", true),
+              (Strings{F("top/x/again/y/song.avi"), F("top/x/own.avi")}));
 }
 
 TEST_F(Scan, OnlyRegularFilesAreHandedOver)

@@ -38,8 +38,43 @@ PrivateXServer::PrivateXServer(int width, int height)
 
 PrivateXServer::~PrivateXServer()
 {
+    m_windowManager.kill();
+    m_windowManager.waitForFinished();
     m_server.kill();
     m_server.waitForFinished();
+}
+
+bool PrivateXServer::StartWindowManager()
+{
+    if (m_display.empty() || QStandardPaths::findExecutable("openbox").isEmpty() ||
+        QStandardPaths::findExecutable("xprop").isEmpty())
+        return false;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromStdString(m_display));
+    environment.remove("SESSION_MANAGER");
+    m_windowManager.setProcessEnvironment(environment);
+    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager.setStandardErrorFile(QProcess::nullDevice());
+    m_windowManager.start("openbox", {"--sm-disable"});
+    if (!m_windowManager.waitForStarted(10000))
+        return false;
+    for (int i = 0; i < 200 && m_windowManager.state() == QProcess::Running; ++i) {
+        if (Property(Root(), "_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos)
+            return true;
+        m_windowManager.waitForFinished(50);
+    }
+    m_windowManager.kill();
+    m_windowManager.waitForFinished();
+    return false;
+}
+
+std::string PrivateXServer::Property(unsigned long window, const std::string& property) const
+{
+    std::string out;
+    if (RunProgram("xprop", {"-display", m_display, "-id", std::to_string(window), property},
+                   &out) != 0)
+        return {};
+    return out;
 }
 
 unsigned long PrivateXServer::Root() const

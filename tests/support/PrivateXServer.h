@@ -23,10 +23,20 @@ public:
     unsigned long Root() const;
     unsigned long Children() const;
 
+    // Starts a window manager (openbox) on the server and waits until it manages the screen
+    // (it names itself on the root window as EWMH asks). False when none is installed or it
+    // did not come up; the server then runs without one. It ends before the server.
+    bool StartWindowManager();
+
+    // What xprop says of `property` of `window`: "NAME(TYPE) = values" or "NAME:  not found.";
+    // empty when xprop is not installed.
+    std::string Property(unsigned long window, const std::string& property) const;
+
 private:
     unsigned long Query(const char* pattern, int base) const;
 
     QProcess m_server;
+    QProcess m_windowManager;
     std::string m_display;
 };
 

@@ -20,13 +20,13 @@ TestApp::TestApp(std::vector<std::string> arguments)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
     setenv("XDG_CONFIG_HOME", config.toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", data.toLocal8Bit().constData(), 1);
-    OpenUserSettings()->setValue("InstallDir", PELLUMAR_PROGRAM_DIR);
 
     m_app = std::make_unique<ConverterApp>();
     std::string error;
     StartupOptions options;
     options.arguments = std::move(arguments);
     options.loadPlayer = true;
+    options.programFolder = PELLUMAR_PROGRAM_DIR;
     const bool started = m_app->Startup(options, error);
     EXPECT_TRUE(started) << error;
 }

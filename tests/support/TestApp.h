@@ -10,8 +10,8 @@ namespace pellumar::test {
 
 // The program's services for one test, with settings and presets of its own: the settings
 // store and $XDG_DATA_HOME point into a temporary folder, so tests running at the same time
-// never see each other's Drennick.conf or Presets.xml. "InstallDir" names the build's program
-// folder, where the engines are; the playback engine is loaded as the window loads it. Make it
+// never see each other's Drennick.conf or Presets.xml. The engines come from the build's program
+// folder; the playback engine is loaded as the window loads it. Make it
 // after the QApplication, one per test.
 class TestApp {
 public:

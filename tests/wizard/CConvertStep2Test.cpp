@@ -393,11 +393,50 @@ TEST_F(ConvertStep2Test, NextWithoutAPresetSaysSoAndStays)
     EXPECT_EQ(buttons.size(), 1);
     EXPECT_EQ(m_sheet->ActiveIndex(), 0);
 
-    // With a preset, Next goes on.
+    // With a preset (and a folder), Next goes on.
     page->Tabs()->setCurrentIndex(kAudios);
     ASSERT_NE(page->CurrentPreset(), nullptr);
+    page->FolderBox()->setEditText(QDir::tempPath());
     m_sheet->Next();
     EXPECT_EQ(m_sheet->ActiveIndex(), 1);
+}
+
+// An empty output folder would send every output to "/": Next refuses it as it refuses a
+// missing format, unless the outputs go to their inputs' folders.
+TEST_F(ConvertStep2Test, NextWithoutAnOutputFolderSaysSoAndStays)
+{
+    const test::TempDir dir;
+    const struct {
+        QString folder;
+        bool sameAsInput;
+        bool refused;
+    } cases[] = {
+        {"", false, true},
+        {"   ", false, true},
+        {"", true, false},
+        {QString::fromStdString(dir.Path()), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString() + (c.sameAsInput ? " (same as input)" : ""));
+        CConvertStep2* page = Open();
+        page->Tabs()->setCurrentIndex(kAudios);
+        ASSERT_NE(page->CurrentPreset(), nullptr);
+        page->SameAsInputBox()->setChecked(c.sameAsInput);
+        page->FolderBox()->setEditText(c.folder);
+
+        QString text;
+        ModalAnswerer<QMessageBox> answer([&](QMessageBox* box) {
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        m_sheet->Next();
+        EXPECT_EQ(answer.Answered(), c.refused);
+        EXPECT_EQ(m_sheet->ActiveIndex(), c.refused ? 0 : 1);
+        if (c.refused) {
+            EXPECT_EQ(text, "You must select an output folder.");
+        }
+        Close();
+    }
 }
 
 TEST_F(ConvertStep2Test, StoresTheSelectionWhenDestroyed)

@@ -123,6 +123,16 @@ std::string LongClip()
     return test::CachedClip("step3-320x240-60s.mp4", spec);
 }
 
+// Takes a few seconds to convert to H.264, and then ends by itself.
+std::string MediumClip()
+{
+    test::ClipSpec spec;
+    spec.width = 320;
+    spec.height = 240;
+    spec.seconds = 12;
+    return test::CachedClip("step3-320x240-12s.mp4", spec);
+}
+
 class Step3 : public test::GuiTest {
 protected:
     void SetUp() override
@@ -419,6 +429,49 @@ TEST_F(Step3, ClosingDuringARunAsksFirst)
             EXPECT_EQ(finished, std::vector<AfterRun>{AfterRun::ShowResults});
         }
     }
+}
+
+// A run that ends by itself while the question to stop it is open takes the question away:
+// the window stays, showing how the run ended, and a later Close asks nothing.
+TEST_F(Step3, ARunThatEndsWhileTheCloseQuestionIsOpenWithdrawsIt)
+{
+    AddItem("medium.mp4", MediumClip());
+    settings.preset = PresetOf("MP4", 1);  // H.264: a few seconds of work
+    MakePage();
+    std::vector<Shown> shown;
+    // Leaves every message box open; one still open after the run's end is answered No here.
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr)
+            return false;
+        shown.push_back({box->windowTitle(), box->text(), box->icon(), VisibleMessageBoxes()});
+        return true;
+    });
+    bool outlived = false;
+    QTimer afterTheEnd;
+    QObject::connect(&afterTheEnd, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (page->Running() || box == nullptr)
+            return;
+        outlived = true;
+        box->button(QMessageBox::No)->click();
+    });
+    afterTheEnd.start(10);
+    Start();
+    ASSERT_TRUE(WaitForState(0, "Converting"));
+    sheet->CloseButton()->click();  // returns once the question is gone
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Do you want to stop the conversion?");
+    EXPECT_FALSE(outlived) << "the question stayed open after the run had ended";
+    EXPECT_FALSE(page->Running());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(Column(CConvertStep3::kStateColumn), QStringList{"OK"});
+    EXPECT_EQ(finished, std::vector<AfterRun>{AfterRun::ShowResults});
+
+    sheet->CloseButton()->click();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 TEST_F(Step3, DestroyingThePageDuringARunStopsIt)

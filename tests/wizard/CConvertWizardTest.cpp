@@ -1,5 +1,6 @@
 // The whole window on real clips through the real engine: command-line files reach the input
-// list, a batch goes from input to results, the main menu and "Keep this dialog on top".
+// list, a batch goes from input to results, the main menu, "Keep this dialog on top" and a
+// power-off that the system refuses.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -7,6 +8,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -20,9 +22,11 @@
 #include "app/CAboutDialog.h"
 #include "app/CLinkButton.h"
 #include "engine/AfterRun.h"
+#include "shell/DesktopActions.h"
 #include "support/GuiTest.h"
 #include "support/Media.h"
 #include "support/ModalAnswerer.h"
+#include "support/PrivateBus.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"
 #include "ui/FolderComboBox.h"
@@ -240,6 +244,102 @@ TEST_F(Wizard, KeepOnTopAppliesAtOnceAndIsRemembered)
     EXPECT_TRUE(again.KeepOnTopBox()->isChecked());
     EXPECT_TRUE(again.windowFlags() & Qt::WindowStaysOnTopHint);
 }
+
+// "Shutdown the computer" when logind refuses, or is not there: the window stays on the
+// results page and shows logind's reason.
+struct RefusalCase {
+    const char* name;
+    const char* canPowerOff;    // the mock's answer; null: no logind on the bus
+    const char* powerOffError;  // PowerOff fails with this text; null: it is not asked or works
+    const char* reason;         // what the message box must say
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WizardPowerOff : public test::PrivateBus, public testing::WithParamInterface<RefusalCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        test::StartApplication();
+        PrivateBus::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        PrivateBus::TearDownTestSuite();
+        test::EndApplication();
+    }
+};
+
+TEST_P(WizardPowerOff, RefusalIsShownAndTheWindowStaysOnTheResults)
+{
+    const RefusalCase& c = GetParam();
+    if (c.canPowerOff != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(
+            StartTemplate("logind", QStringLiteral("{\"CanPowerOff\": \"%1\"}").arg(c.canPowerOff),
+                          "org.freedesktop.login1", "/org/freedesktop/login1"));
+    }
+    if (c.powerOffError != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(
+            AddMethod("org.freedesktop.login1.Manager", "PowerOff", "b", "",
+                      QStringLiteral("raise dbus.exceptions.DBusException('%1', "
+                                     "name='org.freedesktop.DBus.Error.AccessDenied')")
+                          .arg(c.powerOffError)));
+    }
+    const test::TempDir dir;
+    test::ClipSpec audio;
+    audio.seconds = 1.0;
+    audio.video = false;
+    audio.audioCodec = "pcm_s16le";
+    ASSERT_TRUE(test::MakeClip(dir.File("tone.wav"), audio));
+    test::TestApp app;
+    app.App().Settings().autoShutdown = true;
+    DesktopAfterRunActions actions([](const QString&) { return true; }, PowerManager(Connection()));
+    CConvertWizard wizard(app.App(), actions);
+    wizard.show();
+    wizard.InputPage()->AddPaths({dir.File("tone.wav")}, false);
+    ASSERT_TRUE(WaitUntilAdded(wizard));
+    wizard.NextButton()->click();
+    CConvertStep2* output = wizard.OutputPage();
+    for (int tab = 0; tab < output->Tabs()->count(); ++tab) {
+        if (output->Tabs()->tabText(tab) == "Audios")
+            output->Tabs()->setCurrentIndex(tab);
+    }
+    output->FormatList()->setCurrentIndex(
+        output->FormatList()->findText("WAV", Qt::MatchStartsWith));
+    ASSERT_NE(output->CurrentPreset(), nullptr);
+    QDir().mkpath(Q(dir.File("out")));
+    output->SameAsInputBox()->setChecked(false);
+    output->FolderBox()->setEditText(Q(dir.File("out")));
+    ASSERT_TRUE(wizard.ConversionPage()->ShutDownBox()->isChecked());
+
+    QString shown;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr)
+            return false;
+        shown = box->text();
+        box->button(QMessageBox::Ok)->click();
+        return true;
+    });
+    wizard.NextButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() || !wizard.isVisible(); }, 120000));
+
+    EXPECT_TRUE(wizard.isVisible()) << "the window closed";
+    EXPECT_EQ(wizard.ActivePage(), wizard.ResultsPage());
+    EXPECT_TRUE(shown.contains(c.reason)) << shown.toStdString();
+    EXPECT_TRUE(app.App().Settings().autoShutdown);  // the choice stays for the next run
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logind, WizardPowerOff,
+    testing::Values(RefusalCase{"NotAllowed", "no", nullptr, "(logind: no)"},
+                    RefusalCase{"PowerOffDenied", "yes", "Interactive authentication required.",
+                                "Interactive authentication required."},
+                    RefusalCase{"Absent", nullptr, nullptr, "org.freedesktop.login1"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pellumar
