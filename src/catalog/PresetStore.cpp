@@ -72,11 +72,10 @@ std::int32_t Kept(std::int64_t value, std::int32_t defaultValue)
                : defaultValue;
 }
 
-// A pair is kept when it is "Auto" (0 and 0) or both numbers are positive.
-template <typename Pair>
-Pair KeptPair(Pair value, std::int32_t first, std::int32_t second, Pair defaultValue)
+// A size or frame rate is kept when it is "Auto" (0 and 0) or both numbers are positive.
+bool PairKept(std::int32_t first, std::int32_t second)
 {
-    return (first == 0 && second == 0) || (first > 0 && second > 0) ? value : defaultValue;
+    return (first == 0 && second == 0) || (first > 0 && second > 0);
 }
 
 // The first of `items` (unique_ptrs) whose Name or DisplayName equals the element's "Name"
@@ -181,11 +180,11 @@ void ReadPreset(OutputFormat& format, const XMLElement* element)
     if (videoCodec != nullptr) {
         const VideoCodec& c = *videoCodec;
         const FrameSize size =
-            KeptPair(video.size, video.size.width, video.size.height, c.defaultSize);
+            PairKept(video.size.width, video.size.height) ? video.size : c.defaultSize;
         settings.width = size.width;
         settings.height = size.height;
         const FrameRate rate =
-            KeptPair(video.rate, video.rate.num, video.rate.den, c.defaultFrameRate);
+            PairKept(video.rate.num, video.rate.den) ? video.rate : c.defaultFrameRate;
         settings.frameRateNum = rate.num;
         settings.frameRateDen = rate.den;
         settings.videoBitRate = Kept(video.bitRate, c.defaultBitRate);
