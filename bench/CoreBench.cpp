@@ -45,7 +45,8 @@ void BM_ScanFolderTree(benchmark::State& state)
 }
 BENCHMARK(BM_ScanFolderTree)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// Start-up cost of the catalogue: build, read the store, write it back.
+// Start-up and exit cost of the catalogue: build, read the store, write it back (after a
+// change: an unchanged catalogue is not written).
 void BM_CatalogueWithStore(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -58,6 +59,8 @@ void BM_CatalogueWithStore(benchmark::State& state)
     for (auto _ : state) {
         MediaCatalogue catalogue{"Korvane Drennick"};
         catalogue.BuildCatalogue({path, {}});
+        Preset& first = *catalogue.FindFormat("MP3")->Presets().front();
+        first.SetFavorite(!first.IsFavorite());
         catalogue.SavePresets();
     }
 }

@@ -4,6 +4,7 @@
 #include "CatalogueChoice.h"
 #include "CliOptions.h"
 #include "ConvertCommand.h"
+#include "PresetStorePaths.h"
 #include "app/AppIdentity.h"
 #include "app/ProgramFolder.h"
 #include "catalog/MediaCatalogue.h"
@@ -15,6 +16,26 @@ int UsageError(std::ostream& err, const std::string& message)
     err << "pellumar-cli: " << message << "\nTry 'pellumar-cli --help' for more information.\n";
     return kExitUsage;
 }
+
+namespace {
+
+int SavePresetsTo(const MediaCatalogue& catalogue, const std::string& path, std::ostream& err)
+{
+    switch (WritePresets(catalogue, path)) {
+        case PresetWriteResult::Written:
+            return kExitOk;
+        case PresetWriteResult::Refused:
+            err << "pellumar-cli: will not save the presets over '" << path
+                << "': it is not a presets file; it is left as it is\n";
+            return kExitUsage;
+        case PresetWriteResult::Failed:
+            break;
+    }
+    err << "pellumar-cli: cannot write the preset store to " << path << "\n";
+    return kExitFailed;
+}
+
+}  // namespace
 
 int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
@@ -30,19 +51,29 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         out << "pellumar-cli " << kProgramVersion << "\n";
         return kExitOk;
     }
-    if (!request.paths.empty())
+    if (!request.paths.empty()) {
+        if (const int status = CheckPresetStores(request, err); status != kExitOk)
+            return status;
         return RunConvert(request, out, err);
+    }
     if (!request.listFormats && !request.listPresets && !request.savePresets) {
         if (request.format)
             return UsageError(err, "--format needs --list-presets or files to convert");
         return UsageError(err, "nothing to do");
     }
+    if (const int status = CheckPresetStores(request, err); status != kExitOk)
+        return status;
 
     PresetStoreLocation store = DefaultPresetStoreLocation(ProgramFolder());
     if (request.presetsFile)
-        store = PresetStoreLocation{*request.presetsFile, {}};
+        store = PresetStoreLocation{*request.presetsFile, {}, true};
     MediaCatalogue catalogue{std::string(kPlainTitle)};
     catalogue.BuildCatalogue(store);
+    if (catalogue.StoreRefused()) {
+        // Replaced by something else since it was checked.
+        err << "pellumar-cli: " << catalogue.StoreCheck().notice << "\n";
+        return kExitUsage;
+    }
 
     int status = kExitOk;
     const OutputFormat* only = nullptr;
@@ -57,13 +88,10 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
             ListFormats(catalogue, out);
         if (request.listPresets)
             ListPresets(catalogue, only, out);
-        if (request.savePresets && !WritePresets(catalogue, *request.savePresets)) {
-            err << "pellumar-cli: cannot write the preset store to " << *request.savePresets
-                << "\n";
-            status = kExitFailed;
-        }
+        if (request.savePresets)
+            status = SavePresetsTo(catalogue, *request.savePresets, err);
     }
-    // Like the program at exit, write the store back (replacing an unusable one).
+    // Like the program at exit, write the store back when it changed or does not exist yet.
     catalogue.SavePresets();
     return status;
 }

@@ -177,12 +177,15 @@ constexpr OptionRow kOptions[] = {
          return {};
      }},
     {"--presets-file", "PATH",
-     "Use this preset store instead of the per-user one; it is written back at exit.",
+     "Use this preset store instead of the per-user one; it is written back at exit when it "
+     "changed. A file that is not a preset store is refused and left as it is.",
      [](CliRequest& r, const std::string& v) -> std::string {
          r.presetsFile = v;
          return {};
      }},
-    {"--save-presets", "PATH", "Write the preset store to PATH as the program writes it at exit.",
+    {"--save-presets", "PATH",
+     "Write the preset store to PATH as the program writes it at exit (never over a file that "
+     "is not a preset store).",
      [](CliRequest& r, const std::string& v) -> std::string {
          r.savePresets = v;
          return {};

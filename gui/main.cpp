@@ -47,6 +47,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Said once, before the window opens: what start-up did about an unusable preset store.
+    if (!app.StartupWarning().empty())
+        QMessageBox::warning(nullptr, title, QString::fromStdString(app.StartupWarning()));
+
     {
         DesktopAfterRunActions actions;
         CConvertWizard wizard(app, actions);

@@ -42,12 +42,22 @@ bool ConverterApp::Startup(const StartupOptions& options, std::string& error)
     m_catalogue = std::make_unique<MediaCatalogue>(std::string(kPlainTitle));
     PresetStoreLocation store = DefaultPresetStoreLocation(m_programFolder);
     if (options.presetStorePath)
-        store = PresetStoreLocation{*options.presetStorePath, {}};
+        store = PresetStoreLocation{*options.presetStorePath, {}, true};
     m_catalogue->BuildCatalogue(store);
+    if (m_catalogue->StoreRefused()) {
+        error = m_catalogue->StoreCheck().notice;
+        return false;
+    }
 
     m_commandLine = ParseConvertCommandLine(options.arguments);
     m_started = true;
     return true;
+}
+
+const std::string& ConverterApp::StartupWarning() const
+{
+    static const std::string kNone;
+    return m_catalogue ? m_catalogue->StoreCheck().notice : kNone;
 }
 
 void ConverterApp::Shutdown()

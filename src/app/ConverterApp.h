@@ -17,8 +17,10 @@ namespace pellumar {
 
 // How a front end starts the program's services.
 struct StartupOptions {
-    std::vector<std::string> arguments;          // after the program name
-    std::optional<std::string> presetStorePath;  // instead of the per-user Presets.xml
+    std::vector<std::string> arguments;  // after the program name
+    // Instead of the per-user Presets.xml. When it holds anything but a presets store (or
+    // nothing, or an empty file), start-up fails with a message and leaves it as it is.
+    std::optional<std::string> presetStorePath;
     bool loadPlayer = false;  // the window plays files; the command line does not
     // The folder the engines are loaded from, instead of the running program's own folder
     // (for programs that do not live beside the engines, such as tests).
@@ -40,7 +42,8 @@ public:
     ConverterApp& operator=(const ConverterApp&) = delete;
 
     // @retval false a service could not start; `error` holds the loader's text when the engine
-    //               could not be loaded (the window shows it), else is empty
+    //               could not be loaded (the window shows it), or the reason a chosen preset
+    //               store was refused, else is empty
     bool Startup(const StartupOptions& options, std::string& error);
     // Writes the settings, then the preset store, then unloads the engine. Runs once; the
     // destructor calls it when the front end did not.
@@ -53,6 +56,9 @@ public:
     MediaCatalogue& Catalogue() { return *m_catalogue; }
     const ConvertCommandLineInfo& CommandLine() const { return m_commandLine; }
     const std::string& ProgramFolder() const { return m_programFolder; }
+    // What start-up has to tell the user about the per-user preset store (renamed aside to
+    // ".bak", or left alone because it is no regular file); empty when there is nothing.
+    const std::string& StartupWarning() const;
 
 private:
     std::unique_ptr<QSettings> m_store;

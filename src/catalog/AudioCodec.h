@@ -23,6 +23,11 @@ struct AudioCodec {
     std::span<const std::int32_t> bitRates;
     std::int32_t defaultBitRate = 0;
 
+    // Whether the list holds the value. Audio settings have no free flag.
+    bool AllowsSampleRate(std::int64_t hertz) const;
+    bool AllowsAudioBitRate(std::int64_t bitsPerSecond) const;
+    bool AllowsChannels(std::int64_t channels) const;
+
     // Each takes the requested value, or the source's value when the request is 0 or less, and
     // returns it when the list holds it, else the codec's default.
     std::int32_t ResolveSampleRate(std::int32_t requested, std::int32_t fallback) const;

@@ -1,8 +1,5 @@
 #include "catalog/MediaCatalogue.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include "catalog/FormatTable.h"
 
 namespace pellumar {
@@ -19,10 +16,22 @@ bool MediaCatalogue::BuildCatalogue(const PresetStoreLocation& store)
         m_groups[row.group]->Formats().push_back(std::make_unique<OutputFormat>(row));
 
     m_store = store;
-    const std::string readPath = m_store.ReadPath();
-    m_loadResult = LoadPresets(*this, readPath);
-    m_keepUnusableStore =
-        m_loadResult == PresetLoadResult::Unusable && readPath == m_store.userPath;
+    m_storeCheck = {};
+    m_storedXml.clear();
+    m_loadResult = PresetLoadResult::Missing;
+    if (!m_store.userPath.empty()) {
+        m_storeCheck = CheckPresetStore(m_store.userPath, m_factoryName, m_store.chosen);
+        m_loadResult = m_storeCheck.result;
+        if (m_loadResult == PresetLoadResult::Loaded) {
+            m_loadResult = LoadPresets(*this, m_store.userPath);
+            if (m_loadResult == PresetLoadResult::Loaded)
+                m_storedXml = PresetsToXml(*this);
+            else
+                m_storeCheck.writable = false;  // changed since the check: leave it alone
+        }
+    }
+    if (m_loadResult == PresetLoadResult::Missing && !m_store.fallbackPath.empty())
+        m_loadResult = LoadPresets(*this, m_store.fallbackPath);
     if (m_loadResult != PresetLoadResult::Loaded) {
         for (OutputFormat* format : Formats())
             format->LoadFactoryPresets();
@@ -30,21 +39,23 @@ bool MediaCatalogue::BuildCatalogue(const PresetStoreLocation& store)
     return true;
 }
 
+bool MediaCatalogue::StoreRefused() const
+{
+    return m_store.chosen && (m_storeCheck.result == PresetLoadResult::Unusable ||
+                              m_storeCheck.result == PresetLoadResult::NotAFile);
+}
+
 bool MediaCatalogue::SavePresets()
 {
-    if (m_store.userPath.empty())
+    if (m_store.userPath.empty() || !m_storeCheck.writable)
         return false;
-    if (m_keepUnusableStore) {
-        // The user's store could not be read; keep it for recovery rather than losing it.
-        const QString path = QString::fromStdString(m_store.userPath);
-        if (QFileInfo(path).isFile()) {
-            const QString backup = path + QStringLiteral(".bak");
-            QFile::remove(backup);
-            QFile::copy(path, backup);
-        }
-        m_keepUnusableStore = false;
-    }
-    return WritePresets(*this, m_store.userPath);
+    std::string xml = PresetsToXml(*this);
+    if (xml == m_storedXml)
+        return true;
+    if (WritePresetsText(m_store.userPath, xml, m_factoryName) != PresetWriteResult::Written)
+        return false;
+    m_storedXml = std::move(xml);
+    return true;
 }
 
 std::vector<OutputFormat*> MediaCatalogue::Formats() const

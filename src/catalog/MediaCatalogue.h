@@ -26,17 +26,26 @@ public:
     MediaCatalogue& operator=(const MediaCatalogue&) = delete;
 
     // Creates the groups and formats, then fills the preset lists from the store, or with the
-    // built-in presets when the store cannot be used. Always succeeds.
+    // built-in presets when the store cannot be used. The store is first checked
+    // (CheckPresetStore): an unusable per-user store is renamed aside, a chosen one is refused;
+    // StoreCheck() tells what happened. The program folder's store is read only while no
+    // per-user file exists. Always succeeds.
     bool BuildCatalogue(const PresetStoreLocation& store);
 
-    // Writes the store to the location's per-user path, atomically. An unusable store found at
-    // that path when the catalogue was built is first kept beside it as "<name>.bak".
+    // Writes the store to the location's per-user (or chosen) path, atomically, unless the
+    // check at build time found that the path must be left alone, or nothing changed since the
+    // store was read or last written (the file then keeps its bytes and its time).
+    // @retval true the file holds the catalogue
     bool SavePresets();
 
     const std::string& FactoryName() const { return m_factoryName; }
     std::uint32_t Flags() const { return m_flags; }
     const PresetStoreLocation& StoreLocation() const { return m_store; }
     PresetLoadResult LoadResult() const { return m_loadResult; }
+    // What the build found at the store's path; its notice is for the user.
+    const PresetStoreCheck& StoreCheck() const { return m_storeCheck; }
+    // A chosen store that holds something else than a presets store: the front end refuses it.
+    bool StoreRefused() const;
 
     std::vector<std::unique_ptr<FormatGroup>>& Groups() { return m_groups; }
     const std::vector<std::unique_ptr<FormatGroup>>& Groups() const { return m_groups; }
@@ -61,7 +70,8 @@ private:
     int m_defaultGroup = 0;
     PresetStoreLocation m_store;
     PresetLoadResult m_loadResult = PresetLoadResult::Missing;
-    bool m_keepUnusableStore = false;
+    PresetStoreCheck m_storeCheck;
+    std::string m_storedXml;  // what the store's file holds, as PresetsToXml would write it
     int m_currentTab = 0;
     int m_currentFavorite = 0;
 };

@@ -2,10 +2,13 @@
 
 #include <tinyxml2.h>
 
-#include <QFileInfo>
 #include <QStandardPaths>
+#include <cctype>
+#include <charconv>
+#include <limits>
 
 #include "catalog/MediaCatalogue.h"
+#include "catalog/PresetStoreFile.h"
 #include "catalog/ValueText.h"
 #include "shell/FileIo.h"
 
@@ -18,25 +21,61 @@ using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
 
 // A store is a few hundred kilobytes at most; anything far larger is not one.
-constexpr qint64 kMaxStoreBytes = 64 * 1024 * 1024;
+constexpr std::int64_t kMaxStoreBytes = 64 * 1024 * 1024;
 
-bool QueryInt(const XMLElement* element, const char* name, int& value)
+// The integer attribute `name`: optional white space, an optional sign and decimal digits, the
+// rest ignored. Read as 64 bits and saturated beyond that, so that no number wraps into a
+// harmless-looking one. False when the attribute is missing or does not start with a number.
+bool QueryInteger(const XMLElement* element, const char* name, std::int64_t& value)
 {
-    return element->QueryIntAttribute(name, &value) == XML_SUCCESS;
+    const char* text = element->Attribute(name);
+    if (text == nullptr)
+        return false;
+    std::string_view rest(text);
+    while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front())) != 0)
+        rest.remove_prefix(1);
+    const bool negative = !rest.empty() && rest.front() == '-';
+    if (!rest.empty() && (rest.front() == '+' || rest.front() == '-'))
+        rest.remove_prefix(1);
+    std::uint64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), magnitude);
+    if (end == rest.data())
+        return false;
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (error == std::errc::result_out_of_range || magnitude > kMax)
+        magnitude = kMax;
+    value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
 }
 
 // `index` when it lies in [0, count), else 0.
-int IndexOrZero(int index, std::size_t count)
+int IndexOrZero(std::int64_t index, std::size_t count)
 {
-    return index >= 0 && static_cast<std::size_t>(index) < count ? index : 0;
+    return index >= 0 && static_cast<std::uint64_t>(index) < count ? static_cast<int>(index) : 0;
 }
 
 // The integer attribute "Default" of `element`, or 0 when it holds none.
-int DefaultAttribute(const XMLElement* element)
+std::int64_t DefaultAttribute(const XMLElement* element)
 {
-    int value = 0;
-    QueryInt(element, "Default", value);
+    std::int64_t value = 0;
+    QueryInteger(element, "Default", value);
     return value;
+}
+
+// A number as it is kept in a preset record: "Auto" (0) or a positive 32-bit value; anything
+// else (negative, or beyond 32 bits) reads as the codec's default. Whether the codec allows a
+// kept value is decided when the preset is applied (the codec's Resolve functions).
+std::int32_t Kept(std::int64_t value, std::int32_t defaultValue)
+{
+    return value >= 0 && value <= std::numeric_limits<std::int32_t>::max()
+               ? static_cast<std::int32_t>(value)
+               : defaultValue;
+}
+
+// A size or frame rate is kept when it is "Auto" (0 and 0) or both numbers are positive.
+bool PairKept(std::int32_t first, std::int32_t second)
+{
+    return (first == 0 && second == 0) || (first > 0 && second > 0);
 }
 
 // The first of `items` (unique_ptrs) whose Name or DisplayName equals the element's "Name"
@@ -55,6 +94,22 @@ auto FindNamed(const Items& items, const XMLElement* element, NameOf nameOf)
     return nullptr;
 }
 
+// The numbers of an "Audio" element as they stand in the file.
+struct AudioNumbers {
+    std::int64_t channels = 0;
+    std::int64_t sampleRate = 0;
+    std::int64_t bitRate = 0;
+    std::int64_t disable = 0;
+};
+
+// The numbers of a "Video" element as they stand in the file.
+struct VideoNumbers {
+    FrameSize size;
+    FrameRate rate;
+    std::int64_t bitRate = 0;
+    std::int64_t disable = 0;
+};
+
 // Reads one "Preset" element into the format's list; passes it over when a required part is
 // missing or its codec keys do not resolve.
 void ReadPreset(OutputFormat& format, const XMLElement* element)
@@ -64,52 +119,75 @@ void ReadPreset(OutputFormat& format, const XMLElement* element)
     if (name == nullptr)
         return;
     settings.name = name;
-    int favorite = 0;
-    if (!QueryInt(element, "Favorite", favorite))
+    std::int64_t favorite = 0;
+    if (!QueryInteger(element, "Favorite", favorite))
         return;
     if (favorite != 0)
         settings.flags |= kFavorite;
 
+    AudioNumbers audio;
     if (format.HasAudio()) {
-        const XMLElement* audio = element->FirstChildElement("Audio");
-        if (audio == nullptr)
+        const XMLElement* e = element->FirstChildElement("Audio");
+        if (e == nullptr)
             return;
-        const char* key = audio->Attribute("Format");
-        int disable = 0;
-        if (key == nullptr || !QueryInt(audio, "Channels", settings.channels) ||
-            !QueryInt(audio, "SampleRate", settings.sampleRate) ||
-            !QueryInt(audio, "BitRate", settings.audioBitRate) ||
-            !QueryInt(audio, "Disable", disable))
+        const char* key = e->Attribute("Format");
+        if (key == nullptr || !QueryInteger(e, "Channels", audio.channels) ||
+            !QueryInteger(e, "SampleRate", audio.sampleRate) ||
+            !QueryInteger(e, "BitRate", audio.bitRate) ||
+            !QueryInteger(e, "Disable", audio.disable))
             return;
         settings.audioKey = key;
-        if (disable != 0)
+        if (audio.disable != 0)
             settings.flags |= kAudioDisabled;
     }
 
+    VideoNumbers video;
     if (format.HasVideo()) {
-        const XMLElement* video = element->FirstChildElement("Video");
-        if (video == nullptr)
+        const XMLElement* e = element->FirstChildElement("Video");
+        if (e == nullptr)
             return;
-        const char* key = video->Attribute("Format");
-        const char* size = video->Attribute("Size");
-        const char* rate = video->Attribute("FrameRate");
+        const char* key = e->Attribute("Format");
+        const char* size = e->Attribute("Size");
+        const char* rate = e->Attribute("FrameRate");
         if (key == nullptr || size == nullptr || rate == nullptr)
             return;
         const auto [width, height] = ParsePair(size, "%dx%d");
         const auto [num, den] = ParsePair(rate, "%d/%d");
         if (width == -1 || height == -1 || num == -1 || den == -1)
             return;
-        int disable = 0;
-        if (!QueryInt(video, "BitRate", settings.videoBitRate) ||
-            !QueryInt(video, "Disable", disable))
+        if (!QueryInteger(e, "BitRate", video.bitRate) ||
+            !QueryInteger(e, "Disable", video.disable))
             return;
         settings.videoKey = key;
-        settings.width = width;
-        settings.height = height;
-        settings.frameRateNum = num;
-        settings.frameRateDen = den;
-        if (disable != 0)
+        video.size = {width, height};
+        video.rate = {num, den};
+        if (video.disable != 0)
             settings.flags |= kVideoDisabled;
+    }
+
+    // Numbers that cannot stand in the record take the defaults of the codecs the keys name.
+    const VideoCodec* videoCodec = format.FindVideoCodec(settings.videoKey.view());
+    if (format.HasVideo() && videoCodec == nullptr)
+        return;
+    const AudioCodec* audioCodec = format.FindAudioCodec(settings.audioKey.view(), videoCodec);
+    if (format.HasAudio() && audioCodec == nullptr)
+        return;
+    if (audioCodec != nullptr) {
+        settings.channels = Kept(audio.channels, audioCodec->defaultChannels);
+        settings.sampleRate = Kept(audio.sampleRate, audioCodec->defaultSampleRate);
+        settings.audioBitRate = Kept(audio.bitRate, audioCodec->defaultBitRate);
+    }
+    if (videoCodec != nullptr) {
+        const VideoCodec& c = *videoCodec;
+        const FrameSize size =
+            PairKept(video.size.width, video.size.height) ? video.size : c.defaultSize;
+        settings.width = size.width;
+        settings.height = size.height;
+        const FrameRate rate =
+            PairKept(video.rate.num, video.rate.den) ? video.rate : c.defaultFrameRate;
+        settings.frameRateNum = rate.num;
+        settings.frameRateDen = rate.den;
+        settings.videoBitRate = Kept(video.bitRate, c.defaultBitRate);
     }
 
     auto preset = std::make_unique<Preset>(format);
@@ -123,11 +201,11 @@ void ReadFormat(FormatGroup& group, const XMLElement* element)
         FindNamed(group.Formats(), element, [](const OutputFormat& f) { return f.DisplayName(); });
     if (format == nullptr)
         return;
-    format->SetDefaultPreset(DefaultAttribute(element));
+    const std::int64_t wanted = DefaultAttribute(element);
     for (const XMLElement* preset = element->FirstChildElement("Preset"); preset != nullptr;
          preset = preset->NextSiblingElement("Preset"))
         ReadPreset(*format, preset);
-    format->SetDefaultPreset(IndexOrZero(format->DefaultPreset(), format->Presets().size()));
+    format->SetDefaultPreset(IndexOrZero(wanted, format->Presets().size()));
 }
 
 void ReadGroup(MediaCatalogue& catalogue, const XMLElement* element)
@@ -136,21 +214,61 @@ void ReadGroup(MediaCatalogue& catalogue, const XMLElement* element)
         FindNamed(catalogue.Groups(), element, [](const FormatGroup& g) { return g.Name(); });
     if (group == nullptr)
         return;
-    group->SetDefaultFormat(DefaultAttribute(element));
+    const std::int64_t wanted = DefaultAttribute(element);
     for (const XMLElement* format = element->FirstChildElement("Format"); format != nullptr;
          format = format->NextSiblingElement("Format"))
         ReadFormat(*group, format);
-    group->SetDefaultFormat(IndexOrZero(group->DefaultFormat(), group->Formats().size()));
+    group->SetDefaultFormat(IndexOrZero(wanted, group->Formats().size()));
+}
+
+// Reads the store at `path` and finds its "Factory" element of identity `factoryName`.
+// `factory` is set only for Loaded.
+PresetLoadResult OpenStore(const std::string& path, std::string_view factoryName,
+                           XMLDocument& document, const XMLElement*& factory, std::string* why)
+{
+    const auto fail = [why](PresetLoadResult result, std::string text) {
+        if (why != nullptr)
+            *why = std::move(text);
+        return result;
+    };
+    const StoreFileInfo file = InspectStoreFile(path);
+    switch (file.state) {
+        case StoreFileState::Missing:
+        case StoreFileState::Empty:
+            return PresetLoadResult::Missing;
+        case StoreFileState::NotAFile:
+            return fail(PresetLoadResult::NotAFile, file.why);
+        case StoreFileState::Regular:
+            break;
+    }
+    if (file.size > kMaxStoreBytes)
+        return fail(PresetLoadResult::Unusable, "is not a presets file (it is larger than 64 MiB)");
+    std::string bytes;
+    if (!ReadRegularFile(file.target, bytes))
+        return fail(PresetLoadResult::Unusable, "cannot be read");
+    if (bytes.empty())
+        return PresetLoadResult::Missing;
+    if (document.Parse(bytes.data(), bytes.size()) != XML_SUCCESS)
+        return fail(PresetLoadResult::Unusable, "is not a presets file (not well-formed XML)");
+    const XMLElement* root = document.FirstChildElement("Presets");
+    const XMLElement* found = root != nullptr ? root->FirstChildElement("Factory") : nullptr;
+    const char* name = found != nullptr ? found->Attribute("Name") : nullptr;
+    if (name == nullptr)
+        return fail(PresetLoadResult::Unusable, "is not a presets file");
+    if (factoryName != name)
+        return fail(
+            PresetLoadResult::Unusable,
+            "is not a presets file of this program (it belongs to \"" + std::string(name) + "\")");
+    factory = found;
+    return PresetLoadResult::Loaded;
+}
+
+std::string StoreText(const std::string& path)
+{
+    return "The preset store '" + path + "' ";
 }
 
 }  // namespace
-
-std::string PresetStoreLocation::ReadPath() const
-{
-    if (!userPath.empty() && QFileInfo::exists(QString::fromStdString(userPath)))
-        return userPath;
-    return fallbackPath;
-}
 
 PresetStoreLocation DefaultPresetStoreLocation(const std::string& programFolder)
 {
@@ -164,39 +282,68 @@ PresetStoreLocation DefaultPresetStoreLocation(const std::string& programFolder)
     return location;
 }
 
-PresetLoadResult LoadPresets(MediaCatalogue& catalogue, const std::string& path)
+PresetLoadResult ProbePresets(const std::string& path, std::string_view factoryName,
+                              std::string* why)
 {
-    if (path.empty())
-        return PresetLoadResult::Missing;
-    const QFileInfo info(QString::fromStdString(path));
-    if (!info.exists())
-        return PresetLoadResult::Missing;
-    // Only a regular file of sensible size is opened: a FIFO or device would block the reader.
-    if (!info.isFile() || info.size() > kMaxStoreBytes)
-        return PresetLoadResult::Unusable;
-
-    std::string bytes;
-    if (!ReadRegularFile(path, bytes))
-        return PresetLoadResult::Unusable;
     XMLDocument document;
-    if (document.Parse(bytes.data(), bytes.size()) != XML_SUCCESS)
-        return PresetLoadResult::Unusable;
-    const XMLElement* root = document.FirstChildElement("Presets");
-    if (root == nullptr)
-        return PresetLoadResult::Unusable;
-    const XMLElement* factory = root->FirstChildElement("Factory");
-    if (factory == nullptr)
-        return PresetLoadResult::Unusable;
-    const char* name = factory->Attribute("Name");
-    if (name == nullptr || catalogue.FactoryName() != name)
-        return PresetLoadResult::Unusable;
+    const XMLElement* factory = nullptr;
+    return OpenStore(path, factoryName, document, factory, why);
+}
 
-    catalogue.SetDefaultGroup(DefaultAttribute(factory));
+PresetLoadResult LoadPresets(MediaCatalogue& catalogue, const std::string& path, std::string* why)
+{
+    XMLDocument document;
+    const XMLElement* factory = nullptr;
+    const PresetLoadResult result =
+        OpenStore(path, catalogue.FactoryName(), document, factory, why);
+    if (result != PresetLoadResult::Loaded)
+        return result;
+
+    const std::int64_t wanted = DefaultAttribute(factory);
     for (const XMLElement* group = factory->FirstChildElement("Group"); group != nullptr;
          group = group->NextSiblingElement("Group"))
         ReadGroup(catalogue, group);
-    catalogue.SetDefaultGroup(IndexOrZero(catalogue.DefaultGroup(), catalogue.Groups().size()));
+    catalogue.SetDefaultGroup(IndexOrZero(wanted, catalogue.Groups().size()));
     return PresetLoadResult::Loaded;
+}
+
+PresetStoreCheck CheckPresetStore(const std::string& path, std::string_view factoryName,
+                                  bool chosen)
+{
+    PresetStoreCheck check;
+    std::string why;
+    check.result = ProbePresets(path, factoryName, &why);
+    switch (check.result) {
+        case PresetLoadResult::Loaded:
+        case PresetLoadResult::Missing:
+            break;
+        case PresetLoadResult::NotAFile:
+            check.writable = false;
+            check.notice = StoreText(path) + why +
+                           (chosen ? "; it is left as it is."
+                                   : "; the built-in presets are used and it is left as it is.");
+            break;
+        case PresetLoadResult::Unusable:
+            if (chosen) {
+                check.writable = false;
+                check.notice = StoreText(path) + why + "; it is left as it is.";
+                break;
+            }
+            // The per-user store is kept for recovery under another name; the path then holds
+            // no store and receives the built-in presets at exit.
+            std::string error;
+            const std::string aside = RenameAside(path, error);
+            if (aside.empty()) {
+                check.writable = false;
+                check.notice = StoreText(path) + why + " and cannot be renamed aside (" + error +
+                               "); the built-in presets are used and it is left as it is.";
+            } else {
+                check.notice = StoreText(path) + why + "; it was renamed to '" + aside +
+                               "' and the built-in presets are used.";
+            }
+            break;
+    }
+    return check;
 }
 
 std::string PresetsToXml(const MediaCatalogue& catalogue)
@@ -249,9 +396,22 @@ std::string PresetsToXml(const MediaCatalogue& catalogue)
     return std::string(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1));
 }
 
-bool WritePresets(const MediaCatalogue& catalogue, const std::string& path)
+PresetWriteResult WritePresetsText(const std::string& path, std::string_view xml,
+                                   std::string_view factoryName)
 {
-    return WriteFileAtomically(path, PresetsToXml(catalogue));
+    const StoreFileInfo file = InspectStoreFile(path);
+    if (file.state == StoreFileState::NotAFile)
+        return PresetWriteResult::Refused;
+    if (file.state == StoreFileState::Regular &&
+        ProbePresets(file.target, factoryName) != PresetLoadResult::Loaded)
+        return PresetWriteResult::Refused;
+    return WriteFileAtomically(file.target, xml) ? PresetWriteResult::Written
+                                                 : PresetWriteResult::Failed;
+}
+
+PresetWriteResult WritePresets(const MediaCatalogue& catalogue, const std::string& path)
+{
+    return WritePresetsText(path, PresetsToXml(catalogue), catalogue.FactoryName());
 }
 
 }  // namespace pellumar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pellumar {
 
@@ -11,9 +12,9 @@ class MediaCatalogue;
 struct PresetStoreLocation {
     std::string userPath;
     std::string fallbackPath;
-
-    // The file to read: the per-user file when it exists, else the fallback.
-    std::string ReadPath() const;
+    // The user named this file as the store (instead of the per-user one). A chosen file that
+    // holds anything but a presets store is refused: never read, renamed or replaced.
+    bool chosen = false;
 };
 
 // The standard location: $XDG_DATA_HOME/Korvane/Drennick/Presets.xml, with Presets.xml of
@@ -21,21 +22,59 @@ struct PresetStoreLocation {
 PresetStoreLocation DefaultPresetStoreLocation(const std::string& programFolder);
 
 enum class PresetLoadResult {
-    Loaded,    // the file was used
-    Missing,   // no file at the path
-    Unusable,  // a file is there but is damaged, foreign, not a regular file or too large
+    Loaded,    // a presets store of this program: its root and identity are accepted
+    Missing,   // nothing at the path, or an empty file: no store yet
+    Unusable,  // a regular file (or a link to one) that is not a presets store of this program
+    NotAFile,  // a folder, FIFO, device or socket, or a link to one or to nothing
 };
+
+// What `path` holds for a program of identity `factoryName`, judged as LoadPresets judges it;
+// changes nothing. For Unusable and NotAFile, `why` (when given) says what is wrong
+// ("is a FIFO", "is not well-formed XML", ...).
+PresetLoadResult ProbePresets(const std::string& path, std::string_view factoryName,
+                              std::string* why = nullptr);
 
 // Fills the preset lists of a freshly built catalogue from the store at `path`. Anything but
 // Loaded leaves the catalogue untouched. Presets that are incomplete or whose codec keys do not
-// resolve are dropped silently; names the catalogue does not have are passed over.
-PresetLoadResult LoadPresets(MediaCatalogue& catalogue, const std::string& path);
+// resolve are dropped silently; names the catalogue does not have are passed over. Numbers are
+// read whole, never wrapped: a negative one, one beyond 32 bits, or a size or frame rate with
+// one number 0 or negative reads as its codec's default. (Other values the codec does not allow
+// give its default when the preset is applied.)
+PresetLoadResult LoadPresets(MediaCatalogue& catalogue, const std::string& path,
+                             std::string* why = nullptr);
+
+// What start-up makes of the store at `path` before reading it.
+struct PresetStoreCheck {
+    PresetLoadResult result = PresetLoadResult::Missing;  // what the path held
+    std::string notice;    // for the user, naming the file; empty when there is nothing to say
+    bool writable = true;  // false: the path must be left as it is for the whole run
+};
+
+// Checks the store at `path`. A per-user store that is a file but no presets store is renamed
+// aside to "<path>.bak" (or "<path>.bak.1", ... when that name is taken, so no earlier copy is
+// lost); the path then holds no store and may be written. A chosen store in that state, and any
+// store that is not a regular file, is left as it is and not writable. The notice says which of
+// these happened.
+PresetStoreCheck CheckPresetStore(const std::string& path, std::string_view factoryName,
+                                  bool chosen);
 
 // The store document of the catalogue: every format's presets, defaults and favourites.
 std::string PresetsToXml(const MediaCatalogue& catalogue);
 
-// Writes PresetsToXml to `path` atomically (a temporary file in the same folder, then a
-// rename), creating the folder when needed. On failure the old file is left as it was.
-bool WritePresets(const MediaCatalogue& catalogue, const std::string& path);
+enum class PresetWriteResult {
+    Written,
+    Refused,  // the path holds something other than a presets store or an empty file
+    Failed,   // the file could not be written; the old one is left whole
+};
+
+// Writes `xml` as the store at `path` when the path holds no store yet or a presets store of
+// `factoryName`: atomically (a temporary file beside the file, then a rename), creating the
+// folder when needed. Through a symbolic link the link's target is replaced and the link stays.
+// Anything else at the path (a FIFO, a device, a folder, a video) is refused and left untouched.
+PresetWriteResult WritePresetsText(const std::string& path, std::string_view xml,
+                                   std::string_view factoryName);
+
+// WritePresetsText of PresetsToXml(catalogue) with the catalogue's identity.
+PresetWriteResult WritePresets(const MediaCatalogue& catalogue, const std::string& path);
 
 }  // namespace pellumar

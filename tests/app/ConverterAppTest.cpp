@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QSettings>
 #include <filesystem>
@@ -102,6 +104,60 @@ TEST_F(App, PresetStoreCanBeChosen)
     app.Shutdown();
     EXPECT_FALSE(test::ReadAll(home.File("mine.xml")).empty());
     EXPECT_TRUE(test::ReadAll(home.File("data/Korvane/Drennick/Presets.xml")).empty());
+}
+
+TEST_F(App, ChosenStoreThatIsNoPresetStoreStopsTheStartAndIsLeftAlone)
+{
+    OpenUserSettings()->setValue("InstallDir", PELLUMAR_PROGRAM_DIR);
+    const std::string video = home.Write("movie.mp4", std::string("\0\0\0\x18"
+                                                                  "ftypmp42",
+                                                                  12));
+    {
+        ConverterApp app;
+        std::string error;
+        EXPECT_FALSE(app.Startup({{}, video}, error));
+        EXPECT_NE(error.find("'" + video + "' is not a presets file"), std::string::npos) << error;
+        app.Shutdown();
+    }
+    EXPECT_EQ(test::ReadAll(video), std::string("\0\0\0\x18"
+                                                "ftypmp42",
+                                                12));
+    EXPECT_FALSE(std::filesystem::exists(video + ".bak"));
+}
+
+TEST_F(App, DamagedPerUserStoreIsReportedOnceAndKept)
+{
+    OpenUserSettings()->setValue("InstallDir", PELLUMAR_PROGRAM_DIR);
+    const std::string store = home.Write("data/Korvane/Drennick/Presets.xml", "<Presets><Fac");
+    {
+        ConverterApp app;
+        std::string error;
+        ASSERT_TRUE(app.Startup({}, error)) << error;
+        EXPECT_NE(app.StartupWarning().find("renamed to '" + store + ".bak'"), std::string::npos)
+            << app.StartupWarning();
+        app.Shutdown();
+    }
+    EXPECT_EQ(test::ReadAll(store + ".bak"), "<Presets><Fac");
+
+    // The next start reads the new store and has nothing to say; an unchanged catalogue is
+    // not written again.
+    struct stat before {};
+    ASSERT_EQ(stat(store.c_str(), &before), 0);
+    const timespec aged[2] = {{before.st_mtim.tv_sec - 86400, 0},
+                              {before.st_mtim.tv_sec - 86400, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, store.c_str(), aged, 0), 0);
+    {
+        ConverterApp app;
+        std::string error;
+        ASSERT_TRUE(app.Startup({}, error)) << error;
+        EXPECT_TRUE(app.StartupWarning().empty()) << app.StartupWarning();
+        EXPECT_EQ(app.Catalogue().LoadResult(), PresetLoadResult::Loaded);
+        app.Shutdown();
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(store.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, aged[1].tv_sec);
+    EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 }  // namespace

@@ -98,5 +98,43 @@ TEST(VideoResolve, BitRatesAreFree)
     EXPECT_EQ(Video("3gp.h263").ResolveVideoBitRate(0, 0), 0);
 }
 
+// A free setting takes any requested value within its bounds, never one beyond them: such a
+// request gives the codec's default. A source's own value ("Auto") stays free.
+TEST(VideoResolve, FreeSettingsHaveBounds)
+{
+    const VideoCodec& mpeg4 = Video("mpeg4");  // all free; 320x240, 25/1, 2500000 by default
+    const std::pair<FrameSize, FrameSize> sizes[] = {
+        {{16, 16}, {16, 16}},      {{4096, 4096}, {4096, 4096}},  {{15, 240}, {320, 240}},
+        {{640, 4097}, {320, 240}}, {{2147483647, 2}, {320, 240}},
+    };
+    for (const auto& [requested, expected] : sizes)
+        EXPECT_EQ(mpeg4.ResolveSize(requested, {0, 0}), expected) << requested.width;
+    const std::pair<FrameRate, FrameRate> rates[] = {
+        {{1, 100}, {1, 100}},
+        {{240, 1}, {240, 1}},
+        {{240000, 1001}, {240000, 1001}},
+        {{1, 101}, {25, 1}},
+        {{241, 1}, {25, 1}},
+        {{2147483647, 1}, {25, 1}},
+        {{2147483647, 2147483647}, {2147483647, 2147483647}},  // exactly 1 fps
+    };
+    for (const auto& [requested, expected] : rates)
+        EXPECT_EQ(mpeg4.ResolveFrameRate(requested, {0, 0}), expected) << requested.num;
+    const std::pair<std::int32_t, std::int32_t> bitRates[] = {{1000, 1000},
+                                                              {1000000000, 1000000000},
+                                                              {999, 2500000},
+                                                              {1000000001, 2500000},
+                                                              {2147483647, 2500000}};
+    for (const auto& [requested, expected] : bitRates)
+        EXPECT_EQ(mpeg4.ResolveVideoBitRate(requested, 0), expected) << requested;
+
+    EXPECT_EQ(mpeg4.ResolveSize({0, 0}, {7680, 4320}), (FrameSize{7680, 4320}));
+    EXPECT_EQ(mpeg4.ResolveFrameRate({0, 0}, {1000, 1}), (FrameRate{1000, 1}));
+    // A listed value is allowed whatever the bounds say; a list-only setting has no bounds.
+    EXPECT_TRUE(Video("vob.mpeg2").AllowsVideoBitRate(29040000));
+    EXPECT_FALSE(Video("PSP.h264").AllowsFrameRate({25, 1}));
+    EXPECT_FALSE(Audio("aac").AllowsAudioBitRate(std::int64_t{1} << 32 | 64000));
+}
+
 }  // namespace
 }  // namespace pellumar

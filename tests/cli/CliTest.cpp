@@ -1,7 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QStringList>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -36,6 +42,47 @@ std::vector<std::string> Fields(const std::string& line)
             return fields;
         start = tab + 1;
     }
+}
+
+// The names in a folder, FIFOs and devices included.
+std::set<std::string> Entries(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A path's node as "left as it is" sees it: type, inode, time, and a regular file's bytes.
+struct Node {
+    mode_t mode = 0;
+    ino_t inode = 0;
+    std::int64_t mtimeNs = 0;
+    std::string bytes;
+    friend bool operator==(const Node&, const Node&) = default;
+};
+
+Node Look(const std::string& path)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0)
+        return {};
+    Node node{info.st_mode,
+              info.st_ino,
+              std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec,
+              {}};
+    if (S_ISREG(info.st_mode))
+        node.bytes = test::ReadAll(path);
+    return node;
+}
+
+// Sets a file's time a day back, so that a rewrite shows even within the same second.
+void Age(const std::string& path)
+{
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    const timespec times[2] = {{info.st_mtim.tv_sec - 86400, 0}, {info.st_mtim.tv_sec - 86400, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 // Runs the built pellumar-cli with its own XDG data folder.
@@ -125,7 +172,7 @@ TEST_F(Cli, SavedStoreReadsBackToTheSameCatalogue)
               before.out);
 }
 
-TEST_F(Cli, EditedStoreIsUsedAndDamagedStoreFallsBack)
+TEST_F(Cli, EditedStoreIsUsedAndDamagedStoreIsRefused)
 {
     const std::string store = home.Write(
         "mine.xml",
@@ -138,16 +185,143 @@ TEST_F(Cli, EditedStoreIsUsedAndDamagedStoreFallsBack)
     ASSERT_EQ(Lines(edited.out).size(), 1u);
     EXPECT_EQ(Fields(Lines(edited.out)[0])[2], "Tiny");
 
+    // A store the user names is theirs: a damaged one is neither used, renamed nor replaced.
     const std::string damaged = home.Write("damaged.xml", "<Presets><Factory Name=");
-    const Result fallback =
+    const Result refused =
         Run({"--presets-file", QString::fromStdString(damaged), "--list-presets"});
-    ASSERT_EQ(fallback.status, 0) << fallback.err;
-    EXPECT_EQ(Lines(fallback.out).size(), 66u);
-    // The damaged file is kept beside the rewritten store.
-    EXPECT_EQ(test::ReadAll(damaged + ".bak"), "<Presets><Factory Name=");
-    EXPECT_EQ(Lines(Run({"--presets-file", QString::fromStdString(damaged), "--list-presets"}).out)
-                  .size(),
-              66u);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.out.empty());
+    EXPECT_NE(refused.err.find("'" + damaged + "' is not a presets file"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(test::ReadAll(damaged), "<Presets><Factory Name=");
+    EXPECT_FALSE(std::filesystem::exists(damaged + ".bak"));
+}
+
+// Something at a path that is not a presets store; returns false when it cannot be made here.
+struct Occupant {
+    const char* what;
+    std::function<bool(const test::TempDir& dir, const std::string& path)> make;
+};
+
+TEST_F(Cli, NamedStoresThatAreNoPresetStoresAreRefusedAndLeftAsTheyAre)
+{
+    const Occupant occupants[] = {
+        {"FIFO",
+         [](const test::TempDir&, const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }},
+        {"link to a FIFO",
+         [](const test::TempDir& dir, const std::string& p) {
+             const std::string fifo = dir.File("fifo");
+             return mkfifo(fifo.c_str(), 0600) == 0 && symlink(fifo.c_str(), p.c_str()) == 0;
+         }},
+        // A node of its own for the null device: harmless to replace, unlike /dev/null itself.
+        {"device",
+         [](const test::TempDir&, const std::string& p) {
+             return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+         }},
+        {"folder",
+         [](const test::TempDir&, const std::string& p) { return mkdir(p.c_str(), 0700) == 0; }},
+        {"video",
+         [](const test::TempDir& dir, const std::string& p) {
+             dir.Write(std::filesystem::path(p).filename().string(),
+                       std::string("\0\0\0\x18"
+                                   "ftypmp42\0\0\0\0mp42isom",
+                                   24));
+             return true;
+         }},
+    };
+    for (const Occupant& occupant : occupants) {
+        for (const char* option : {"--presets-file", "--save-presets", "convert"}) {
+            SCOPED_TRACE(std::string(occupant.what) + " with " + option);
+            test::TempDir dir;
+            const std::string path = dir.File("movie.mp4");
+            if (!occupant.make(dir, path)) {
+                ADD_FAILURE() << "cannot make a " << occupant.what;
+                continue;
+            }
+            const Node before = Look(path);
+            const std::set<std::string> entries = Entries(dir.Path());
+            const QString name = QString::fromStdString(path);
+            const QStringList arguments =
+                option == std::string("--presets-file")
+                    ? QStringList{"--presets-file", name, "--list-formats"}
+                : option == std::string("--save-presets")
+                    ? QStringList{"--save-presets", name}
+                    : QStringList{"--presets-file", name, "--format", "MP3", "/no/such/clip.avi"};
+            const Result r = Run(arguments);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_TRUE(r.out.empty()) << r.out;
+            EXPECT_NE(r.err.find("'" + path + "'"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("left as it is"), std::string::npos) << r.err;
+            EXPECT_EQ(Look(path), before);
+            EXPECT_EQ(Entries(dir.Path()), entries);
+        }
+    }
+}
+
+TEST_F(Cli, DamagedPerUserStoreIsSetAsideAndSaid)
+{
+    const std::string junk = "<Presets><Factory Name=";
+    home.Write("data/Korvane/Drennick/Presets.xml", junk);
+    const Result r = Run({"--list-formats"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out).size(), 29u);
+    EXPECT_NE(r.err.find("'" + UserStore() + "'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("renamed to '" + UserStore() + ".bak'"), std::string::npos) << r.err;
+    EXPECT_EQ(test::ReadAll(UserStore() + ".bak"), junk);
+    // The built-in presets take its place, and the next run has nothing to say.
+    EXPECT_NE(test::ReadAll(UserStore()).find("<Factory Name=\"Korvane Drennick\""),
+              std::string::npos);
+    const Result next = Run({"--list-formats"});
+    EXPECT_EQ(next.status, 0);
+    EXPECT_TRUE(next.err.empty()) << next.err;
+}
+
+TEST_F(Cli, PerUserStoreThatIsNoFileIsLeftAsItIsAndSaid)
+{
+    std::filesystem::create_directories(home.File("data/Korvane/Drennick"));
+    ASSERT_EQ(mkfifo(UserStore().c_str(), 0600), 0);
+    const Result r = Run({"--list-presets"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out).size(), 66u);
+    EXPECT_NE(r.err.find("'" + UserStore() + "' is a FIFO"), std::string::npos) << r.err;
+    struct stat info {};
+    ASSERT_EQ(lstat(UserStore().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(Cli, RunsThatChangeNothingLeaveTheStoresAlone)
+{
+    ASSERT_EQ(Run({"--list-formats"}).status, 0);  // the first run writes the per-user store
+    const std::string chosen = home.File("chosen.xml");
+    ASSERT_EQ(Run({"--save-presets", QString::fromStdString(chosen)}).status, 0);
+    Age(UserStore());
+    Age(chosen);
+    const Node user = Look(UserStore());
+    const Node named = Look(chosen);
+    for (const QStringList& arguments :
+         {QStringList{"--list-formats"}, QStringList{"--list-presets", "--format", "MP3"},
+          QStringList{"--presets-file", QString::fromStdString(chosen), "--list-presets"}}) {
+        const Result r = Run(arguments);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(Look(UserStore()), user);
+    EXPECT_EQ(Look(chosen), named);
+}
+
+TEST_F(Cli, SavingThroughALinkReplacesItsTarget)
+{
+    const std::string target = home.File("real/Presets.xml");
+    ASSERT_EQ(Run({"--save-presets", QString::fromStdString(target)}).status, 0);
+    const std::string saved = test::ReadAll(target);
+    home.Write("real/Presets.xml", "");  // an empty file is no store yet
+    const std::string link = home.File("link.xml");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+
+    const Result r = Run({"--save-presets", QString::fromStdString(link)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::filesystem::read_symlink(link), target);
+    EXPECT_EQ(test::ReadAll(target), saved);
+    EXPECT_EQ(Entries(home.File("real")), std::set<std::string>{"Presets.xml"});
 }
 
 struct UsageCase {

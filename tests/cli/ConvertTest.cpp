@@ -318,6 +318,61 @@ TEST_F(Convert, DryRunPrintsTheEngineLineOfEachItemAndConvertsNothing)
     EXPECT_TRUE(Names(Out()).empty());
 }
 
+// The values that follow `option` in an engine line's tokens.
+std::vector<std::string> ValuesAfter(const std::vector<std::string>& tokens,
+                                     const std::string& option)
+{
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i] == option)
+            values.push_back(tokens[i + 1]);
+    }
+    return values;
+}
+
+TEST_F(Convert, OutOfRangePresetNumbersGiveTheCodecDefaults)
+{
+    // A hand-edited store whose numbers would wrap in 32 bits or that no encoder could take.
+    const std::string store = work.Write(
+        "hostile.xml",
+        "<Presets><Factory Name=\"Korvane Drennick\"><Group Name=\"Videos\"><Format Name=\"MP4\">"
+        "<Preset Name=\"Hostile\" Favorite=\"0\"><Audio Format=\"aac\" Channels=\"4294967297\" "
+        "SampleRate=\"-44100\" BitRate=\"99999999999999\" Disable=\"0\"/><Video Format=\"mpeg4\" "
+        "Size=\"100000x100000\" FrameRate=\"2147483647/1\" BitRate=\"99999999999999\" "
+        "Disable=\"0\"/></Preset></Format></Group></Factory></Presets>");
+    const std::string clip = Copy(SmallClip(1.0), work.File("in/clip.mp4"));
+    const std::vector<std::string> convert = {"--presets-file", store, "--format", "MP4",
+                                              "--output-dir",   Out()};
+
+    std::vector<std::string> dryRun = convert;
+    dryRun.insert(dryRun.end(), {"--dry-run", clip});
+    const Result dry = Run(dryRun);
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    ASSERT_EQ(Lines(dry.out).size(), 1u) << dry.out;
+    const std::vector<std::string> tokens = SplitArgumentLine(Lines(dry.out)[0]);
+    // mpeg4's defaults: 320x240, 25 fps, 2500 kbit/s; aac's: stereo, 44100 Hz, 128 kbit/s.
+    ASSERT_EQ(ValuesAfter(tokens, "-b"), std::vector<std::string>{"2500000"});
+    ASSERT_EQ(ValuesAfter(tokens, "-r"), std::vector<std::string>{"25/1"});
+    ASSERT_EQ(ValuesAfter(tokens, "-s"), std::vector<std::string>{"320x240"});
+    EXPECT_EQ(ValuesAfter(tokens, "-ac"), std::vector<std::string>{"2"});
+    EXPECT_EQ(ValuesAfter(tokens, "-ar"), std::vector<std::string>{"44100"});
+    EXPECT_EQ(ValuesAfter(tokens, "-ab"), std::vector<std::string>{"128000"});
+
+    std::vector<std::string> real = convert;
+    real.push_back(clip);
+    const Result r = Run(real);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const test::ProbedFile probed = test::Probe(Out("clip.mp4"));
+    ASSERT_TRUE(probed.ok);
+    const test::ProbedStream* video = probed.First("video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->frameRate, "25/1");
+    EXPECT_EQ(video->width, 320);
+    EXPECT_EQ(video->height, 240);
+    EXPECT_NEAR(probed.duration, 1.0, 0.15);
+    EXPECT_LE(test::CountVideoFrames(Out("clip.mp4")), 26);
+}
+
 TEST_F(Convert, PerFileSettingsReachTheOutput)
 {
     const std::string clip = Copy(SmallClip(2.0), work.File("in/clip.mp4"));
