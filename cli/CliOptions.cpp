@@ -94,7 +94,8 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--range", "START-END",
      "Convert only this part of each input; times in seconds (10-20.5) or as H:MM:SS.mmm "
-     "(0:00:10.000-0:00:20.500).",
+     "(0:00:10.000-0:00:20.500). An input that ends before START is skipped; one that ends "
+     "before END is converted to its end.",
      [](CliRequest& r, const std::string& v) -> std::string {
          ItemSettings::Range range;
          std::string error = ReadRange(v, range);
@@ -290,8 +291,14 @@ void PrintHelp(std::ostream& out)
            "Converts the files, the folders' files and the playlists' entries named by PATH\n"
            "into the format chosen with --format; files that are not media are passed over.\n"
            "Progress and messages go to standard error; at the end, one line per item\n"
-           "(outcome, input, output) goes to standard output, in input order.\n"
-           "Ctrl+C stops the run (the outputs being written are removed); a second one quits.\n"
+           "goes to standard output, in input order: outcome, input and output, separated\n"
+           "by tabs. In the paths a backslash, a newline and a tab are written as \\\\, \\n\n"
+           "and \\t. The outcome is one of: converted; short (converted, but the output lasts\n"
+           "less than 90% of the expected time: the input may end early); skipped; failed;\n"
+           "stopped; not started.\n"
+           "Ctrl+C, SIGTERM and SIGHUP stop the run (the outputs being written are removed);\n"
+           "a second one quits with status 128 + the signal's number once the outputs being\n"
+           "written are removed (after two seconds at most).\n"
            "\nOptions:\n";
     for (const OptionRow& row : kOptions) {
         std::string left = "  " + std::string(row.name);
@@ -304,8 +311,8 @@ void PrintHelp(std::ostream& out)
             out << "\n" << std::string(kHelpIndent, ' ');
         WriteWrapped(row.help, out);
     }
-    out << "\nExit status: 0 done (every item converted or skipped), 1 failed (an item failed\n"
-           "or was stopped, or there was no media file to convert), 2 bad command line.\n";
+    out << "\nExit status: 0 done (every item converted, short or skipped), 1 failed (an item\n"
+           "failed or was stopped, or there was no media file to convert), 2 bad command line.\n";
 }
 
 }  // namespace pellumar::cli

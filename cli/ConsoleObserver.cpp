@@ -96,7 +96,7 @@ void ConsoleObserver::Follow()
         if (!m_asking && !m_stopNoted && StopRequested()) {
             Print(std::string(kPrefix) +
                   "stopping: the items being converted are abandoned; press Ctrl+C again to "
-                  "quit at once");
+                  "quit");
             m_stopNoted = true;
         }
         if (m_options.live && !m_asking)
@@ -159,7 +159,9 @@ void ConsoleObserver::ItemFinished(int index, ItemState state)
     progress.finished = true;
     switch (state) {
         case ItemState::Converted:
-            progress.outcome = Outcome::Converted;
+            progress.outcome = m_items[index]->ShortOutput() ? Outcome::Short : Outcome::Converted;
+            if (progress.outcome == Outcome::Short)
+                Say(index, ConversionRun::ShortOutputText(*m_items[index]));
             break;
         case ItemState::Skipped:
             progress.outcome = Outcome::Skipped;

@@ -14,6 +14,8 @@
 #include "Interrupt.h"
 #include "app/ConverterApp.h"
 #include "app/InputPaths.h"
+#include "catalog/OutputFormat.h"
+#include "catalog/ValueText.h"
 #include "engine/ArgumentBuilder.h"
 #include "engine/ConversionRun.h"
 #include "engine/EngineOptions.h"
@@ -105,6 +107,38 @@ std::int64_t ConvertedMs(const ConversionItem& item)
     return std::max<std::int64_t>(0, item.inputInfo.DurationMs() - options.start);
 }
 
+// An item whose range begins at or after the end of its file. The window corrects such a range
+// to the whole file, a rule made for a range typed against one known file; a range given for a
+// whole batch does not fit such a file, so the command line skips it. A file of unknown length
+// keeps the window's rule.
+bool RangeBeyondEnd(const ConversionItem& item)
+{
+    const std::int32_t length = item.inputInfo.DurationMs();
+    return (item.flags & kItemRange) != 0 && length > 0 && item.rangeStart >= length;
+}
+
+// Sets aside the items whose range lies beyond their file: each is skipped with a message and
+// gets the output path the run would have given it. Returns the others, for the run.
+std::vector<ConversionItem*> SetAsideOutOfRange(const std::vector<ConversionItem*>& items,
+                                                const RunSettings& settings, std::ostream& err)
+{
+    std::vector<ConversionItem*> kept;
+    for (ConversionItem* item : items) {
+        if (!RangeBeyondEnd(*item)) {
+            kept.push_back(item);
+            continue;
+        }
+        item->outputPath = ConversionRun::OutputPathFor(
+            item->inputPath, settings.outputFolder, settings.sameAsInput,
+            std::string(settings.preset->format().Extension()));
+        item->state = ItemState::Skipped;
+        err << "pellumar-cli: " << item->inputPath << ": the range starts at "
+            << FormatTime(item->rangeStart) << ", at or after the end of the file ("
+            << FormatTime(item->inputInfo.DurationMs()) << "); skipped\n";
+    }
+    return kept;
+}
+
 int PrintDryRun(const std::vector<ConversionItem*>& items, std::ostream& out, std::ostream& err)
 {
     for (ConversionItem* item : items) {
@@ -119,40 +153,51 @@ int PrintDryRun(const std::vector<ConversionItem*>& items, std::ostream& out, st
     return kExitOk;
 }
 
-int Convert(ConversionEngine& engine, std::vector<ConversionItem*>& items,
+int Convert(ConversionEngine& engine, const std::vector<ConversionItem*>& items,
             const RunSettings& settings, std::ostream& out, std::ostream& err)
 {
+    const auto begin = std::chrono::steady_clock::now();
+    const std::vector<ConversionItem*> runItems = SetAsideOutOfRange(items, settings, err);
+
     ConsoleOptions console;
     console.live = isatty(STDERR_FILENO) == 1;
     console.interactive = console.live && isatty(STDIN_FILENO) == 1;
     console.input = STDIN_FILENO;
     console.terminal = STDERR_FILENO;
-
     std::vector<std::int64_t> durations;
-    for (const ConversionItem* item : items)
+    for (const ConversionItem* item : runItems)
         durations.push_back(ConvertedMs(*item));
-    ConsoleObserver observer(items, durations, err, console);
-    ConversionRun run(engine, items, settings, observer);
+    ConsoleObserver observer(runItems, durations, err, console);
+    ConversionRun run(engine, runItems, settings, observer);
     run.Prepare();
     observer.Attach(run);
 
-    InterruptStopsRun interrupt(run);
-    const auto begin = std::chrono::steady_clock::now();
-    bool started = false;
-    {
-        InterruptsHeldBack heldBack;
-        started = run.Start();
+    // Until the summary is written: a second signal quits at once then too.
+    const InterruptStopsRun interrupt(run);
+    if (!runItems.empty()) {
+        if (!run.Start()) {
+            err << "pellumar-cli: cannot start the conversion threads\n";
+            return kExitFailed;
+        }
+        observer.Follow();
+        run.Wait();
     }
-    if (!started) {
-        err << "pellumar-cli: cannot start the conversion threads\n";
-        return kExitFailed;
+
+    // The outcomes in input order: the items set aside were skipped.
+    const std::vector<Outcome> ran = observer.Outcomes();
+    std::vector<Outcome> outcomes;
+    std::size_t next = 0;
+    for (const ConversionItem* item : items) {
+        if (next < runItems.size() && runItems[next] == item)
+            outcomes.push_back(ran[next++]);
+        else
+            outcomes.push_back(Outcome::Skipped);
     }
-    observer.Follow();
-    run.Wait();
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - begin);
-    const SummaryCounts counts =
-        WriteSummary(items, observer.Outcomes(), elapsed.count(), out, err);
+    const SummaryCounts counts = WriteSummary(items, outcomes, elapsed.count(), out, err);
+    if (!out)
+        err << "pellumar-cli: the result lines could not be written to standard output\n";
     return counts.AllDone() ? kExitOk : kExitFailed;
 }
 
@@ -208,10 +253,11 @@ int RunConvert(const CliRequest& request, std::ostream& out, std::ostream& err)
 
     if (request.dryRun) {
         // Prepare alone: no worker starts, so the observer hears nothing.
-        ConsoleObserver quiet(pointers, {}, err, ConsoleOptions{});
-        ConversionRun run(app.Engine(), pointers, settings, quiet);
+        const std::vector<ConversionItem*> runItems = SetAsideOutOfRange(pointers, settings, err);
+        ConsoleObserver quiet(runItems, {}, err, ConsoleOptions{});
+        ConversionRun run(app.Engine(), runItems, settings, quiet);
         run.Prepare();
-        return PrintDryRun(pointers, out, err);
+        return PrintDryRun(runItems, out, err);
     }
     return Convert(app.Engine(), pointers, settings, out, err);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <csignal>
+#include <chrono>
 
 namespace pellumar {
 class ConversionRun;
@@ -8,38 +8,25 @@ class ConversionRun;
 
 namespace pellumar::cli {
 
-// Ctrl+C (SIGINT) and SIGTERM while a run lasts: the first asks the run to stop (the items
-// being converted end in error and the engine removes their partial outputs); a second one
-// ends the process at once with status 130. The handler touches only lock-free atomics, the
-// run's Stop (one atomic store) and _exit.
+// How long a second stop signal waits for the workers to unwind before the process ends.
+inline constexpr std::chrono::milliseconds kUnwindTime{2000};
+
+// While it lives, the process's stop signals (SIGINT, SIGTERM, SIGHUP; see StopSignals) act on
+// `run`: the first asks the run to stop (the items being converted end in error and the engine
+// removes their partial outputs); a second one gives the workers up to kUnwindTime to unwind,
+// each removing its temporary file as the engine abandons its item, and then ends the process at
+// once with status 128 + the signal's number (130 for Ctrl+C), without the summary.
 //
-// One object at a time, made and destroyed on the main thread; the run must outlive it. The
-// earlier handlers come back when it is destroyed.
+// A signal that comes after the run has ended counts the same way: the first changes nothing,
+// a second one ends the process. Does nothing when the process has no StopSignals object. One at
+// a time, made and destroyed on the main thread; the run must outlive it. Afterwards the signals
+// act by default again.
 class InterruptStopsRun {
 public:
     explicit InterruptStopsRun(ConversionRun& run);
     ~InterruptStopsRun();
     InterruptStopsRun(const InterruptStopsRun&) = delete;
     InterruptStopsRun& operator=(const InterruptStopsRun&) = delete;
-
-private:
-    struct sigaction m_oldInt {};
-    struct sigaction m_oldTerm {};
-};
-
-// Holds SIGINT and SIGTERM back from the calling thread while it lives. Threads started
-// meanwhile inherit that mask and keep it, so the signals reach the main thread, never a
-// worker in the middle of a system call. A signal arriving meanwhile is delivered when the
-// object is destroyed.
-class InterruptsHeldBack {
-public:
-    InterruptsHeldBack();
-    ~InterruptsHeldBack();
-    InterruptsHeldBack(const InterruptsHeldBack&) = delete;
-    InterruptsHeldBack& operator=(const InterruptsHeldBack&) = delete;
-
-private:
-    sigset_t m_old{};
 };
 
 }  // namespace pellumar::cli

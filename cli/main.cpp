@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "CliApp.h"
+#include "app/StopSignals.h"
 
 int main(int argc, char** argv)
 {
+    // First, before any thread: every thread made later keeps the stop signals blocked.
+    const pellumar::StopSignals signals;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     return pellumar::cli::RunCli(arguments, std::cout, std::cerr);
 }

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <atomic>
 #include <clocale>
 #include <string>
 #include <vector>
 
 #include "app/AppIdentity.h"
 #include "app/ConverterApp.h"
+#include "app/StopSignals.h"
 #include "shell/DesktopActions.h"
 #include "ui/UiResources.h"
 #include "wizard/CConvertWizard.h"
@@ -15,6 +17,13 @@
 int main(int argc, char** argv)
 {
     using namespace pellumar;
+
+    // First, before any thread: every thread made later keeps the stop signals blocked. Until
+    // the window is up, a stop signal only keeps it from being shown; the settings are written
+    // either way.
+    std::atomic<bool> stopRequested{false};
+    StopSignals stopSignals;
+    stopSignals.SetHandler([&stopRequested](int, int) { stopRequested.store(true); });
 
     // The player draws its picture into an X11 window of ours: in a Wayland session the window
     // runs through the session's X server unless the user chose a platform.
@@ -54,7 +63,15 @@ int main(int argc, char** argv)
     {
         DesktopAfterRunActions actions;
         CConvertWizard wizard(app, actions);
-        wizard.exec();
+        // SIGTERM, SIGHUP and Ctrl+C end the window as closing it does after the user said Yes.
+        stopSignals.SetHandler([&stopRequested, &wizard](int, int) {
+            stopRequested.store(true);
+            QMetaObject::invokeMethod(&wizard, &CConvertWizard::EndForStopSignal,
+                                      Qt::QueuedConnection);
+        });
+        if (!stopRequested.load())
+            wizard.exec();
+        stopSignals.SetHandler([&stopRequested](int, int) { stopRequested.store(true); });
     }
     app.Shutdown();
     return 0;

@@ -137,6 +137,8 @@ bool ConversionEngine::LoadLocked(const std::string& path, std::string& error)
     init.mainWindow = m_mainWindow != nullptr ? m_mainWindow : &NoMainWindow;
     init.streamArray = &MediaInfo::AllocateStreams;
     if (entry(KESTRUM_INITIALISE, &init, 0) != 0) {
+        // A half-initialised engine may hold resources; close lets it free them.
+        entry(KESTRUM_CLOSE, nullptr, 0);
         dlclose(handle);
         error = "The conversion engine " + path + " failed to initialise.";
         return false;

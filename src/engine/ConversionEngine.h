@@ -35,7 +35,8 @@ public:
     // conversion engine and initialises it.
     // @retval true  loaded; the path is remembered for reloads
     // @retval false nothing is loaded; `error` says why (the loader's own text when the
-    //               library cannot be opened)
+    //               library cannot be opened). An engine whose initialisation failed has been
+    //               sent close (command 103) before it was freed.
     bool Load(const std::string& programFolder, std::string& error);
 
     // Closes the engine (command 103) and frees the library. Does nothing when none is loaded.

@@ -56,6 +56,14 @@ struct ConversionItem {
     MediaInfo outputInfo;
     const Preset* preset = nullptr;
     ItemState state = ItemState::Error;
+    // Set by a run for an item it converted whose output lasts less than 90% of what was
+    // expected (the input's duration as inspected, limited by the range), unless the size limit
+    // ended it: the output's and the expected duration in ms. Both 0 otherwise. The item still
+    // counts as converted.
+    std::int32_t shortOutputMs = 0;
+    std::int32_t expectedOutputMs = 0;
+
+    bool ShortOutput() const { return expectedOutputMs > 0; }
 
     // Every field to its reset value.
     void Reset() { *this = ConversionItem{}; }

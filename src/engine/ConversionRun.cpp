@@ -2,13 +2,16 @@
 
 #include <sys/stat.h>
 
-#include <system_error>
+#include <algorithm>
 
 #include "catalog/OutputFormat.h"
+#include "catalog/ValueText.h"
 #include "engine/ArgumentBuilder.h"
 #include "engine/ConversionEngine.h"
 #include "engine/EngineOptions.h"
 #include "engine/ItemOptions.h"
+#include "engine/MediaQueries.h"
+#include "engine/OutputRefusals.h"
 #include "engine/ProgressSink.h"
 
 namespace pellumar {
@@ -19,18 +22,6 @@ bool Exists(const std::string& path)
 {
     struct stat info {};
     return stat(path.c_str(), &info) == 0;
-}
-
-bool SameFile(const std::string& a, const std::string& b)
-{
-    if (a.empty() || b.empty())
-        return false;
-    if (a == b)
-        return true;
-    struct stat x {};
-    struct stat y {};
-    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
-           x.st_ino == y.st_ino;
 }
 
 std::string FileName(const std::string& path)
@@ -74,6 +65,20 @@ OverwritePolicy InitialPolicy(const RunSettings& settings)
     return settings.skipExisting ? OverwritePolicy::SkipAll : OverwritePolicy::Ask;
 }
 
+// The media time the item's output should last, in ms: the input's duration as inspected,
+// limited by the range (as FillOptions corrected it); 0 when unknown.
+std::int32_t ExpectedMs(const ConversionItem& item)
+{
+    const std::int32_t length = item.inputInfo.DurationMs();
+    if (length <= 0)
+        return 0;
+    if ((item.flags & kItemRange) == 0)
+        return length;
+    const std::int32_t start = std::clamp(item.rangeStart, 0, length);
+    const std::int32_t end = std::clamp(item.rangeEnd, start, length);
+    return end - start;
+}
+
 }  // namespace
 
 ConversionRun::ConversionRun(ConversionEngine& engine, std::vector<ConversionItem*> items,
@@ -82,6 +87,7 @@ ConversionRun::ConversionRun(ConversionEngine& engine, std::vector<ConversionIte
       m_items(std::move(items)),
       m_settings(std::move(settings)),
       m_observer(observer),
+      m_threadFactory([](std::function<void()> body) { return std::thread(std::move(body)); }),
       m_done(m_items.size(), false),
       m_policy(InitialPolicy(m_settings))
 {
@@ -97,11 +103,13 @@ std::string ConversionRun::OutputPathFor(const std::string& inputPath, const std
                                          bool sameAsInput, const std::string& extension)
 {
     const std::size_t slash = inputPath.rfind('/');
-    std::string directory =
-        sameAsInput ? (slash == std::string::npos ? std::string(".") : inputPath.substr(0, slash))
-                    : folder;
-    if (directory.empty())
-        directory = "/";
+    std::string directory;
+    if (sameAsInput)
+        directory = slash == std::string::npos ? std::string(".") : inputPath.substr(0, slash + 1);
+    else if (!folder.empty())
+        directory = folder;
+    else
+        return {};
     std::string name = FileName(inputPath);
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0)
@@ -109,6 +117,15 @@ std::string ConversionRun::OutputPathFor(const std::string& inputPath, const std
     if (directory.back() != '/')
         directory += '/';
     return directory + name + extension;
+}
+
+std::string ConversionRun::ShortOutputText(const ConversionItem& item)
+{
+    if (!item.ShortOutput())
+        return {};
+    return "The output \"" + FileName(item.outputPath) + "\" lasts " +
+           FormatTime(item.shortOutputMs) + ", less than the expected " +
+           FormatTime(item.expectedOutputMs) + "; the input may end early.";
 }
 
 void ConversionRun::Prepare()
@@ -120,12 +137,17 @@ void ConversionRun::Prepare()
                                          m_settings.sameAsInput, extension);
         item->preset = m_settings.preset;
         item->state = ItemState::Waiting;
+        item->shortOutputMs = 0;
+        item->expectedOutputMs = 0;
     }
     m_current.store(-1);
     m_stop.store(false);
+    std::lock_guard lock(m_mutex);
     m_next = 0;
     m_done.assign(m_items.size(), false);
     m_policy = InitialPolicy(m_settings);
+    m_checked = false;
+    m_refusals.clear();
 }
 
 bool ConversionRun::Start()
@@ -134,17 +156,43 @@ bool ConversionRun::Start()
     if (jobs > 1 && !m_engine.IsReentrant())
         jobs = 1;  // an engine that must be reloaded for each call converts one item at a time
     jobs = std::min<int>(jobs, std::max<std::size_t>(1, m_items.size()));
-    m_running = jobs;
+    m_workers.reserve(m_workers.size() + static_cast<std::size_t>(jobs));
+    {
+        std::lock_guard lock(m_mutex);
+        m_running = 1;  // this call's share
+    }
+    int started = 0;
     for (int i = 0; i < jobs; ++i) {
-        try {
-            m_workers.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
+        {
             std::lock_guard lock(m_mutex);
-            m_running -= jobs - i;
-            return i > 0;
+            ++m_running;
+        }
+        try {
+            m_workers.push_back(m_threadFactory([this] { Work(); }));
+            ++started;
+        } catch (const std::exception&) {
+            // The workers that did start take every item between them.
+            std::lock_guard lock(m_mutex);
+            --m_running;
+            break;
         }
     }
-    return true;
+    Leave(started > 0);
+    return started > 0;
+}
+
+void ConversionRun::Leave(bool report)
+{
+    bool last = false;
+    {
+        std::lock_guard lock(m_mutex);
+        last = --m_running == 0;
+    }
+    if (!last)
+        return;
+    m_ended.notify_all();
+    if (report)
+        m_observer.RunEnded();
 }
 
 void ConversionRun::Wait()
@@ -156,12 +204,27 @@ void ConversionRun::Wait()
     m_workers.clear();
 }
 
+bool ConversionRun::WaitForEnd(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_mutex);
+    return m_ended.wait_for(lock, limit, [this] { return m_running == 0; });
+}
+
+void ConversionRun::CheckOutputsLocked()
+{
+    if (m_checked)
+        return;
+    m_checked = true;
+    m_refusals = OutputRefusals(m_items);
+}
+
 void ConversionRun::Work()
 {
     while (true) {
         int index = -1;
         {
             std::lock_guard lock(m_mutex);
+            CheckOutputsLocked();
             if (m_stop.load() || m_next >= static_cast<int>(m_items.size()))
                 break;
             index = m_next++;
@@ -173,13 +236,7 @@ void ConversionRun::Work()
         }
         m_itemDone.notify_all();
     }
-    bool last = false;
-    {
-        std::lock_guard lock(m_mutex);
-        last = --m_running == 0;
-    }
-    if (last)
-        m_observer.RunEnded();
+    Leave(true);
 }
 
 void ConversionRun::WaitForEarlierSameOutput(int index)
@@ -230,16 +287,19 @@ bool ConversionRun::CheckOutput(int index)
 void ConversionRun::Convert(int index)
 {
     ConversionItem& item = *m_items[static_cast<std::size_t>(index)];
-    WaitForEarlierSameOutput(index);
+    std::string refusal;
+    {
+        std::lock_guard lock(m_mutex);
+        refusal = m_refusals[static_cast<std::size_t>(index)];
+    }
+    if (refusal.empty())
+        WaitForEarlierSameOutput(index);
     if (m_stop.load())
         return;  // stays Waiting
 
-    if (SameFile(item.outputPath, item.inputPath) ||
-        ((item.flags & kItemReplacementAudio) != 0 && SameFile(item.outputPath, item.audioPath))) {
+    if (!refusal.empty()) {
         item.state = ItemState::Error;
-        m_observer.ItemStatus(index, "The output \"" + FileName(item.outputPath) +
-                                         "\" would replace a file this item reads; it is not "
-                                         "written.");
+        m_observer.ItemStatus(index, refusal);
         m_observer.ItemFinished(index, item.state);
         return;
     }
@@ -257,9 +317,34 @@ void ConversionRun::Convert(int index)
     ItemSink sink(index, m_observer, m_stop);
     const int result = m_engine.Convert(BuildArgumentLine(options), &sink);
     item.state = result == 0 ? ItemState::Converted : ItemState::Error;
+    if (item.state == ItemState::Converted)
+        MeasureOutput(item);
     expected = index;
     m_current.compare_exchange_strong(expected, -1);
     m_observer.ItemFinished(index, item.state);
+}
+
+void ConversionRun::MeasureOutput(ConversionItem& item)
+{
+    // The engine reads the finished file back (302): that measures what was written, whatever
+    // the progress reports said along the way.
+    const std::int32_t expected = ExpectedMs(item);
+    if (expected <= 0)
+        return;
+    struct stat output {};
+    if (stat(item.outputPath.c_str(), &output) != 0)
+        return;
+    if ((item.flags & kItemSizeLimit) != 0 && item.sizeLimit > 0 &&
+        output.st_size >= item.sizeLimit)
+        return;  // the limit ended it, as asked
+    MediaInfo info;
+    if (Inspect(m_engine, item.outputPath, info) != 1)
+        return;
+    const std::int64_t measured = info.DurationMs();
+    if (measured <= 0 || measured * 10 >= static_cast<std::int64_t>(expected) * 9)
+        return;  // 0: a length the engine cannot tell
+    item.shortOutputMs = static_cast<std::int32_t>(measured);
+    item.expectedOutputMs = expected;
 }
 
 }  // namespace pellumar

@@ -30,7 +30,8 @@ public:
     virtual OverwriteAnswer AskOverwrite(int index, const std::string& fileName) = 0;
 
     virtual void ItemStarted(int index) = 0;
-    // The item's state is final: Converted, Error or Skipped.
+    // The item's state is final: Converted, Error or Skipped. A converted item may have a short
+    // output (ConversionItem::ShortOutput), set before this call.
     virtual void ItemFinished(int index, ItemState state) = 0;
 
     // The engine's reports for item `index` (see ProgressSink).
@@ -39,7 +40,9 @@ public:
     virtual void ItemStatus(int index, const std::string& text) = 0;
     virtual void ItemMessage(int index, const std::string& text) = 0;
 
-    // Every worker has ended; the run may now be finished on the front end's thread.
+    // Every worker has ended; the run may now be finished on the front end's thread. Comes from
+    // the last worker, or from the thread that called Start when a worker could not be made
+    // after the ones that did start had already ended.
     virtual void RunEnded() = 0;
 };
 

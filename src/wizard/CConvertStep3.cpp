@@ -246,14 +246,21 @@ bool CConvertStep3::QueryClose()
     return true;
 }
 
-void CConvertStep3::StopAndWait()
+void CConvertStep3::Interrupt()
 {
     if (!m_run)
         return;
     m_interrupted = true;
-    m_stopping = true;
     m_messages.clear();
     m_run->Stop();
+}
+
+void CConvertStep3::StopAndWait()
+{
+    if (!m_run)
+        return;
+    Interrupt();
+    m_stopping = true;
     // The workers may wait on this thread (the overwrite answer), so it keeps its event loop
     // going instead of joining them; OnEnded joins them and drops the run.
     QEventLoop loop;
@@ -308,6 +315,14 @@ void CConvertStep3::OnFinished(int index, int state)
     row->setIcon(kStateColumn, UiResources::Instance().Icon(itemState == ItemState::Converted
                                                                 ? UiResources::Picture::Converted
                                                                 : UiResources::Picture::Failed));
+    // A converted output that ends early still counts as converted; the status line says so.
+    const ConversionItem& item = *m_items[static_cast<std::size_t>(index)];
+    if (itemState == ItemState::Converted && item.ShortOutput()) {
+        m_status->setText(tr("[%1 / %2] %3")
+                              .arg(index + 1)
+                              .arg(m_items.size())
+                              .arg(QString::fromStdString(ConversionRun::ShortOutputText(item))));
+    }
 }
 
 void CConvertStep3::OnTotal(int, qint64 milliseconds)

@@ -59,6 +59,11 @@ public:
     // are not acted on, the engine's last messages are not shown and RunFinished is not
     // emitted. Does nothing when no run lasts.
     void StopAndWait();
+    // The first half of StopAndWait, which returns at once: the run is asked to stop, and its
+    // end will be handled as StopAndWait handles it. For a window that ends from an event loop
+    // that may lie above a question the run waits for; StopAndWait (or the destructor) later
+    // waits for the end.
+    void Interrupt();
 
     // The page's parts, for tests.
     QTreeWidget* List() const { return m_list; }

@@ -157,6 +157,25 @@ void CConvertWizard::SetKeepOnTop(bool onTop)
     windowHandle()->setFlags(flags);
 }
 
+void CConvertWizard::EndForStopSignal()
+{
+    // The run first, so that it asks nothing more while the loops unwind.
+    if (m_step3->Running())
+        m_step3->Interrupt();
+    // Menus and dialogs run loops of their own above the wizard's; closed, they return to it.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!popup->close())
+            break;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog != nullptr && dialog != this && dialog->isVisible())
+            dialog->reject();
+    }
+    // Not reject(): that would ask the pages first.
+    QDialog::done(QDialog::Rejected);
+}
+
 void CConvertWizard::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = CreateMainMenu(this);

@@ -53,6 +53,11 @@ public Q_SLOTS:
     // Remembers the choice and keeps the window above others (or not) at once, without
     // closing or hiding it, so a running exec() goes on.
     void SetKeepOnTop(bool onTop);
+    // Ends the window for a stop signal (SIGINT, SIGTERM, SIGHUP): a run in progress is asked to
+    // stop as closing the window does after the user said Yes (no question, no "When done:"
+    // action), open menus and dialogs are closed, and exec() returns; the destructor then waits
+    // for the run's end. Called through a queued call from the signal thread.
+    void EndForStopSignal();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

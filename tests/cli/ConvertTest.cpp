@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <QStringList>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -612,6 +615,303 @@ TEST_F(Convert, OverwriteQuestionOnATerminal)
     EXPECT_EQ(test::Probe(Out("b.mp3")).format, "mp3");
     EXPECT_NE(terminal.Screen().find("Converted 1, failed 0, skipped 1"), std::string::npos)
         << terminal.Screen();
+}
+
+TEST_F(Convert, ResultLinesEscapeTabsNewlinesAndBackslashes)
+{
+    const std::string input = Copy(SmallClip(), work.File("in/tab\there\nnew \\ line.mp4"));
+    const Result r = Run({"--format", "MP3", "--output-dir", Out(), input});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string folder = work.File("in/");
+    EXPECT_EQ(Lines(r.out), std::vector<std::string>{
+                                SummaryLine("converted", folder + "tab\\there\\nnew \\\\ line.mp4",
+                                            Out("tab\\there\\nnew \\\\ line.mp3"))});
+    EXPECT_EQ(test::Probe(Out("tab\there\nnew \\ line.mp3")).format, "mp3");
+
+    const Result help = Run({"--help"});
+    EXPECT_NE(help.out.find("a backslash, a newline and a tab are written as \\\\, \\n\nand \\t"),
+              std::string::npos)
+        << help.out;
+}
+
+// A range given for the batch is not bent to fit a file it does not fit: an input that ends
+// before the range starts is skipped; one that ends inside the range converts to its end.
+TEST_F(Convert, AnInputThatEndsBeforeTheRangeStartsIsSkipped)
+{
+    const std::string one = Copy(SmallClip(1.0), work.File("in/one second.mp4"));
+    const std::string two = Copy(SmallClip(2.0), work.File("in/two seconds.mp4"));
+    for (const std::string jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        const Result r = Run({"--format", "MP3", "--output-dir", Out(), "--jobs", jobs, "--range",
+                              "1.5-5", one, two});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+                                    SummaryLine("skipped", one, Out("one second.mp3")),
+                                    SummaryLine("converted", two, Out("two seconds.mp3"))}));
+        EXPECT_NE(r.err.find("pellumar-cli: " + one +
+                             ": the range starts at 00:00:01.500, at or after the end of the file"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("Converted 1, failed 0, skipped 1"), std::string::npos) << r.err;
+        EXPECT_EQ(Names(Out()), std::set<std::string>{"two seconds.mp3"});
+        EXPECT_NEAR(test::Probe(Out("two seconds.mp3")).duration, 0.5, 0.15);
+    }
+
+    // The dry run leaves the skipped item out.
+    const Result dry =
+        Run({"--format", "MP3", "--output-dir", Out(), "--dry-run", "--range", "1.5-5", one, two});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    ASSERT_EQ(Lines(dry.out).size(), 1u) << dry.out;
+    EXPECT_EQ(SplitArgumentLine(Lines(dry.out)[0]).back(), Out("two seconds.mp3"));
+    EXPECT_NE(dry.err.find(one + ": the range starts at"), std::string::npos) << dry.err;
+}
+
+// One item's output would replace what another item reads: both items are refused before
+// anything is written, with one job or several.
+TEST_F(Convert, AnOutputThatWouldReplaceAnotherItemsInputIsRefused)
+{
+    const std::string mp3 = Copy(Tone(), work.File("d/song.mp3"));
+    test::ClipSpec spec;
+    spec.video = false;
+    spec.seconds = 1;
+    spec.audioCodec = "pcm_s16le";
+    const std::string wav =
+        Copy(test::CachedClip("cli-tone-10.wav", spec), work.File("d/song.wav"));
+    const std::string before = test::ReadAll(wav);
+    for (const std::string jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        const Result r =
+            Run({"--format", "WAV", "--same-as-input", "--overwrite", "--jobs", jobs, mp3, wav});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(Lines(r.out), (std::vector<std::string>{SummaryLine("failed", mp3, wav),
+                                                          SummaryLine("failed", wav, wav)}));
+        EXPECT_NE(r.err.find("pellumar-cli: " + mp3 + ": The output \"song.wav\" would replace \"" +
+                             wav + "\", which item 2 of this run reads; it is not written."),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("pellumar-cli: " + wav +
+                             ": The output \"song.wav\" would replace a file this item reads"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(test::ReadAll(wav), before);
+        EXPECT_EQ(Names(work.File("d")), (std::set<std::string>{"song.mp3", "song.wav"}));
+    }
+}
+
+// An input cut short after its length was written (a truncated download): the output is
+// converted but much shorter than the file claims, and the summary says so; the exit status
+// stays that of a converted item.
+TEST_F(Convert, AShortOutputIsNamedInTheSummary)
+{
+    const std::string clip = test::CachedClip("cli-160x120-30.mkv", SmallSpec(3.0));
+    ASSERT_FALSE(clip.empty());
+    const std::string cut = Copy(clip, work.File("in/cut.mkv"));
+    fs::resize_file(cut, fs::file_size(cut) / 4);
+    const std::string whole = Copy(clip, work.File("in/whole.mkv"));
+    const Result r = Run({"--format", "MP3", "--output-dir", Out(), cut, whole});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{SummaryLine("short", cut, Out("cut.mp3")),
+                                        SummaryLine("converted", whole, Out("whole.mp3"))}));
+    const double seconds = test::Probe(Out("cut.mp3")).duration;
+    EXPECT_GT(seconds, 0.1);
+    EXPECT_LT(seconds, 2.7);
+    EXPECT_NEAR(test::Probe(Out("whole.mp3")).duration, 3.0, 0.15);
+    EXPECT_NE(r.err.find("pellumar-cli: " + cut + ": The output \"cut.mp3\" lasts 00:00:00."),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("less than the expected 00:00:03.0"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Converted 2 (1 short), failed 0, skipped 0"), std::string::npos) << r.err;
+}
+
+// A clip whose conversion to H.264 takes a few seconds, so a signal meets it under way.
+std::string MediumClip()
+{
+    test::ClipSpec spec;
+    spec.width = 640;
+    spec.height = 480;
+    spec.seconds = 20;
+    return test::CachedClip("cli-640x480-200.mp4", spec);
+}
+
+// Waits until the output folder holds more than `names`: the engine is writing.
+bool WaitForWriting(const std::string& folder, const std::set<std::string>& names)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 120000) {
+        if (Names(folder) != names)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// Whether `signal` waits to be taken by process `pid` (its shared pending set).
+bool Pending(qint64 pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("ShdPnd:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+    }
+    return false;
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool stops;  // else the signal is ignored and the run goes on
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Signals : public Convert, public testing::WithParamInterface<SignalCase> {};
+
+// Each signal sent while the first of two items is being written: the three that ask the
+// process to end stop the run as Ctrl+C does, with the summary and no file left behind; the two
+// that only report write errors change nothing.
+TEST_P(Signals, WhileConverting)
+{
+    const SignalCase& c = GetParam();
+    const std::string first = Copy(MediumClip(), work.File("in/first.mp4"));
+    const std::string second = Copy(SmallClip(), work.File("in/second.mp4"));
+    work.Write("out/keep.txt", "mine");
+
+    QProcess process;
+    Prepare(process,
+            {"--format", "MP4", "--preset", "H.264 Format", "--output-dir", Out(), first, second});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(WaitForWriting(Out(), {"keep.txt"}));
+    ASSERT_EQ(kill(static_cast<pid_t>(process.processId()), c.signal), 0);
+    ASSERT_TRUE(process.waitForFinished(240000));
+    const std::string out = process.readAllStandardOutput().toStdString();
+    const std::string err = process.readAllStandardError().toStdString();
+
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(test::ReadAll(Out("keep.txt")), "mine");
+    if (c.stops) {
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(Lines(out), (std::vector<std::string>{
+                                  SummaryLine("stopped", first, Out("first.mp4")),
+                                  SummaryLine("not started", second, Out("second.mp4"))}));
+        EXPECT_NE(err.find("pellumar-cli: " + first + ": Stopped."), std::string::npos) << err;
+        EXPECT_NE(err.find("Stopped: 1 cut short, 1 not started."), std::string::npos) << err;
+        EXPECT_EQ(Names(Out()), std::set<std::string>{"keep.txt"});
+    } else {
+        EXPECT_EQ(process.exitCode(), 0) << err;
+        EXPECT_EQ(Lines(out),
+                  (std::vector<std::string>{SummaryLine("converted", first, Out("first.mp4")),
+                                            SummaryLine("converted", second, Out("second.mp4"))}));
+        EXPECT_EQ(Names(Out()), (std::set<std::string>{"keep.txt", "first.mp4", "second.mp4"}));
+        EXPECT_NEAR(test::Probe(Out("first.mp4")).duration, 20.0, 0.2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Signals,
+                         testing::Values(SignalCase{"SIGINT", SIGINT, true},
+                                         SignalCase{"SIGTERM", SIGTERM, true},
+                                         SignalCase{"SIGHUP", SIGHUP, true},
+                                         SignalCase{"SIGPIPE", SIGPIPE, false},
+                                         SignalCase{"SIGXFSZ", SIGXFSZ, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A second Ctrl+C soon after the first quits with 130, but only once the engine has removed
+// the file it was writing. Standard output is a pipe that is already full, so the program is
+// still there when the second signal comes, however fast the run unwinds.
+TEST_F(Convert, ASecondInterruptQuitsWithoutLeavingTemporaryFiles)
+{
+    const std::string first = Copy(MediumClip(), work.File("in/first.mp4"));
+    work.Write("out/keep.txt", "mine");
+    const std::string fifo = work.File("results");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int pipe = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    const std::string block(static_cast<std::size_t>(fcntl(pipe, F_GETPIPE_SZ)), 'x');
+    while (write(pipe, block.data(), block.size()) > 0) {
+    }
+
+    QProcess process;
+    Prepare(process, {"--format", "MP4", "--preset", "H.264 Format", "--output-dir", Out(), first});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QString::fromStdString(fifo));
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(WaitForWriting(Out(), {"keep.txt"}));
+    const auto pid = static_cast<pid_t>(process.processId());
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    // Two pending signals of one kind are one: the second goes once the first was taken.
+    QElapsedTimer timer;
+    timer.start();
+    while (Pending(pid, SIGINT) && timer.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    close(pipe);
+
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_NE(process.readAllStandardError().toStdString().find("pellumar-cli: quitting"),
+              std::string::npos);
+    EXPECT_EQ(Names(Out()), std::set<std::string>{"keep.txt"});
+}
+
+// Writing where the system refuses (a pipe nobody reads, a file past the size limit) fails
+// with an error instead of killing the program: a closed standard output loses the result
+// lines but not the conversion; a file-size limit makes the item fail with the reason.
+TEST_F(Convert, WriteErrorsAreReportedInsteadOfEndingTheProgram)
+{
+    const std::string clip = Copy(SmallClip(2.0), work.File("in/clip.mp4"));
+
+    const std::string fifo = work.File("results");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    {
+        QProcess process;
+        Prepare(process, {"--format", "MP3", "--output-dir", Out(), clip});
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardOutputFile(QString::fromStdString(fifo));
+        process.start();
+        ASSERT_TRUE(process.waitForStarted());
+        close(reader);  // like "| head -c1" that has had its byte
+        ASSERT_TRUE(process.waitForFinished(120000));
+        const std::string err = process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
+        EXPECT_EQ(process.exitCode(), 0) << err;
+        EXPECT_NE(err.find("the result lines could not be written to standard output"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(test::Probe(Out("clip.mp3")).format, "mp3");
+    }
+
+    {
+        QProcess process;
+        Prepare(process, {"--format", "WAV", "--output-dir", Out(), clip});
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setChildProcessModifier([] {
+            const rlimit fileSize{64 * 1024, 64 * 1024};
+            setrlimit(RLIMIT_FSIZE, &fileSize);
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+        });
+        process.start();
+        ASSERT_TRUE(process.waitForFinished(120000));
+        const std::string err = process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
+        EXPECT_EQ(process.exitCode(), 1) << err;
+        EXPECT_EQ(Lines(process.readAllStandardOutput().toStdString()),
+                  std::vector<std::string>{SummaryLine("failed", clip, Out("clip.wav"))});
+        EXPECT_NE(err.find("(File too large)"), std::string::npos) << err;
+        EXPECT_EQ(Names(Out()), std::set<std::string>{"clip.mp3"});
+    }
 }
 
 }  // namespace

@@ -172,6 +172,31 @@ TEST(ConversionEngineLoad, FailuresLeaveNothingLoadedAndSayWhy)
     }
 }
 
+// An engine that fails to initialise is closed before it is freed, as the playback binding
+// does. The test holds the fixture loaded itself, so its counters outlive the binding's dlclose.
+TEST(ConversionEngineLoad, AnEngineThatFailsToInitialiseIsClosed)
+{
+    const std::string path = std::string(PELLUMAR_INIT_FAILS_DIR) + "/libKestrum1.so";
+    void* fixture = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(fixture, nullptr) << dlerror();
+    const auto initialisations =
+        reinterpret_cast<int (*)()>(dlsym(fixture, "FixtureInitialisations"));
+    const auto closes = reinterpret_cast<int (*)()>(dlsym(fixture, "FixtureCloses"));
+    ASSERT_NE(initialisations, nullptr);
+    ASSERT_NE(closes, nullptr);
+
+    ConversionEngine engine;
+    std::string error;
+    EXPECT_FALSE(engine.Load(PELLUMAR_INIT_FAILS_DIR, error));
+    EXPECT_NE(error.find("failed to initialise"), std::string::npos) << error;
+    EXPECT_FALSE(engine.IsLoaded());
+    EXPECT_EQ(initialisations(), 1);
+    EXPECT_EQ(closes(), 1);
+    engine.Unload();  // nothing loaded: nothing more is closed
+    EXPECT_EQ(closes(), 1);
+    dlclose(fixture);
+}
+
 TEST(ConversionEngineLoad, EveryCallFailsWhenNothingIsLoaded)
 {
     TempDir dir;

@@ -3,14 +3,20 @@
 // and what happens after the run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <deque>
+#include <filesystem>
+#include <future>
 #include <mutex>
+#include <system_error>
 
 #include "app/AppSettings.h"
 #include "app/InputPaths.h"
 #include "catalog/MediaCatalogue.h"
+#include "catalog/ValueText.h"
 #include "engine/AfterRun.h"
 #include "engine/ConversionEngine.h"
 #include "engine/ConversionRun.h"
@@ -169,6 +175,9 @@ TEST_F(Run, OutputNames)
     EXPECT_EQ(ConversionRun::OutputPathFor("/v/a.b.avi", "/out/", false, ".mp4"), "/out/a.b.mp4");
     EXPECT_EQ(ConversionRun::OutputPathFor("/v/clip", "/out", true, ".mp3"), "/v/clip.mp3");
     EXPECT_EQ(ConversionRun::OutputPathFor("/v/.hidden", "/o", false, ".gif"), "/o/.hidden.gif");
+    EXPECT_EQ(ConversionRun::OutputPathFor("/clip.avi", "/out", true, ".mp3"), "/clip.mp3");
+    // No folder chosen: no path, never one in the root folder.
+    EXPECT_EQ(ConversionRun::OutputPathFor("/v/a.avi", "", false, ".mp4"), "");
 }
 
 TEST_F(Run, CollidingOutputsMeetTheOverwriteRule)
@@ -285,6 +294,191 @@ TEST_F(Run, OutputThatWouldReplaceTheInputIsNotWritten)
     EXPECT_NE(recorder.statuses[0].second.find("would replace a file this item reads"),
               std::string::npos);
 }
+
+// One item's output must not replace what another item of the same run reads, whichever item
+// comes first and however many jobs run.
+TEST_F(Run, OutputThatWouldReplaceAnotherItemsFileIsNotWritten)
+{
+    test::ClipSpec voice;
+    voice.video = false;
+    voice.seconds = 1;
+    voice.channels = 1;
+    voice.audioCodec = "pcm_s16le";
+    const std::string wav = test::ReadAll(test::CachedClip("run-voice-1s.wav", voice));
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        // song.mp4 converts to song.wav, the input of item 2, which would replace itself.
+        std::vector<ConversionItem> items = Items({"song.mp4"});
+        const std::string song = dir.Write("in/song.wav", wav);
+        items.emplace_back();
+        ASSERT_TRUE(MakeItem(*s_engine, song, items.back()));
+        // a.mp4 converts to a.wav, the replacement audio of item 4, which converts.
+        std::vector<ConversionItem> more = Items({"a.mp4", "b.mp4"});
+        const std::string voicePath = dir.Write("in/a.wav", wav);
+        ASSERT_TRUE(more[1].SetReplacementAudio(*s_engine, voicePath));
+        items.insert(items.end(), more.begin(), more.end());
+
+        RunSettings settings = Settings("WAV");
+        settings.sameAsInput = true;
+        settings.overwrite = true;
+        settings.jobs = jobs;
+        Recorder recorder;
+        EXPECT_EQ(RunAll(items, settings, recorder),
+                  (std::vector<S>{S::Error, S::Error, S::Error, S::Converted}));
+        EXPECT_EQ(test::ReadAll(song), wav);
+        EXPECT_EQ(test::ReadAll(voicePath), wav);
+        std::map<int, std::string> statuses(recorder.statuses.begin(), recorder.statuses.end());
+        EXPECT_EQ(statuses[0], "The output \"song.wav\" would replace \"" + song +
+                                   "\", which item 2 of this run reads; it is not written.");
+        EXPECT_EQ(
+            statuses[1],
+            "The output \"song.wav\" would replace a file this item reads; it is not written.");
+        EXPECT_EQ(statuses[2], "The output \"a.wav\" would replace \"" + voicePath +
+                                   "\", which item 4 of this run reads; it is not written.");
+        EXPECT_EQ(test::Probe(items[3].outputPath).format, "wav");
+        std::filesystem::remove_all(dir.File("in"));
+    }
+}
+
+// Without "same as input folder", an empty output folder names no folder at all: nothing may be
+// written into the root folder instead.
+TEST_F(Run, AnEmptyOutputFolderIsRefused)
+{
+    const std::string name = "pellumar-run-" + std::to_string(getpid());
+    std::vector<ConversionItem> items = Items({name + ".mp4"});
+    RunSettings settings = Settings("MP3");
+    settings.outputFolder.clear();
+    settings.overwrite = true;
+    Recorder recorder;
+    EXPECT_EQ(RunAll(items, settings, recorder), std::vector<S>{S::Error});
+    const std::string inRoot = "/" + name + ".mp3";
+    EXPECT_FALSE(std::filesystem::exists(inRoot));
+    std::filesystem::remove(inRoot);
+    EXPECT_EQ(items[0].outputPath, "");
+    ASSERT_EQ(recorder.statuses.size(), 1u);
+    EXPECT_EQ(recorder.statuses[0].second,
+              "No output folder is chosen; \"" + name + ".mp4\" is not converted.");
+    EXPECT_TRUE(recorder.started.empty());
+}
+
+// The end of a run is reported once every worker that did start has ended, also when a later
+// worker cannot be made after the earlier ones have finished; with no worker at all, Start
+// fails and nothing is reported.
+TEST_F(Run, EndIsReportedWhenALaterWorkerCannotBeMade)
+{
+    std::vector<ConversionItem> items = Items({"a.mp4", "b.mp4"});
+    RunSettings settings = Settings("MP3");
+    settings.jobs = 2;
+    const std::system_error noThread(
+        std::make_error_code(std::errc::resource_unavailable_try_again));
+
+    Recorder recorder;
+    ConversionRun run(*s_engine, Pointers(items), settings, recorder);
+    std::promise<void> firstEnded;
+    std::future<void> ended = firstEnded.get_future();
+    int made = 0;
+    run.SetThreadFactory([&](std::function<void()> body) {
+        if (++made == 1) {
+            return std::thread([body = std::move(body), &firstEnded] {
+                body();
+                firstEnded.set_value();
+            });
+        }
+        ended.wait();  // the first worker has taken every item and ended
+        throw noThread;
+    });
+    run.Prepare();
+    EXPECT_TRUE(run.Start());
+    run.Wait();
+    EXPECT_EQ(recorder.ended.load(), 1);
+    EXPECT_TRUE(run.WaitForEnd(std::chrono::milliseconds(0)));
+    EXPECT_EQ(items[0].state, S::Converted);
+    EXPECT_EQ(items[1].state, S::Converted);
+
+    Recorder none;
+    ConversionRun failed(*s_engine, Pointers(items), settings, none);
+    failed.SetThreadFactory([&](std::function<void()>) -> std::thread { throw noThread; });
+    failed.Prepare();
+    EXPECT_FALSE(failed.Start());
+    failed.Wait();
+    EXPECT_EQ(none.ended.load(), 0);
+    EXPECT_EQ(items[0].state, S::Waiting);
+    EXPECT_EQ(items[1].state, S::Waiting);
+}
+
+struct ShortCase {
+    const char* name;
+    bool truncate;           // the input loses three quarters of its bytes after it was inspected
+    int rangeStart;          // ms; -1: no range
+    int rangeEnd;            // ms
+    std::int64_t sizeLimit;  // bytes; 0: none
+    bool shortOutput;
+    int expectedMs;  // -1: the input's duration
+};
+
+void PrintTo(const ShortCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ShortOutputs : public Run, public testing::WithParamInterface<ShortCase> {};
+
+// An output that ends well before the expected duration still counts as converted but is
+// marked; ffprobe is the oracle of the output's duration.
+TEST_P(ShortOutputs, AreMarked)
+{
+    const ShortCase& c = GetParam();
+    test::ClipSpec spec;
+    spec.width = 160;
+    spec.height = 120;
+    spec.seconds = 3;
+    spec.sampleRate = 22050;
+    const std::string clip = test::CachedClip("run-160x120-30.mkv", spec);
+    ASSERT_FALSE(clip.empty());
+    const std::string input = dir.Write("in/clip.mkv", test::ReadAll(clip));
+    std::vector<ConversionItem> items(1);
+    ConversionItem& item = items[0];
+    ASSERT_TRUE(MakeItem(*s_engine, input, item));
+    const std::int32_t length = item.inputInfo.DurationMs();
+    ASSERT_NEAR(length, 3000, 100);
+    if (c.truncate)
+        std::filesystem::resize_file(input, std::filesystem::file_size(input) / 4);
+    if (c.rangeStart >= 0) {
+        item.flags |= kItemRange;
+        item.rangeStart = c.rangeStart;
+        item.rangeEnd = c.rangeEnd;
+    }
+    if (c.sizeLimit > 0) {
+        item.flags |= kItemSizeLimit;
+        item.sizeLimit = c.sizeLimit;
+    }
+    RunSettings settings = Settings("MP3");
+    Recorder recorder;
+    EXPECT_EQ(RunAll(items, settings, recorder), std::vector<S>{S::Converted});
+    const double seconds = test::Probe(item.outputPath).duration;
+    ASSERT_GT(seconds, 0);
+    EXPECT_EQ(item.ShortOutput(), c.shortOutput) << seconds;
+    if (!c.shortOutput) {
+        EXPECT_EQ(ConversionRun::ShortOutputText(item), "");
+        return;
+    }
+    EXPECT_LT(seconds, 0.9 * (c.expectedMs < 0 ? length : c.expectedMs) / 1000.0);
+    EXPECT_NEAR(item.shortOutputMs, seconds * 1000, 60);
+    EXPECT_EQ(item.expectedOutputMs, c.expectedMs < 0 ? length : c.expectedMs);
+    EXPECT_EQ(ConversionRun::ShortOutputText(item),
+              "The output \"clip.mp3\" lasts " + FormatTime(item.shortOutputMs) +
+                  ", less than the expected " + FormatTime(item.expectedOutputMs) +
+                  "; the input may end early.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortOutputs,
+    testing::Values(ShortCase{"whole_file", false, -1, 0, 0, false, -1},
+                    ShortCase{"truncated", true, -1, 0, 0, true, -1},
+                    ShortCase{"range_within_the_file", false, 500, 1500, 0, false, 1000},
+                    ShortCase{"range_past_the_truncation", true, 0, 2000, 0, true, 2000},
+                    ShortCase{"ended_by_the_size_limit", false, -1, 0, 8 * 1024, false, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Run, TwoJobsGiveTheSameOutputs)
 {

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -584,6 +585,32 @@ TEST_F(Step3, OutputThatWouldReplaceItsInputEndsInErrorWithAStatusLine)
               "[1 / 1] Converting: The output \"same.mp4\" would replace a file this item "
               "reads; it is not written.");
     EXPECT_EQ(test::ReadAll(items[0]->inputPath), before);
+}
+
+// An input cut short after it was added converts to a short output: the row says "OK", the
+// status line says how short.
+TEST_F(Step3, AShortOutputIsToldInTheStatusLine)
+{
+    test::ClipSpec spec;
+    spec.width = 160;
+    spec.height = 120;
+    spec.seconds = 3;
+    spec.sampleRate = 22050;
+    AddItem("cut.mkv", test::CachedClip("step3-160x120-3s.mkv", spec));
+    const std::string input = items[0]->inputPath;
+    std::filesystem::resize_file(input, std::filesystem::file_size(input) / 4);
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(Column(CConvertStep3::kStateColumn), QStringList{"OK"});
+    const double seconds = test::Probe(dir.File("out/cut.wav")).duration;
+    ASSERT_GT(seconds, 0);
+    EXPECT_LT(seconds, 2.7);
+    const QRegularExpression note(QStringLiteral(
+        "^\\[1 / 1\\] The output \"cut\\.wav\" lasts 00:00:0(\\d)\\.(\\d{3}), less than the "
+        "expected 00:00:03\\.0\\d\\d; the input may end early\\.$"));
+    const QRegularExpressionMatch match = note.match(page->StatusLine()->text());
+    ASSERT_TRUE(match.hasMatch()) << page->StatusLine()->text().toStdString();
+    EXPECT_NEAR(match.captured(1).toInt() + match.captured(2).toInt() / 1000.0, seconds, 0.06);
 }
 
 }  // namespace
