@@ -108,14 +108,13 @@ TEST_F(App, PresetStoreCanBeChosen)
 
 TEST_F(App, ChosenStoreThatIsNoPresetStoreStopsTheStartAndIsLeftAlone)
 {
-    OpenUserSettings()->setValue("InstallDir", PELLUMAR_PROGRAM_DIR);
     const std::string video = home.Write("movie.mp4", std::string("\0\0\0\x18"
                                                                   "ftypmp42",
                                                                   12));
     {
         ConverterApp app;
         std::string error;
-        EXPECT_FALSE(app.Startup({{}, video}, error));
+        EXPECT_FALSE(app.Startup({{}, video, false, PELLUMAR_PROGRAM_DIR}, error));
         EXPECT_NE(error.find("'" + video + "' is not a presets file"), std::string::npos) << error;
         app.Shutdown();
     }
@@ -127,12 +126,12 @@ TEST_F(App, ChosenStoreThatIsNoPresetStoreStopsTheStartAndIsLeftAlone)
 
 TEST_F(App, DamagedPerUserStoreIsReportedOnceAndKept)
 {
-    OpenUserSettings()->setValue("InstallDir", PELLUMAR_PROGRAM_DIR);
+    const StartupOptions options{{}, {}, false, PELLUMAR_PROGRAM_DIR};
     const std::string store = home.Write("data/Korvane/Drennick/Presets.xml", "<Presets><Fac");
     {
         ConverterApp app;
         std::string error;
-        ASSERT_TRUE(app.Startup({}, error)) << error;
+        ASSERT_TRUE(app.Startup(options, error)) << error;
         EXPECT_NE(app.StartupWarning().find("renamed to '" + store + ".bak'"), std::string::npos)
             << app.StartupWarning();
         app.Shutdown();
@@ -149,7 +148,7 @@ TEST_F(App, DamagedPerUserStoreIsReportedOnceAndKept)
     {
         ConverterApp app;
         std::string error;
-        ASSERT_TRUE(app.Startup({}, error)) << error;
+        ASSERT_TRUE(app.Startup(options, error)) << error;
         EXPECT_TRUE(app.StartupWarning().empty()) << app.StartupWarning();
         EXPECT_EQ(app.Catalogue().LoadResult(), PresetLoadResult::Loaded);
         app.Shutdown();
