@@ -16,6 +16,7 @@
 #include "catalog/MediaCatalogue.h"
 #include "engine/ArgumentBuilder.h"
 #include "engine/EngineOptions.h"
+#include "support/FileNode.h"
 #include "support/TempDir.h"
 
 namespace pellumar {
@@ -36,47 +37,10 @@ constexpr std::string_view kGoodMp3 =
     "<Preset Name=\"Mine\" Favorite=\"2\"><Audio Format=\"mp3\" Channels=\"1\" "
     "SampleRate=\"22050\" BitRate=\"64000\" Disable=\"0\"/></Preset>";
 
-// The names in a folder, hidden ones, FIFOs and devices included.
-std::set<std::string> Entries(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-// What a path holds, as far as "left as it is" goes: the node itself (a link is not followed),
-// its time and, for a regular file, its bytes.
-struct Node {
-    mode_t mode = 0;
-    ino_t inode = 0;
-    std::int64_t mtimeNs = 0;
-    std::string bytes;
-    friend bool operator==(const Node&, const Node&) = default;
-};
-
-Node Look(const std::string& path)
-{
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0)
-        return {};
-    Node node{info.st_mode,
-              info.st_ino,
-              std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec,
-              {}};
-    if (S_ISREG(info.st_mode))
-        node.bytes = test::ReadAll(path);
-    return node;
-}
-
-// Sets the file's modification time a day back, so that a rewrite shows even within a second.
-void Age(const std::string& path)
-{
-    struct stat info {};
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    const timespec times[2] = {{info.st_mtim.tv_sec - 86400, 0}, {info.st_mtim.tv_sec - 86400, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
+using test::Age;
+using test::Entries;
+using test::Look;
+using test::Node;
 
 class PresetStore : public testing::Test {
 protected:

@@ -11,10 +11,16 @@
 #include <set>
 #include <sstream>
 
+#include "support/FileNode.h"
 #include "support/TempDir.h"
 
 namespace pellumar {
 namespace {
+
+using test::Age;
+using test::Entries;
+using test::Look;
+using test::Node;
 
 struct Result {
     int status = -1;
@@ -42,47 +48,6 @@ std::vector<std::string> Fields(const std::string& line)
             return fields;
         start = tab + 1;
     }
-}
-
-// The names in a folder, FIFOs and devices included.
-std::set<std::string> Entries(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-// A path's node as "left as it is" sees it: type, inode, time, and a regular file's bytes.
-struct Node {
-    mode_t mode = 0;
-    ino_t inode = 0;
-    std::int64_t mtimeNs = 0;
-    std::string bytes;
-    friend bool operator==(const Node&, const Node&) = default;
-};
-
-Node Look(const std::string& path)
-{
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0)
-        return {};
-    Node node{info.st_mode,
-              info.st_ino,
-              std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec,
-              {}};
-    if (S_ISREG(info.st_mode))
-        node.bytes = test::ReadAll(path);
-    return node;
-}
-
-// Sets a file's time a day back, so that a rewrite shows even within the same second.
-void Age(const std::string& path)
-{
-    struct stat info {};
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    const timespec times[2] = {{info.st_mtim.tv_sec - 86400, 0}, {info.st_mtim.tv_sec - 86400, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 // Runs the built pellumar-cli with its own XDG data folder.
