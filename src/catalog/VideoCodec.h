@@ -28,7 +28,7 @@ struct FreeVideoBounds {
     std::int32_t maxBitRate;
 };
 
-inline constexpr FreeVideoBounds kFreeVideoBounds{16, 4096, {1, 100}, {240, 1}, 1000, 1000000000};
+inline constexpr FreeVideoBounds kFreeVideoBounds{16, 8192, {1, 100}, {240, 1}, 1000, 1000000000};
 
 // One video encoder choice as a format offers it; see AudioCodec for the ownership rules.
 // An empty encoder name (GIF) names no video codec to the engine.

@@ -104,8 +104,8 @@ TEST(VideoResolve, FreeSettingsHaveBounds)
 {
     const VideoCodec& mpeg4 = Video("mpeg4");  // all free; 320x240, 25/1, 2500000 by default
     const std::pair<FrameSize, FrameSize> sizes[] = {
-        {{16, 16}, {16, 16}},      {{4096, 4096}, {4096, 4096}},  {{15, 240}, {320, 240}},
-        {{640, 4097}, {320, 240}}, {{2147483647, 2}, {320, 240}},
+        {{16, 16}, {16, 16}},      {{8192, 4320}, {8192, 4320}},  {{15, 240}, {320, 240}},
+        {{640, 8193}, {320, 240}}, {{2147483647, 2}, {320, 240}},
     };
     for (const auto& [requested, expected] : sizes)
         EXPECT_EQ(mpeg4.ResolveSize(requested, {0, 0}), expected) << requested.width;
