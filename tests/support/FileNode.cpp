@@ -23,8 +23,10 @@ Node Look(const std::string& path)
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0)
         return {};
-    Node node{info.st_mode, info.st_ino,
-              std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec, {}};
+    Node node{info.st_mode,
+              info.st_ino,
+              std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec,
+              {}};
     if (S_ISREG(info.st_mode))
         node.bytes = ReadAll(path);
     return node;
