@@ -10,18 +10,13 @@
 #include "OverwritePrompt.h"
 #include "engine/ConversionItem.h"
 #include "engine/ConversionRun.h"
+#include "engine/PathName.h"
 
 namespace pellumar::cli {
 
 namespace {
 
 constexpr const char* kPrefix = "pellumar-cli: ";
-
-std::string FileName(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // "H:MM:SS" of whole seconds, rounded up so that a batch never shows 0:00:00 left early.
 std::string FormatSecondsLeft(double seconds)
@@ -275,8 +270,8 @@ std::string ConsoleObserver::LiveText() const
         percent = static_cast<int>(
             std::min<std::int64_t>(99, progress.positionMs * 100 / progress.totalMs));
     std::string text = "[" + std::to_string(shown + 1) + "/" + std::to_string(m_items.size()) +
-                       "] " + FileName(m_items[shown]->inputPath) + "  " + std::to_string(percent) +
-                       "%";
+                       "] " + FileNameOf(m_items[shown]->inputPath) + "  " +
+                       std::to_string(percent) + "%";
     if (othersRunning > 0)
         text += " (+" + std::to_string(othersRunning) + " running)";
     if (const std::optional<double> left = m_estimate.SecondsLeft(Now()))

@@ -12,6 +12,7 @@
 #include "engine/ItemOptions.h"
 #include "engine/MediaQueries.h"
 #include "engine/OutputRefusals.h"
+#include "engine/PathName.h"
 #include "engine/ProgressSink.h"
 
 namespace pellumar {
@@ -22,12 +23,6 @@ bool Exists(const std::string& path)
 {
     struct stat info {};
     return stat(path.c_str(), &info) == 0;
-}
-
-std::string FileName(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Forwards the engine's reports about one item to the run's observer; the run's stop flag
@@ -110,7 +105,7 @@ std::string ConversionRun::OutputPathFor(const std::string& inputPath, const std
         directory = folder;
     else
         return {};
-    std::string name = FileName(inputPath);
+    std::string name = FileNameOf(inputPath);
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0)
         name.resize(dot);
@@ -123,7 +118,7 @@ std::string ConversionRun::ShortOutputText(const ConversionItem& item)
 {
     if (!item.ShortOutput())
         return {};
-    return "The output \"" + FileName(item.outputPath) + "\" lasts " +
+    return "The output \"" + FileNameOf(item.outputPath) + "\" lasts " +
            FormatTime(item.shortOutputMs) + ", less than the expected " +
            FormatTime(item.expectedOutputMs) + "; the input may end early.";
 }
@@ -268,7 +263,7 @@ bool ConversionRun::CheckOutput(int index)
         case OverwritePolicy::Ask:
             break;
     }
-    switch (m_observer.AskOverwrite(index, FileName(item.outputPath))) {
+    switch (m_observer.AskOverwrite(index, FileNameOf(item.outputPath))) {
         case OverwriteAnswer::Yes:
             return true;
         case OverwriteAnswer::YesToAll:

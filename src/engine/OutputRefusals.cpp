@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/ConversionItem.h"
+#include "engine/PathName.h"
 
 namespace pellumar {
 
@@ -13,12 +14,6 @@ namespace {
 
 // A file by device and inode.
 using FileId = std::pair<dev_t, ino_t>;
-
-std::string FileName(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The files the items of a run read: each input and each replacement audio that is on, by
 // file (when it exists) and by path, with the first item that reads it.
@@ -80,15 +75,16 @@ bool SameFile(const std::string& a, const std::string& b)
 std::string Refusal(const ConversionItem& item, const ReadFiles& reads)
 {
     if (item.outputPath.empty())
-        return "No output folder is chosen; \"" + FileName(item.inputPath) + "\" is not converted.";
+        return "No output folder is chosen; \"" + FileNameOf(item.inputPath) +
+               "\" is not converted.";
     if (SameFile(item.outputPath, item.inputPath) ||
         ((item.flags & kItemReplacementAudio) != 0 && SameFile(item.outputPath, item.audioPath)))
-        return "The output \"" + FileName(item.outputPath) +
+        return "The output \"" + FileNameOf(item.outputPath) +
                "\" would replace a file this item reads; it is not written.";
     const auto [reader, readPath] = reads.Reader(item.outputPath);
     if (reader < 0)
         return {};
-    return "The output \"" + FileName(item.outputPath) + "\" would replace \"" + readPath +
+    return "The output \"" + FileNameOf(item.outputPath) + "\" would replace \"" + readPath +
            "\", which item " + std::to_string(reader + 1) +
            " of this run reads; it is not written.";
 }

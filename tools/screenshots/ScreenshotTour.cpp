@@ -6,6 +6,7 @@
 // Settings and presets live in a temporary folder, so the tour never touches the user's.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
@@ -246,6 +247,16 @@ int RunTour(const QString& pictures)
         tour.Shoot(&wizard, "2-output-audio");
         output->Tabs()->setCurrentIndex(1);
         output->FormatList()->setCurrentIndex(avi);
+
+        // An empty output folder is refused before the run.
+        const QString folder = output->FolderBox()->currentText();
+        const bool sameAsInput = output->SameAsInputBox()->isChecked();
+        output->SameAsInputBox()->setChecked(false);
+        output->FolderBox()->setEditText(QString());
+        tour.ShootNextModal("dialog-no-output-folder", [](QDialog* dialog) { dialog->accept(); });
+        wizard.NextButton()->click();
+        output->FolderBox()->setEditText(folder);
+        output->SameAsInputBox()->setChecked(sameAsInput);
 
         // The existing output asks; the picture of the page is taken behind the question.
         tour.ShootNextModal("dialog-overwrite", [&](QDialog* dialog) {
