@@ -19,6 +19,7 @@
 #include "support/GuiTest.h"
 #include "support/Media.h"
 #include "support/PrivateXServer.h"
+#include "support/RealWindowSuite.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"
 
@@ -69,33 +70,10 @@ bool MakeBandedClip(const std::string& path)
                                        path}) == 0;
 }
 
-class PlayerWindow : public testing::Test {
+class PlayerWindow : public test::RealWindowSuite<800, 600> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new test::PrivateXServer(800, 600);
-        if (s_server->Display().empty())
-            return;
-        setenv("DISPLAY", s_server->Display().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        test::StartApplication();
-    }
-    static void TearDownTestSuite()
-    {
-        test::EndApplication();
-        delete s_server;
-        s_server = nullptr;
-    }
-    void SetUp() override
-    {
-        if (QApplication::instance() == nullptr)
-            GTEST_SKIP() << "no X server (Xvfb) to show the window on";
-    }
-
     // The screen as the X server shows it.
     static QImage Screen() { return QApplication::primaryScreen()->grabWindow(0).toImage(); }
-
-    static inline test::PrivateXServer* s_server = nullptr;
 };
 
 TEST_F(PlayerWindow, ThePictureShowsInThePanelCutByThePreviewsCrop)

@@ -17,6 +17,7 @@
 #include "engine/AfterRun.h"
 #include "support/GuiTest.h"
 #include "support/PrivateXServer.h"
+#include "support/RealWindowSuite.h"
 #include "support/TestApp.h"
 #include "wizard/CConvertWizard.h"
 
@@ -57,64 +58,34 @@ std::size_t ExecWithSteps(QDialog& dialog, const std::vector<Step>& steps)
     return done;
 }
 
-class WizardWindow : public testing::Test {
+class WizardWindow : public test::RealWindowSuite<1024, 768, true> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new test::PrivateXServer(1024, 768);
-        if (s_server->Display().empty())
-            return;
-        s_windowManager = s_server->StartWindowManager();
-        setenv("DISPLAY", s_server->Display().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        test::StartApplication();
-    }
-    static void TearDownTestSuite()
-    {
-        test::EndApplication();
-        delete s_server;
-        s_server = nullptr;
-    }
-    void SetUp() override
-    {
-        if (QApplication::instance() == nullptr)
-            GTEST_SKIP() << "no X server (Xvfb) to show the window on";
-    }
-
     static std::string WindowState(QWidget& window)
     {
         return s_server->Property(window.winId(), "_NET_WM_STATE");
     }
 
-    // The window is kept above others: Qt's flag on the widget and on its window, and, where a
-    // window manager runs, the state it gave the mapped window.
-    static bool Above(QWidget& window)
+    // Whether the window is kept above others, as `wanted` says: Qt's flag on the widget and on
+    // its window, and, where a window manager runs, the state it gave the mapped window.
+    static bool Above(QWidget& window, bool wanted = true)
     {
-        const bool flags = window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
-                           window.windowHandle() != nullptr &&
-                           window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+        if (window.windowHandle() == nullptr)
+            return false;
+        const bool flags =
+            window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == wanted &&
+            window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint) == wanted;
         if (!s_windowManager)
             return flags;
-        return flags && WindowState(window).find("_NET_WM_STATE_ABOVE") != std::string::npos;
+        return flags &&
+               (WindowState(window).find("_NET_WM_STATE_ABOVE") != std::string::npos) == wanted;
     }
-    static bool NotAbove(QWidget& window)
-    {
-        const bool flags = !window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
-                           window.windowHandle() != nullptr &&
-                           !window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
-        if (!s_windowManager)
-            return flags;
-        return flags && WindowState(window).find("_NET_WM_STATE_ABOVE") == std::string::npos;
-    }
+    static bool NotAbove(QWidget& window) { return Above(window, false); }
 
     static bool Shown(QWidget& window)
     {
         return window.isVisible() && window.windowHandle() != nullptr &&
                window.windowHandle()->isExposed();
     }
-
-    static inline test::PrivateXServer* s_server = nullptr;
-    static inline bool s_windowManager = false;
 };
 
 TEST_F(WizardWindow, KeepOnTopChangesTheWindowUnderExecAndTheNextStartHonoursIt)
