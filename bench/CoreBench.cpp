@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "catalog/MediaCatalogue.h"
-#include "engine/ArgumentBuilder.h"
-#include "engine/ArgumentLine.h"
-#include "engine/EngineOptions.h"
-#include "shell/FileFilter.h"
-#include "shell/ScanFolder.h"
+#include "core/catalog/MediaCatalogue.h"
+#include "core/engine/ArgumentBuilder.h"
+#include "core/engine/ArgumentLine.h"
+#include "core/engine/EngineOptions.h"
+#include "core/input/FileFilter.h"
+#include "core/input/ScanFolder.h"
 
 namespace pellumar {
 namespace {

@@ -37,12 +37,14 @@
 #include <string>
 #include <vector>
 
-#include "app/AppIdentity.h"
-#include "catalog/MediaCatalogue.h"
-#include "engine/ArgumentBuilder.h"
-#include "engine/ArgumentTable.h"
-#include "engine/EngineOptions.h"
-#include "engine/MediaInfo.h"
+#include "core/base/AppIdentity.h"
+#include "core/catalog/MediaCatalogue.h"
+#include "core/catalog/PixelFormats.h"
+#include "core/engine/ArgumentBuilder.h"
+#include "core/engine/ArgumentTable.h"
+#include "core/engine/EngineOptions.h"
+#include "core/engine/MediaInfo.h"
+#include "core/engine/PresetOptions.h"
 #include "kestrum/KestrumApi.h"
 
 extern char** environ;
@@ -691,7 +693,7 @@ std::optional<ConversionResult> RunConversion(Launcher& launcher, const Engine& 
     EngineOptions options;
     options.inputPath = source;
     options.outputPath = outFolder / (std::string("engine-") + which.outName);
-    format->ApplyToOptions(options, *preset, video ? &*video : nullptr, audio ? &*audio : nullptr);
+    ApplyPresetToOptions(options, *preset, video ? &*video : nullptr, audio ? &*audio : nullptr);
     result.engineLine = BuildArgumentLine(options);
     result.engine.command = {bin / "kestrum-run", result.engineLine};
     result.engine.output = options.outputPath;

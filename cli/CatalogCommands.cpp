@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "catalog/MediaCatalogue.h"
-#include "catalog/PresetText.h"
+#include "core/catalog/MediaCatalogue.h"
+#include "core/catalog/PresetText.h"
 
 namespace pellumar::cli {
 

@@ -1,7 +1,7 @@
 #include "CatalogueChoice.h"
 
-#include "catalog/CatalogueLookup.h"
-#include "catalog/MediaCatalogue.h"
+#include "core/catalog/CatalogueLookup.h"
+#include "core/catalog/MediaCatalogue.h"
 
 namespace pellumar::cli {
 

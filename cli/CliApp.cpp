@@ -5,9 +5,9 @@
 #include "CliOptions.h"
 #include "ConvertCommand.h"
 #include "PresetStorePaths.h"
-#include "app/AppIdentity.h"
-#include "app/ProgramFolder.h"
-#include "catalog/MediaCatalogue.h"
+#include "core/app/ProgramFolder.h"
+#include "core/base/AppIdentity.h"
+#include "core/catalog/MediaCatalogue.h"
 
 namespace pellumar::cli {
 

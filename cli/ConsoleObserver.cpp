@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "OverwritePrompt.h"
-#include "engine/ConversionItem.h"
-#include "engine/ConversionRun.h"
-#include "engine/PathName.h"
+#include "core/base/PathText.h"
+#include "core/engine/ConversionItem.h"
+#include "core/engine/ConversionRun.h"
 
 namespace pellumar::cli {
 

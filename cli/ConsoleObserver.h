@@ -10,7 +10,7 @@
 
 #include "BatchEstimate.h"
 #include "RunSummary.h"
-#include "engine/RunObserver.h"
+#include "core/engine/RunObserver.h"
 
 namespace pellumar {
 class ConversionRun;

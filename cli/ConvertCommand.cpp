@@ -12,14 +12,14 @@
 #include "CliOptions.h"
 #include "ConsoleObserver.h"
 #include "Interrupt.h"
-#include "app/ConverterApp.h"
-#include "app/InputPaths.h"
-#include "catalog/OutputFormat.h"
-#include "catalog/ValueText.h"
-#include "engine/ArgumentBuilder.h"
-#include "engine/ConversionRun.h"
-#include "engine/EngineOptions.h"
-#include "engine/ItemOptions.h"
+#include "core/app/ConverterApp.h"
+#include "core/base/ValueText.h"
+#include "core/catalog/OutputFormat.h"
+#include "core/engine/ArgumentBuilder.h"
+#include "core/engine/ConversionRun.h"
+#include "core/engine/EngineOptions.h"
+#include "core/engine/ItemOptions.h"
+#include "core/input/InputPaths.h"
 
 namespace pellumar::cli {
 

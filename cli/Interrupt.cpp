@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "app/StopSignals.h"
-#include "engine/ConversionRun.h"
+#include "core/app/StopSignals.h"
+#include "core/engine/ConversionRun.h"
 
 namespace pellumar::cli {
 

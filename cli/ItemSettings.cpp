@@ -1,6 +1,6 @@
 #include "ItemSettings.h"
 
-#include "engine/ConversionItem.h"
+#include "core/engine/ConversionItem.h"
 
 namespace pellumar::cli {
 

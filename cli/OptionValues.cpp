@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-#include "catalog/ValueText.h"
+#include "core/base/ValueText.h"
 
 namespace pellumar::cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/RunObserver.h"
+#include "core/engine/RunObserver.h"
 
 namespace pellumar::cli {
 

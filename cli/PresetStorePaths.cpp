@@ -1,9 +1,9 @@
 #include "PresetStorePaths.h"
 
 #include "CliApp.h"
-#include "app/AppIdentity.h"
-#include "app/ProgramFolder.h"
-#include "catalog/PresetStore.h"
+#include "core/app/ProgramFolder.h"
+#include "core/base/AppIdentity.h"
+#include "core/catalog/PresetStore.h"
 
 namespace pellumar::cli {
 

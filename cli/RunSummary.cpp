@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "catalog/ValueText.h"
-#include "engine/ConversionItem.h"
+#include "core/base/ValueText.h"
+#include "core/engine/ConversionItem.h"
 
 namespace pellumar::cli {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "CliApp.h"
-#include "app/StopSignals.h"
+#include "core/app/StopSignals.h"
 
 int main(int argc, char** argv)
 {

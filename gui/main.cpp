@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/AppIdentity.h"
-#include "app/ConverterApp.h"
-#include "app/StopSignals.h"
-#include "shell/DesktopActions.h"
-#include "ui/UiResources.h"
-#include "wizard/CConvertWizard.h"
+#include "core/app/ConverterApp.h"
+#include "core/app/StopSignals.h"
+#include "core/base/AppIdentity.h"
+#include "desktop/DesktopActions.h"
+#include "widgets/ui/UiResources.h"
+#include "widgets/wizard/CConvertWizard.h"
 
 int main(int argc, char** argv)
 {

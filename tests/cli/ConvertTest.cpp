@@ -21,7 +21,7 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/ArgumentLine.h"
+#include "core/engine/ArgumentLine.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "engine/MediaInfo.h"
+#include "core/engine/MediaInfo.h"
 
 namespace pellumar::test {
 

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QSettings>
 
-#include "app/AppSettings.h"
+#include "core/app/AppSettings.h"
 
 namespace pellumar::test {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/ConverterApp.h"
+#include "core/app/ConverterApp.h"
 #include "support/TempDir.h"
 
 namespace pellumar::test {

@@ -23,33 +23,29 @@
 #include <functional>
 #include <string>
 
-#include "app/AppSettings.h"
-#include "app/CAboutDialog.h"
-#include "app/ConverterApp.h"
-#include "engine/AfterRun.h"
-#include "player/CPlayerWnd.h"
-#include "player/CRangeSlider.h"
-#include "sheets/COutputSheet.h"
-#include "shell/CFolderDialog.h"
+#include "core/app/AfterRun.h"
+#include "core/app/AppSettings.h"
+#include "core/app/ConverterApp.h"
+#include "core/base/PathText.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
-#include "ui/FolderComboBox.h"
-#include "ui/TwoColumnComboBox.h"
-#include "ui/UiResources.h"
-#include "wizard/CConvertStep1.h"
-#include "wizard/CConvertStep2.h"
-#include "wizard/CConvertStep3.h"
-#include "wizard/CConvertStep4.h"
-#include "wizard/CConvertWizard.h"
-#include "wizard/COverwriteDialog.h"
+#include "widgets/app/CAboutDialog.h"
+#include "widgets/player/CPlayerWnd.h"
+#include "widgets/player/CRangeSlider.h"
+#include "widgets/sheets/COutputSheet.h"
+#include "widgets/shell/CFolderDialog.h"
+#include "widgets/ui/FolderComboBox.h"
+#include "widgets/ui/TwoColumnComboBox.h"
+#include "widgets/ui/UiResources.h"
+#include "widgets/wizard/CConvertStep1.h"
+#include "widgets/wizard/CConvertStep2.h"
+#include "widgets/wizard/CConvertStep3.h"
+#include "widgets/wizard/CConvertStep4.h"
+#include "widgets/wizard/CConvertWizard.h"
+#include "widgets/wizard/COverwriteDialog.h"
 
 namespace pellumar {
 namespace {
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // The tour never opens folders or powers off.
 class QuietActions : public AfterRunActions {
@@ -152,15 +148,16 @@ private:
 int RunTour(const QString& pictures)
 {
     test::TempDir home;
-    QDir().mkpath(Q(home.File("config")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Q(home.File("config")));
+    QDir().mkpath(ToQString(home.File("config")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       ToQString(home.File("config")));
     setenv("XDG_DATA_HOME", home.File("data").c_str(), 1);
     OpenUserSettings()->setValue("InstallDir", PELLUMAR_PROGRAM_DIR);
 
     // A small batch: two videos and a song; one output exists already.
     test::TempDir media;
-    QDir().mkpath(Q(media.File("Clips")));
-    QDir().mkpath(Q(media.File("Converted")));
+    QDir().mkpath(ToQString(media.File("Clips")));
+    QDir().mkpath(ToQString(media.File("Converted")));
     test::ClipSpec video;
     video.seconds = 6;
     video.width = 640;
@@ -221,7 +218,7 @@ int RunTour(const QString& pictures)
             CFolderDialog folders(&wizard);
             folders.SetCaption(QObject::tr("Add Folder"));
             folders.SetPrompt(QObject::tr("Select a folder to convert"));
-            folders.SetInitialFolder(Q(media.File("Clips")));
+            folders.SetInitialFolder(ToQString(media.File("Clips")));
             folders.SetFilterHistory(QStringLiteral("*.mp4;*.avi|*.wav|*"));
             folders.show();
             tour.Shoot(&folders, "dialog-add-folder");

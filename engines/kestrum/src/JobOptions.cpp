@@ -4,8 +4,7 @@
 #include <charconv>
 #include <limits>
 
-#include "catalog/ValueText.h"
-#include "engine/ArgumentLine.h"
+#include "kestrum/EncoderLine.h"
 
 namespace kestrum {
 
@@ -33,15 +32,6 @@ bool ParsePairOf(std::string_view text, char separator, int& a, int& b)
     return ParseNumber(text.substr(0, at), a) && ParseNumber(text.substr(at + 1), b);
 }
 
-// A time: "hh:mm:ss.mmm" or a number of seconds.
-bool ParseTimeText(std::string_view text, std::int64_t& ms)
-{
-    if (text.empty() || (text.front() != '-' && (text.front() < '0' || text.front() > '9')))
-        return false;
-    ms = pellumar::ParseTime(text);
-    return ms >= 0;
-}
-
 struct Parser {
     JobOptions& job;
     std::int64_t pendingOffset = 0;
@@ -49,10 +39,9 @@ struct Parser {
 
 using Handler = bool (*)(Parser& p, std::string_view value);
 
-// One option of the dialect: its name, whether a value follows, and what it sets.
-struct OptionRow {
-    std::string_view name;
-    bool takesValue;
+// What one option of the line sets.
+struct OptionHandler {
+    ArgumentRowId id;
     Handler apply;
 };
 
@@ -62,16 +51,16 @@ bool SetTag(Parser& p, const char* key, std::string_view value)
     return true;
 }
 
-constexpr OptionRow kOptions[] = {
-    {"-i", true,
+constexpr OptionHandler kHandlers[] = {
+    {kArgInput,
      [](Parser& p, std::string_view v) {
          p.job.inputs.push_back({std::string(v), p.pendingOffset});
          p.pendingOffset = 0;
          return !v.empty();
      }},
-    {"-itsoffset", true,
-     [](Parser& p, std::string_view v) { return ParseTimeText(v, p.pendingOffset); }},
-    {"-map", true,
+    {kArgAudioOffset,
+     [](Parser& p, std::string_view v) { return ParseLineTime(v, p.pendingOffset); }},
+    {kArgMap,
      [](Parser& p, std::string_view v) {
          int input = 0;
          int stream = 0;
@@ -80,50 +69,50 @@ constexpr OptionRow kOptions[] = {
          p.job.maps.emplace_back(input, stream);
          return true;
      }},
-    {"-ss", true, [](Parser& p, std::string_view v) { return ParseTimeText(v, p.job.startMs); }},
-    {"-t", true, [](Parser& p, std::string_view v) { return ParseTimeText(v, p.job.durationMs); }},
-    {"-fs", true,
+    {kArgStart, [](Parser& p, std::string_view v) { return ParseLineTime(v, p.job.startMs); }},
+    {kArgDuration,
+     [](Parser& p, std::string_view v) { return ParseLineTime(v, p.job.durationMs); }},
+    {kArgSizeLimit,
      [](Parser& p, std::string_view v) { return ParseNonNegative(v, p.job.sizeLimit); }},
-    {"-cropleft", true,
+    {kArgCropLeft,
      [](Parser& p, std::string_view v) { return ParseNonNegative(v, p.job.cropLeft); }},
-    {"-croptop", true,
-     [](Parser& p, std::string_view v) { return ParseNonNegative(v, p.job.cropTop); }},
-    {"-cropright", true,
+    {kArgCropTop, [](Parser& p, std::string_view v) { return ParseNonNegative(v, p.job.cropTop); }},
+    {kArgCropRight,
      [](Parser& p, std::string_view v) { return ParseNonNegative(v, p.job.cropRight); }},
-    {"-cropbottom", true,
+    {kArgCropBottom,
      [](Parser& p, std::string_view v) { return ParseNonNegative(v, p.job.cropBottom); }},
-    {"-title", true, [](Parser& p, std::string_view v) { return SetTag(p, "title", v); }},
-    {"-author", true, [](Parser& p, std::string_view v) { return SetTag(p, "artist", v); }},
-    {"-copyright", true, [](Parser& p, std::string_view v) { return SetTag(p, "copyright", v); }},
-    {"-comment", true, [](Parser& p, std::string_view v) { return SetTag(p, "comment", v); }},
-    {"-album", true, [](Parser& p, std::string_view v) { return SetTag(p, "album", v); }},
-    {"-year", true,
+    {kArgTitle, [](Parser& p, std::string_view v) { return SetTag(p, "title", v); }},
+    {kArgAuthor, [](Parser& p, std::string_view v) { return SetTag(p, "artist", v); }},
+    {kArgCopyright, [](Parser& p, std::string_view v) { return SetTag(p, "copyright", v); }},
+    {kArgComment, [](Parser& p, std::string_view v) { return SetTag(p, "comment", v); }},
+    {kArgAlbum, [](Parser& p, std::string_view v) { return SetTag(p, "album", v); }},
+    {kArgYear,
      [](Parser& p, std::string_view v) {
          int year = 0;
          return ParseNonNegative(v, year) && SetTag(p, "date", v);
      }},
-    {"-track", true,
+    {kArgTrack,
      [](Parser& p, std::string_view v) {
          int track = 0;
          return ParseNonNegative(v, track) && SetTag(p, "track", v);
      }},
-    {"-f", true,
+    {kArgFormat,
      [](Parser& p, std::string_view v) {
          p.job.format = v;
          return !v.empty();
      }},
-    {"-vn", false, [](Parser& p, std::string_view) { return p.job.noVideo = true; }},
-    {"-vcodec", true,
+    {kArgNoVideo, [](Parser& p, std::string_view) { return p.job.noVideo = true; }},
+    {kArgVideoCodec,
      [](Parser& p, std::string_view v) {
          p.job.videoCodec = v;
          return !v.empty();
      }},
-    {"-s", true,
+    {kArgSize,
      [](Parser& p, std::string_view v) {
          return ParsePairOf(v, 'x', p.job.width, p.job.height) && p.job.width > 0 &&
                 p.job.height > 0 && p.job.width <= 16384 && p.job.height <= 16384;
      }},
-    {"-r", true,
+    {kArgFrameRate,
      [](Parser& p, std::string_view v) {
          if (v.find('/') == std::string_view::npos) {
              p.job.rateDen = 1;
@@ -132,69 +121,74 @@ constexpr OptionRow kOptions[] = {
          return ParsePairOf(v, '/', p.job.rateNum, p.job.rateDen) && p.job.rateNum > 0 &&
                 p.job.rateDen > 0;
      }},
-    {"-b", true,
+    {kArgVideoBitRate,
      [](Parser& p, std::string_view v) { return ParseNonNegative(v, p.job.videoBitRate); }},
-    {"-pix_fmt", true,
+    {kArgPixelFormat,
      [](Parser& p, std::string_view v) {
          p.job.pixelFormat = v;
          return !v.empty();
      }},
-    {"-an", false, [](Parser& p, std::string_view) { return p.job.noAudio = true; }},
-    {"-acodec", true,
+    {kArgNoAudio, [](Parser& p, std::string_view) { return p.job.noAudio = true; }},
+    {kArgAudioCodec,
      [](Parser& p, std::string_view v) {
          p.job.audioCodec = v;
          return !v.empty();
      }},
-    {"-ac", true,
+    {kArgChannels,
      [](Parser& p, std::string_view v) {
          return ParseNonNegative(v, p.job.channels) && p.job.channels <= 64;
      }},
-    {"-ar", true,
+    {kArgSampleRate,
      [](Parser& p, std::string_view v) {
          return ParseNonNegative(v, p.job.sampleRate) && p.job.sampleRate <= 768000;
      }},
-    {"-ab", true,
+    {kArgAudioBitRate,
      [](Parser& p, std::string_view v) { return ParseNonNegative(v, p.job.audioBitRate); }},
-    {"-y", false, [](Parser& p, std::string_view) { return p.job.overwrite = true; }},
-    {"-threads", true,
+    {kArgOverwrite, [](Parser& p, std::string_view) { return p.job.overwrite = true; }},
+    {kArgThreads,
      [](Parser& p, std::string_view v) {
          return ParseNonNegative(v, p.job.threads) && p.job.threads <= 256;
      }},
 };
 
-const OptionRow* FindOption(std::string_view name)
+static_assert(std::size(kHandlers) == kEncoderOptionCount - kArgInput,
+              "every option of the line has a handler");
+
+// What the option called `name` sets, or nullptr for a name the line does not know.
+const OptionHandler* FindHandler(std::string_view name)
 {
-    const auto it = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                 [name](const OptionRow& row) { return row.name == name; });
-    return it == std::end(kOptions) ? nullptr : &*it;
+    const std::size_t id = FindEncoderOption(name);
+    const auto it = std::find_if(std::begin(kHandlers), std::end(kHandlers),
+                                 [id](const OptionHandler& handler) { return handler.id == id; });
+    return it == std::end(kHandlers) ? nullptr : &*it;
 }
 
 }  // namespace
 
 bool ParseJobOptions(std::string_view line, JobOptions& job, std::string& error)
 {
-    const std::vector<std::string> tokens = pellumar::SplitArgumentLine(line);
+    const std::vector<std::string> tokens = SplitArgumentLine(line);
     Parser parser{job};
     std::size_t i = 0;
-    if (!tokens.empty() && tokens[0] == "encoder")
+    if (!tokens.empty() && tokens[0] == kEncoderProgram)
         i = 1;  // the program name that starts every line
     for (; i < tokens.size(); ++i) {
         const std::string& token = tokens[i];
         if (token.size() > 1 && token[0] == '-') {
-            const OptionRow* row = FindOption(token);
-            if (row == nullptr) {
+            const OptionHandler* handler = FindHandler(token);
+            if (handler == nullptr) {
                 error = "Unknown option \"" + token + "\".";
                 return false;
             }
             std::string_view value;
-            if (row->takesValue) {
+            if (kEncoderOptions[handler->id].kind != ArgumentKind::None) {
                 if (i + 1 >= tokens.size()) {
                     error = "The option \"" + token + "\" needs a value.";
                     return false;
                 }
                 value = tokens[++i];
             }
-            if (!row->apply(parser, value)) {
+            if (!handler->apply(parser, value)) {
                 error = "Invalid value \"" + std::string(value) + "\" for the option \"" + token +
                         "\".";
                 return false;

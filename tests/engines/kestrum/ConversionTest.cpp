@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <thread>
 
-#include "engine/ArgumentLine.h"
+#include "core/engine/ArgumentLine.h"
 #include "support/EngineEntry.h"
 #include "support/Media.h"
 #include "support/TempDir.h"

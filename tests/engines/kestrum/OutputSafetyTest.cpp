@@ -16,7 +16,7 @@
 
 #include "Converter.h"
 #include "OutputFile.h"
-#include "engine/ArgumentLine.h"
+#include "core/engine/ArgumentLine.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
 

@@ -10,9 +10,10 @@
 #include <map>
 #include <optional>
 
-#include "catalog/MediaCatalogue.h"
-#include "engine/ArgumentBuilder.h"
-#include "engine/EngineOptions.h"
+#include "core/catalog/MediaCatalogue.h"
+#include "core/engine/ArgumentBuilder.h"
+#include "core/engine/EngineOptions.h"
+#include "core/engine/PresetOptions.h"
 #include "support/EngineEntry.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
@@ -166,7 +167,7 @@ TEST_P(PresetMatrix, OutputProbesAsTheSettingsSay)
     EngineOptions options;
     options.inputPath = input;
     options.outputPath = dir.File("out" + std::string(format.Extension()));
-    format.ApplyToOptions(options, preset, video ? &*video : nullptr, audio ? &*audio : nullptr);
+    ApplyPresetToOptions(options, preset, video ? &*video : nullptr, audio ? &*audio : nullptr);
     const std::string line = BuildArgumentLine(options);
     const test::EngineEntry::Run run = s_engine->Convert(line);
     EXPECT_EQ(run.started, 1);

@@ -9,7 +9,7 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
-#include "engine/ArgumentLine.h"
+#include "core/engine/ArgumentLine.h"
 #include "engines/TurnedClip.h"
 #include "support/EngineEntry.h"
 #include "support/Media.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayRequest.h"
-#include "player/PlayerOptions.h"
+#include "core/player/PlayerOptions.h"
 
 namespace vantrel {
 namespace {

@@ -1,0 +1,285 @@
+#pragma once
+
+// The syntax of the conversion engine's argument line (command 201), shared by the program that
+// writes it and the engine that reads it. The line is " encoder" followed by tokens, each after
+// one blank; the engine never hands it to a shell.
+//
+// Tokens are separated by white space. A token is quoted when it is empty or holds white space,
+// a double quote or a backslash: it is then put in double quotes with `\"` and `\\` standing for
+// a quote and a backslash. Every other token stands as it is, so ordinary option lines read
+// exactly as on a command line. The token that is no option and no option's value names the
+// output file.
+//
+// The options, their value kinds and the formats their values are written with are the rows of
+// kEncoderOptions. TIME is "hh:mm:ss.mmm" (FormatLineTime) or plain seconds.
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrum {
+
+inline constexpr std::string_view kEncoderProgram = "encoder";
+
+// What an option's value is.
+enum class ArgumentKind {
+    None = 0,       // no value follows
+    Integer = 1,    // "%d"
+    Text = 2,       // any token
+    Time = 3,       // TIME
+    Size = 4,       // "WxH"
+    Rate = 5,       // "NUM/DEN" or a whole number
+    StreamMap = 6,  // "INPUT:STREAM"
+    Integer64 = 7,  // "%lld"
+};
+
+// One option of the line: its option text (empty for the output path), the kind of its value
+// and the format its values are written with (empty for none; "%d" places an integer, "%s" a
+// text).
+struct ArgumentRow {
+    std::string_view option;
+    ArgumentKind kind;
+    std::string_view format;
+};
+
+// Row numbers of kEncoderOptions.
+enum ArgumentRowId : std::size_t {
+    kArgEncoder = 0,
+    kArgOutput = 1,
+    kArgInput = 2,
+    kArgFormat = 3,
+    kArgStart = 4,
+    kArgDuration = 5,
+    kArgSizeLimit = 6,
+    kArgAudioOffset = 7,
+    kArgTitle = 8,
+    kArgAuthor = 9,
+    kArgCopyright = 10,
+    kArgComment = 11,
+    kArgAlbum = 12,
+    kArgYear = 13,
+    kArgTrack = 14,
+    kArgOverwrite = 15,
+    kArgVideoCodec = 16,
+    kArgSize = 17,
+    kArgFrameRate = 18,
+    kArgVideoBitRate = 19,
+    kArgNoVideo = 20,
+    kArgCropLeft = 21,
+    kArgCropTop = 22,
+    kArgCropRight = 23,
+    kArgCropBottom = 24,
+    kArgPixelFormat = 25,
+    kArgAudioCodec = 26,
+    kArgChannels = 27,
+    kArgSampleRate = 28,
+    kArgAudioBitRate = 29,
+    kArgNoAudio = 30,
+    kArgMap = 31,
+    kArgumentRowCount = 32,
+    // Read by the engine only: the number of codec threads (0 lets the codecs choose). The
+    // program never writes it; the engine's own tools and benchmarks do.
+    kArgThreads = 32,
+    kEncoderOptionCount = 33,
+};
+
+inline constexpr std::array<ArgumentRow, kEncoderOptionCount> kEncoderOptions = {{
+    {kEncoderProgram, ArgumentKind::None, ""},
+    {"", ArgumentKind::Text, "%s"},
+    {"-i", ArgumentKind::Text, "%s"},
+    {"-f", ArgumentKind::Text, "%s"},
+    {"-ss", ArgumentKind::Time, "%s"},
+    {"-t", ArgumentKind::Time, "%s"},
+    {"-fs", ArgumentKind::Integer64, "%lld"},
+    {"-itsoffset", ArgumentKind::Time, "%s"},
+    {"-title", ArgumentKind::Text, "%s"},
+    {"-author", ArgumentKind::Text, "%s"},
+    {"-copyright", ArgumentKind::Text, "%s"},
+    {"-comment", ArgumentKind::Text, "%s"},
+    {"-album", ArgumentKind::Text, "%s"},
+    {"-year", ArgumentKind::Integer, "%d"},
+    {"-track", ArgumentKind::Integer, "%d"},
+    {"-y", ArgumentKind::None, ""},
+    {"-vcodec", ArgumentKind::Text, "%s"},
+    {"-s", ArgumentKind::Size, "%dx%d"},
+    {"-r", ArgumentKind::Rate, "%d/%d"},
+    {"-b", ArgumentKind::Integer, "%d"},
+    {"-vn", ArgumentKind::None, ""},
+    {"-cropleft", ArgumentKind::Integer, "%d"},
+    {"-croptop", ArgumentKind::Integer, "%d"},
+    {"-cropright", ArgumentKind::Integer, "%d"},
+    {"-cropbottom", ArgumentKind::Integer, "%d"},
+    {"-pix_fmt", ArgumentKind::Text, "%s"},
+    {"-acodec", ArgumentKind::Text, "%s"},
+    {"-ac", ArgumentKind::Integer, "%d"},
+    {"-ar", ArgumentKind::Integer, "%d"},
+    {"-ab", ArgumentKind::Integer, "%d"},
+    {"-an", ArgumentKind::None, ""},
+    {"-map", ArgumentKind::StreamMap, "%d:%d"},
+    {"-threads", ArgumentKind::Integer, "%d"},
+}};
+
+// The row whose option text is `option` (never the program name or the output), or
+// kEncoderOptionCount.
+inline std::size_t FindEncoderOption(std::string_view option)
+{
+    for (std::size_t id = kArgInput; id < kEncoderOptionCount; ++id) {
+        if (kEncoderOptions[id].option == option)
+            return id;
+    }
+    return kEncoderOptionCount;
+}
+
+inline bool IsLineSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// `path` always in double quotes, with quotes and backslashes inside escaped.
+inline std::string QuotePath(std::string_view path)
+{
+    std::string quoted;
+    quoted.reserve(path.size() + 2);
+    quoted += '"';
+    for (char c : path) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+// `token` quoted when it needs it, else unchanged.
+inline std::string QuoteArgument(std::string_view token)
+{
+    const bool needsQuotes = token.empty() || std::any_of(token.begin(), token.end(), [](char c) {
+                                 return IsLineSpace(c) || c == '"' || c == '\\';
+                             });
+    return needsQuotes ? QuotePath(token) : std::string(token);
+}
+
+// The tokens of `line`: white space separates tokens outside double quotes; inside them `\"`
+// and `\\` stand for a quote and a backslash and any other character stands for itself.
+// Quoted and unquoted parts that touch form one token ("a"b is ab). An unterminated quote
+// runs to the end of the line.
+inline std::vector<std::string> SplitArgumentLine(std::string_view line)
+{
+    std::vector<std::string> tokens;
+    std::size_t i = 0;
+    while (true) {
+        while (i < line.size() && IsLineSpace(line[i]))
+            ++i;
+        if (i >= line.size())
+            break;
+        std::string token;
+        bool quoted = false;
+        for (; i < line.size(); ++i) {
+            const char c = line[i];
+            if (quoted) {
+                if (c == '"') {
+                    quoted = false;
+                } else if (c == '\\' && i + 1 < line.size() &&
+                           (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                    token += line[++i];
+                } else {
+                    token += c;
+                }
+            } else if (c == '"') {
+                quoted = true;
+            } else if (IsLineSpace(c)) {
+                break;
+            } else {
+                token += c;
+            }
+        }
+        tokens.push_back(std::move(token));
+    }
+    return tokens;
+}
+
+// The tokens quoted as needed and joined with single blanks; SplitArgumentLine of the result
+// gives the tokens back unchanged.
+inline std::string JoinArguments(const std::vector<std::string>& tokens)
+{
+    std::string line;
+    for (const std::string& token : tokens) {
+        if (!line.empty())
+            line += ' ';
+        line += QuoteArgument(token);
+    }
+    return line;
+}
+
+// A TIME value: "hh:mm:ss.mmm" of `ms` (C++ division, so whole hours past 99 widen the field).
+inline std::string FormatLineTime(std::int32_t ms)
+{
+    const std::int32_t seconds = ms / 1000;
+    std::array<char, 64> buffer{};
+    const int length =
+        std::snprintf(buffer.data(), buffer.size(), "%02d:%02d:%02d.%03d", seconds / 3600,
+                      (seconds % 3600) / 60, seconds % 60, ms % 1000);
+    return std::string(buffer.data(), static_cast<std::size_t>(std::max(length, 0)));
+}
+
+// Reads a TIME value into milliseconds. With a colon the text is read as "h:m:s.ms" as far as
+// its numbers go; without one it is a number of seconds, with any fraction. Times saturate at
+// the largest 32-bit millisecond count. Fails on a text that does not start with a digit or a
+// minus, and on a negative time.
+inline bool ParseLineTime(std::string_view text, std::int64_t& ms)
+{
+    if (text.empty() || (text.front() != '-' && (text.front() < '0' || text.front() > '9')))
+        return false;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+    if (text.find(':') == std::string_view::npos) {
+        double seconds = 0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        if (result.ec == std::errc::result_out_of_range)
+            seconds = text.front() == '-' ? -1 : std::numeric_limits<double>::infinity();
+        else if (result.ec != std::errc())
+            seconds = 0;
+        const double value = std::trunc(seconds * 1000.0);
+        ms = std::isnan(value) ? 0
+                               : static_cast<std::int64_t>(std::clamp(
+                                     value, static_cast<double>(kMin), static_cast<double>(kMax)));
+        return ms >= 0;
+    }
+    // Up to four numbers, separated by ':', ':' and '.'; reading stops at the first mismatch.
+    constexpr char kSeparators[] = {':', ':', '.'};
+    std::int64_t parts[4] = {0, 0, 0, 0};
+    std::size_t pos = 0;
+    for (int field = 0; field < 4; ++field) {
+        if (field > 0) {
+            if (pos >= text.size() || text[pos] != kSeparators[field - 1])
+                break;
+            ++pos;
+        }
+        bool negative = false;
+        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+            negative = text[pos] == '-';
+            ++pos;
+        }
+        if (pos >= text.size() || text[pos] < '0' || text[pos] > '9')
+            break;
+        std::int64_t value = 0;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+            value = std::min(value * 10 + (text[pos] - '0'), kMax + 1);
+            ++pos;
+        }
+        parts[field] = std::clamp(negative ? -value : value, kMin, kMax);
+    }
+    const std::int64_t total = ((parts[0] * 60 + parts[1]) * 60 + parts[2]) * 1000 + parts[3];
+    ms = std::clamp(total, kMin, kMax);
+    return ms >= 0;
+}
+
+}  // namespace kestrum

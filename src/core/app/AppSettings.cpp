@@ -1,0 +1,103 @@
+#include "core/app/AppSettings.h"
+
+#include <QSettings>
+
+#include "core/app/SettingsText.h"
+#include "core/base/AppIdentity.h"
+
+namespace pellumar {
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings/");
+const QString kRecent = QStringLiteral("Recent/");
+const QString kFilters = QStringLiteral("Recent/Filters");
+const QString kFolders = QStringLiteral("Recent/Folders");
+
+bool ReadFlag(const QSettings& s, const QString& key, bool fallback)
+{
+    return ReadSettingsInt(s, key, fallback ? 1 : 0) != 0;
+}
+
+std::string ReadText(const QSettings& s, const QString& key)
+{
+    return ReadSettingsText(s, key).toStdString();
+}
+
+void WriteFlag(QSettings& s, const QString& key, bool value)
+{
+    s.setValue(key, value ? 1 : 0);
+}
+
+void WriteText(QSettings& s, const QString& key, const std::string& value)
+{
+    s.setValue(key, QString::fromStdString(value));
+}
+
+}  // namespace
+
+void AppSettings::Load(const QSettings& s)
+{
+    keepOnTop = ReadFlag(s, kSettings + "KeepOnTop", false);
+    lastFolder = ReadText(s, kRecent + "Folder");
+    includeSubfolders = ReadFlag(s, kSettings + "IncludeSubfolders", false);
+    defaultFilter = ReadText(s, kSettings + "DefaultFilter");
+    recentFilters.Read(s, kFilters);
+    filterIndex = ReadSettingsInt(s, kRecent + "FilterIndex", 0);
+    sameAsInput = ReadFlag(s, kSettings + "SameAsInput", false);
+    overwrite = ReadFlag(s, kSettings + "Overwrite", false);
+    recentFolders.Read(s, kFolders);
+    group = ReadSettingsInt(s, kRecent + "Group", -1);
+    format = ReadSettingsInt(s, kRecent + "Format", -1);
+    preset = ReadSettingsInt(s, kRecent + "Preset", -1);
+    autoClose = ReadFlag(s, kSettings + "AutoClose", false);
+    autoShutdown = ReadFlag(s, kSettings + "AutoShutdown", false);
+    volume = ReadSettingsInt(s, kSettings + "Volume", 50);
+    mute = ReadFlag(s, kSettings + "Mute", false);
+    disableScreenSaver = ReadFlag(s, kSettings + "DisableScreenSaver", true);
+    const AppSettings defaults;
+    supportAddress = ReadSettingsText(s, kSettings + "SupportAddress",
+                                      QString::fromStdString(defaults.supportAddress))
+                         .toStdString();
+    webAddress =
+        ReadSettingsText(s, kSettings + "WebSite", QString::fromStdString(defaults.webAddress))
+            .toStdString();
+}
+
+void AppSettings::Save(QSettings& s) const
+{
+    WriteFlag(s, kSettings + "KeepOnTop", keepOnTop);
+    WriteText(s, kRecent + "Folder", lastFolder);
+    WriteFlag(s, kSettings + "IncludeSubfolders", includeSubfolders);
+    WriteText(s, kSettings + "DefaultFilter", defaultFilter);
+    recentFilters.Write(s, kFilters);
+    s.setValue(kRecent + "FilterIndex", filterIndex);
+    WriteFlag(s, kSettings + "SameAsInput", sameAsInput);
+    WriteFlag(s, kSettings + "Overwrite", overwrite);
+    recentFolders.Write(s, kFolders);
+    s.setValue(kRecent + "Group", group);
+    s.setValue(kRecent + "Format", format);
+    s.setValue(kRecent + "Preset", preset);
+    WriteFlag(s, kSettings + "AutoClose", autoClose);
+    WriteFlag(s, kSettings + "AutoShutdown", autoShutdown);
+    s.setValue(kSettings + "Volume", volume);
+    WriteFlag(s, kSettings + "Mute", mute);
+    WriteFlag(s, kSettings + "DisableScreenSaver", disableScreenSaver);
+    WriteText(s, kSettings + "SupportAddress", supportAddress);
+    WriteText(s, kSettings + "WebSite", webAddress);
+}
+
+std::string AppSettings::SupportMailAddress() const
+{
+    return "mailto:" + supportAddress + "?subject=About " + std::string(kAppTitle);
+}
+
+std::unique_ptr<QSettings> OpenUserSettings()
+{
+    return std::make_unique<QSettings>(
+        QSettings::NativeFormat, QSettings::UserScope,
+        QString::fromLatin1(kMakerKey.data(), static_cast<qsizetype>(kMakerKey.size())),
+        QString::fromLatin1(kAppTitle.data(), static_cast<qsizetype>(kAppTitle.size())));
+}
+
+}  // namespace pellumar

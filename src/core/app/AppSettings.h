@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/app/RecentList.h"
+
+class QSettings;
+
+namespace pellumar {
+
+// The user's preferences that outlive a run of the program, with the two recent lists. Loaded
+// once at start-up and saved once at exit; in between the owners of the matching controls read
+// and assign the fields directly, on the user-interface thread.
+struct AppSettings {
+    static constexpr std::size_t kRecentSlots = 20;
+
+    bool keepOnTop = false;          // Settings/KeepOnTop
+    std::string lastFolder;          // Recent/Folder
+    bool includeSubfolders = false;  // Settings/IncludeSubfolders
+    std::string defaultFilter;       // Settings/DefaultFilter
+    RecentList recentFilters{kRecentSlots, RecentList::Compare::Bytes};  // Recent/Filters
+    int filterIndex = 0;                                                 // Recent/FilterIndex
+    bool sameAsInput = false;                                            // Settings/SameAsInput
+    bool overwrite = false;                                              // Settings/Overwrite
+    RecentList recentFolders{kRecentSlots, RecentList::Compare::Paths};  // Recent/Folders
+    int group = -1;                                                      // Recent/Group
+    int format = -1;                                                     // Recent/Format
+    int preset = -1;                                                     // Recent/Preset
+    bool autoClose = false;                                              // Settings/AutoClose
+    bool autoShutdown = false;                                           // Settings/AutoShutdown
+    bool openOutputFolder = false;   // not stored: lasts for this run of the program
+    int volume = 50;                 // Settings/Volume
+    bool mute = false;               // Settings/Mute
+    bool disableScreenSaver = true;  // Settings/DisableScreenSaver
+    std::string supportAddress = "support@korvane.example";            // Settings/SupportAddress
+    std::string webAddress = "https://www.korvane.example/drennick/";  // Settings/WebSite
+
+    // "mailto:<support address>?subject=About Drennick", as the Support command opens it.
+    std::string SupportMailAddress() const;
+
+    // Reads every stored field in table order; a missing or unreadable value gives the
+    // default. Cannot fail.
+    void Load(const QSettings& settings);
+    // Writes every stored field in the same order; flags as 0 or 1. Write errors are not
+    // reported (QSettings reports them only through status()).
+    void Save(QSettings& settings) const;
+
+    void AddRecentFilter(std::string_view filter) { recentFilters.Add(filter); }
+    void AddRecentFolder(std::string_view path) { recentFolders.Add(path); }
+};
+
+// The per-user store: QSettings("Korvane", "Drennick"), which on Linux is the INI file
+// $XDG_CONFIG_HOME/Korvane/Drennick.conf.
+std::unique_ptr<QSettings> OpenUserSettings();
+
+}  // namespace pellumar

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/FixedText.h"
+
+namespace pellumar {
+
+// Bits of PresetSettings::flags.
+enum PresetFlag : std::uint32_t {
+    kFormatHasAudio = 1u << 0,  // set only in records resolved by OutputFormat::FillSettings
+    kFormatHasVideo = 1u << 1,  // likewise
+    kAudioDisabled = 1u << 4,   // the output gets no audio
+    kVideoDisabled = 1u << 5,   // the output gets no video
+    kFavorite = 1u << 28,
+};
+
+// The settings record of one preset. The value 0 (or the pair 0/0, 0x0) means "Auto": keep the
+// source's value. OutputFormat::FillSettings produces a record of the same shape holding the
+// muxer in `name` and the encoder names in the two key fields.
+struct PresetSettings {
+    FixedText<64> name;
+    std::uint32_t flags = 0;
+    FixedText<64> audioKey;
+    std::int32_t sampleRate = 0;    // Hz
+    std::int32_t audioBitRate = 0;  // bit/s
+    std::int32_t channels = 0;
+    FixedText<64> videoKey;
+    std::int32_t frameRateNum = 0;
+    std::int32_t frameRateDen = 0;
+    std::int32_t videoBitRate = 0;  // bit/s
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+}  // namespace pellumar

@@ -1,0 +1,343 @@
+#include "core/engine/ConversionRun.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "core/base/PathText.h"
+#include "core/base/ValueText.h"
+#include "core/catalog/OutputFormat.h"
+#include "core/engine/ArgumentBuilder.h"
+#include "core/engine/ConversionEngine.h"
+#include "core/engine/EngineOptions.h"
+#include "core/engine/ItemOptions.h"
+#include "core/engine/MediaQueries.h"
+#include "core/engine/OutputRefusals.h"
+#include "core/engine/ProgressSink.h"
+
+namespace pellumar {
+
+namespace {
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+// Forwards the engine's reports about one item to the run's observer; the run's stop flag
+// answers the cancel query.
+class ItemSink : public ProgressSink {
+public:
+    ItemSink(int index, RunObserver& observer, const std::atomic<bool>& stop)
+        : m_index(index), m_observer(observer), m_stop(stop)
+    {
+    }
+
+    void Started() override {}
+    void Ended() override {}
+    void Total(std::int64_t ms) override { m_observer.ItemTotal(m_index, ms); }
+    void Position(std::int64_t ms) override { m_observer.ItemPosition(m_index, ms); }
+    void Text(TextKind kind, const std::string& text) override
+    {
+        if (kind == TextKind::Message)
+            m_observer.ItemMessage(m_index, text);
+        else
+            m_observer.ItemStatus(m_index, text);
+    }
+    bool CancelRequested() override { return m_stop.load(); }
+
+private:
+    int m_index;
+    RunObserver& m_observer;
+    const std::atomic<bool>& m_stop;
+};
+
+OverwritePolicy InitialPolicy(const RunSettings& settings)
+{
+    if (settings.overwrite)
+        return OverwritePolicy::OverwriteAll;
+    return settings.skipExisting ? OverwritePolicy::SkipAll : OverwritePolicy::Ask;
+}
+
+// The media time the item's output should last, in ms: the input's duration as inspected,
+// limited by the range (as FillOptions corrected it); 0 when unknown.
+std::int32_t ExpectedMs(const ConversionItem& item)
+{
+    const std::int32_t length = item.inputInfo.DurationMs();
+    if (length <= 0)
+        return 0;
+    if ((item.flags & kItemRange) == 0)
+        return length;
+    const std::int32_t start = std::clamp(item.rangeStart, 0, length);
+    const std::int32_t end = std::clamp(item.rangeEnd, start, length);
+    return end - start;
+}
+
+}  // namespace
+
+ConversionRun::ConversionRun(ConversionEngine& engine, std::vector<ConversionItem*> items,
+                             RunSettings settings, RunObserver& observer)
+    : m_engine(engine),
+      m_items(std::move(items)),
+      m_settings(std::move(settings)),
+      m_observer(observer),
+      m_threadFactory([](std::function<void()> body) { return std::thread(std::move(body)); }),
+      m_done(m_items.size(), false),
+      m_policy(InitialPolicy(m_settings))
+{
+}
+
+ConversionRun::~ConversionRun()
+{
+    Stop();
+    Wait();
+}
+
+std::string ConversionRun::OutputPathFor(const std::string& inputPath, const std::string& folder,
+                                         bool sameAsInput, const std::string& extension)
+{
+    std::string directory;
+    if (sameAsInput) {
+        directory = FolderPrefix(inputPath);
+        if (directory.empty())
+            directory = ".";
+    } else if (!folder.empty()) {
+        directory = folder;
+    } else {
+        return {};
+    }
+    if (directory.back() != '/')
+        directory += '/';
+    return directory + StemOf(inputPath) + extension;
+}
+
+std::string ConversionRun::ShortOutputText(const ConversionItem& item)
+{
+    if (!item.ShortOutput())
+        return {};
+    return "The output \"" + FileNameOf(item.outputPath) + "\" lasts " +
+           FormatTime(item.shortOutputMs) + ", less than the expected " +
+           FormatTime(item.expectedOutputMs) + "; the input may end early.";
+}
+
+void ConversionRun::Prepare()
+{
+    const std::string extension =
+        m_settings.preset != nullptr ? std::string(m_settings.preset->format().Extension()) : "";
+    for (ConversionItem* item : m_items) {
+        item->outputPath = OutputPathFor(item->inputPath, m_settings.outputFolder,
+                                         m_settings.sameAsInput, extension);
+        item->preset = m_settings.preset;
+        item->state = ItemState::Waiting;
+        item->shortOutputMs = 0;
+        item->expectedOutputMs = 0;
+    }
+    m_current.store(-1);
+    m_stop.store(false);
+    std::lock_guard lock(m_mutex);
+    m_next = 0;
+    m_done.assign(m_items.size(), false);
+    m_policy = InitialPolicy(m_settings);
+    m_checked = false;
+    m_refusals.clear();
+}
+
+bool ConversionRun::Start()
+{
+    int jobs = std::max(1, m_settings.jobs);
+    if (jobs > 1 && !m_engine.IsReentrant())
+        jobs = 1;  // an engine that must be reloaded for each call converts one item at a time
+    jobs = std::min<int>(jobs, std::max<std::size_t>(1, m_items.size()));
+    m_workers.reserve(m_workers.size() + static_cast<std::size_t>(jobs));
+    {
+        std::lock_guard lock(m_mutex);
+        m_running = 1;  // this call's share
+    }
+    int started = 0;
+    for (int i = 0; i < jobs; ++i) {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_running;
+        }
+        try {
+            m_workers.push_back(m_threadFactory([this] { Work(); }));
+            ++started;
+        } catch (const std::exception&) {
+            // The workers that did start take every item between them.
+            std::lock_guard lock(m_mutex);
+            --m_running;
+            break;
+        }
+    }
+    Leave(started > 0);
+    return started > 0;
+}
+
+void ConversionRun::Leave(bool report)
+{
+    bool last = false;
+    {
+        std::lock_guard lock(m_mutex);
+        last = --m_running == 0;
+    }
+    if (!last)
+        return;
+    m_ended.notify_all();
+    if (report)
+        m_observer.RunEnded();
+}
+
+void ConversionRun::Wait()
+{
+    for (std::thread& worker : m_workers) {
+        if (worker.joinable())
+            worker.join();
+    }
+    m_workers.clear();
+}
+
+bool ConversionRun::WaitForEnd(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_mutex);
+    return m_ended.wait_for(lock, limit, [this] { return m_running == 0; });
+}
+
+void ConversionRun::CheckOutputsLocked()
+{
+    if (m_checked)
+        return;
+    m_checked = true;
+    m_refusals = OutputRefusals(m_items);
+}
+
+void ConversionRun::Work()
+{
+    while (true) {
+        int index = -1;
+        {
+            std::lock_guard lock(m_mutex);
+            CheckOutputsLocked();
+            if (m_stop.load() || m_next >= static_cast<int>(m_items.size()))
+                break;
+            index = m_next++;
+        }
+        Convert(index);
+        {
+            std::lock_guard lock(m_mutex);
+            m_done[static_cast<std::size_t>(index)] = true;
+        }
+        m_itemDone.notify_all();
+    }
+    Leave(true);
+}
+
+void ConversionRun::WaitForEarlierSameOutput(int index)
+{
+    const std::string& output = m_items[static_cast<std::size_t>(index)]->outputPath;
+    std::unique_lock lock(m_mutex);
+    m_itemDone.wait(lock, [&] {
+        for (int j = 0; j < index; ++j) {
+            if (!m_done[static_cast<std::size_t>(j)] &&
+                m_items[static_cast<std::size_t>(j)]->outputPath == output)
+                return false;
+        }
+        return true;
+    });
+}
+
+bool ConversionRun::CheckOutput(int index)
+{
+    ConversionItem& item = *m_items[static_cast<std::size_t>(index)];
+    if (!Exists(item.outputPath))
+        return true;
+    // One question at a time; the policy is read and changed only here.
+    std::lock_guard question(m_questionMutex);
+    switch (m_policy) {
+        case OverwritePolicy::OverwriteAll:
+            return true;
+        case OverwritePolicy::SkipAll:
+            return false;
+        case OverwritePolicy::Ask:
+            break;
+    }
+    switch (m_observer.AskOverwrite(index, FileNameOf(item.outputPath))) {
+        case OverwriteAnswer::Yes:
+            return true;
+        case OverwriteAnswer::YesToAll:
+            m_policy = OverwritePolicy::OverwriteAll;
+            return true;
+        case OverwriteAnswer::No:
+            return false;
+        case OverwriteAnswer::NoToAll:
+        case OverwriteAnswer::Cancel:
+            m_policy = OverwritePolicy::SkipAll;
+            return false;
+    }
+    return false;
+}
+
+void ConversionRun::Convert(int index)
+{
+    ConversionItem& item = *m_items[static_cast<std::size_t>(index)];
+    std::string refusal;
+    {
+        std::lock_guard lock(m_mutex);
+        refusal = m_refusals[static_cast<std::size_t>(index)];
+    }
+    if (refusal.empty())
+        WaitForEarlierSameOutput(index);
+    if (m_stop.load())
+        return;  // stays Waiting
+
+    if (!refusal.empty()) {
+        item.state = ItemState::Error;
+        m_observer.ItemStatus(index, refusal);
+        m_observer.ItemFinished(index, item.state);
+        return;
+    }
+    if (!CheckOutput(index)) {
+        item.state = ItemState::Skipped;
+        m_observer.ItemFinished(index, item.state);
+        return;
+    }
+
+    int expected = -1;
+    m_current.compare_exchange_strong(expected, index);
+    m_observer.ItemStarted(index);
+    EngineOptions options;
+    FillOptions(item, options);  // the engine decides, also when filling stopped early
+    ItemSink sink(index, m_observer, m_stop);
+    const int result = m_engine.Convert(BuildArgumentLine(options), &sink);
+    item.state = result == 0 ? ItemState::Converted : ItemState::Error;
+    if (item.state == ItemState::Converted)
+        MeasureOutput(item);
+    expected = index;
+    m_current.compare_exchange_strong(expected, -1);
+    m_observer.ItemFinished(index, item.state);
+}
+
+void ConversionRun::MeasureOutput(ConversionItem& item)
+{
+    // The engine reads the finished file back (302): that measures what was written, whatever
+    // the progress reports said along the way.
+    const std::int32_t expected = ExpectedMs(item);
+    if (expected <= 0)
+        return;
+    struct stat output {};
+    if (stat(item.outputPath.c_str(), &output) != 0)
+        return;
+    if ((item.flags & kItemSizeLimit) != 0 && item.sizeLimit > 0 &&
+        output.st_size >= item.sizeLimit)
+        return;  // the limit ended it, as asked
+    MediaInfo info;
+    if (Inspect(m_engine, item.outputPath, info) != 1)
+        return;
+    const std::int64_t measured = info.DurationMs();
+    if (measured <= 0 || measured * 10 >= static_cast<std::int64_t>(expected) * 9)
+        return;  // 0: a length the engine cannot tell
+    item.shortOutputMs = static_cast<std::int32_t>(measured);
+    item.expectedOutputMs = expected;
+}
+
+}  // namespace pellumar

@@ -1,0 +1,107 @@
+#include "core/engine/ItemOptions.h"
+
+#include <sys/stat.h>
+
+#include "core/catalog/OutputFormat.h"
+#include "core/engine/ConversionItem.h"
+#include "core/engine/EngineOptions.h"
+#include "core/engine/PresetOptions.h"
+
+namespace pellumar {
+
+namespace {
+
+bool FileExists(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0;
+}
+
+std::int32_t EvenCrop(std::int32_t value)
+{
+    return value <= 0 ? 0 : value & ~1;
+}
+
+}  // namespace
+
+bool FillOptions(ConversionItem& item, EngineOptions& options)
+{
+    options.Reset();
+    if (!FileExists(item.inputPath))
+        return false;
+    options.inputPath = item.inputPath;
+    const MediaInfo& input = item.inputInfo;
+    const std::int32_t length = input.DurationMs();
+
+    if (input.AudioStreams().size() > 1 || input.VideoStreams().size() > 1) {
+        options.map1Input = 0;
+        options.map1Stream = input.SelectedVideoIndex();
+        options.map2Input = 0;
+        options.map2Stream = input.SelectedAudioIndex();
+    }
+
+    if ((item.flags & kItemRange) != 0) {
+        if (item.rangeStart <= 0 || item.rangeStart >= length)
+            item.rangeStart = 0;
+        if (item.rangeStart > 0)
+            options.start = item.rangeStart;
+        if (item.rangeEnd <= 0 || item.rangeEnd > length)
+            item.rangeEnd = length;
+        if (item.rangeEnd < length)
+            options.duration = item.rangeEnd - item.rangeStart;
+    }
+
+    if ((item.flags & kItemSizeLimit) != 0 && item.sizeLimit > 0)
+        options.sizeLimit = item.sizeLimit;
+
+    if ((item.flags & kItemCrop) != 0) {
+        item.cropLeft = EvenCrop(item.cropLeft);
+        item.cropTop = EvenCrop(item.cropTop);
+        item.cropRight = EvenCrop(item.cropRight);
+        item.cropBottom = EvenCrop(item.cropBottom);
+        if (item.cropLeft > 0 || item.cropTop > 0 || item.cropRight > 0 || item.cropBottom > 0) {
+            options.cropLeft = item.cropLeft;
+            options.cropTop = item.cropTop;
+            options.cropRight = item.cropRight;
+            options.cropBottom = item.cropBottom;
+        }
+    }
+
+    const bool replacement =
+        (item.flags & kItemReplacementAudio) != 0 && FileExists(item.audioPath);
+    if (replacement) {
+        options.audioInputPath = item.audioPath;
+        options.map1Input = 0;
+        options.map1Stream = input.SelectedVideoIndex();
+        options.map2Input = 1;
+        options.map2Stream = item.audioInfo.SelectedAudioIndex();
+        // A longer replacement track must not make the output outlast the picture.
+        if (options.duration <= 0)
+            options.duration = length - options.start;
+    }
+
+    if ((item.flags & kItemWriteTags) != 0) {
+        options.title = item.title;
+        options.author = item.author;
+        options.copyright = item.copyright;
+        options.comment = item.comment;
+        options.album = item.album;
+        options.year = item.year;
+        options.track = item.track;
+    }
+
+    if (item.preset == nullptr)
+        return false;
+    const std::optional<VideoStreamValues> video = input.SelectedVideoValues();
+    const std::optional<AudioStreamValues> audio =
+        replacement ? item.audioInfo.SelectedAudioValues() : input.SelectedAudioValues();
+    if (!ApplyPresetToOptions(options, *item.preset, video ? &*video : nullptr,
+                              audio ? &*audio : nullptr))
+        return false;
+
+    options.outputPath = item.outputPath;
+    options.overwrite = true;
+    return true;
+}
+
+}  // namespace pellumar

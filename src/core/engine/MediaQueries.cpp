@@ -1,0 +1,60 @@
+#include "core/engine/MediaQueries.h"
+
+#include <cstdint>
+#include <filesystem>
+
+#include "core/engine/ArgumentBuilder.h"
+#include "core/engine/ConversionEngine.h"
+#include "core/engine/EngineOptions.h"
+#include "core/engine/MediaInfo.h"
+#include "kestrum/KestrumApi.h"
+
+namespace pellumar {
+
+int Inspect(ConversionEngine& engine, const std::string& path, MediaInfo& info)
+{
+    if (!engine.Prepare())
+        return -1;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return 0;
+    info.Reset();
+    const int result = engine.Call(KESTRUM_MEDIA_INFO, const_cast<char*>(path.c_str()),
+                                   reinterpret_cast<intptr_t>(&info.Block()));
+    if (result != 0) {
+        info.Reset();
+        return 0;
+    }
+    info.IndexStreams();
+    return 1;
+}
+
+int Recognise(ConversionEngine& engine, const std::string& path)
+{
+    if (!engine.Prepare())
+        return -1;
+    std::int32_t flags = 0;
+    if (engine.Call(KESTRUM_RECOGNISE, const_cast<char*>(path.c_str()),
+                    reinterpret_cast<intptr_t>(&flags)) != 0)
+        return 0;
+    return flags;
+}
+
+int Snapshot(ConversionEngine& engine, const std::string& inputPath, const std::string& imagePath,
+             int startMs)
+{
+    if (!engine.Prepare())
+        return -1;
+    EngineOptions options;
+    options.inputPath = inputPath;
+    options.start = startMs;
+    options.duration = 1000;
+    options.containerFormat = "image2";
+    options.frameRateNum = 1;
+    options.frameRateDen = 1;
+    options.overwrite = true;
+    options.outputPath = imagePath;
+    return engine.Convert(BuildArgumentLine(options), nullptr);
+}
+
+}  // namespace pellumar

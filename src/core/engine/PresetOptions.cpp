@@ -1,0 +1,51 @@
+#include "core/engine/PresetOptions.h"
+
+#include "core/catalog/OutputFormat.h"
+#include "core/catalog/Preset.h"
+#include "core/engine/EngineOptions.h"
+
+namespace pellumar {
+
+bool ApplyPresetToOptions(EngineOptions& options, const Preset& preset,
+                          const VideoStreamValues* video, const AudioStreamValues* audio)
+{
+    const PresetSettings r = preset.format().FillSettings(preset, video, audio);
+    if (!r.name.empty())
+        options.containerFormat = r.name.str();
+
+    if ((r.flags & kFormatHasAudio) != 0 && (r.flags & kAudioDisabled) == 0) {
+        if (!r.audioKey.empty())
+            options.audioCodec = r.audioKey.str();
+        if (r.channels > 0)
+            options.channels = r.channels;
+        if (r.sampleRate > 0)
+            options.sampleRate = r.sampleRate;
+        if (r.audioBitRate > 0)
+            options.audioBitRate = r.audioBitRate;
+    } else {
+        options.audioDisabled = true;
+    }
+
+    if ((r.flags & kFormatHasVideo) != 0 && (r.flags & kVideoDisabled) == 0) {
+        if (!r.videoKey.empty())
+            options.videoCodec = r.videoKey.str();
+        if (r.width > 0 && r.height > 0) {
+            options.width = r.width;
+            options.height = r.height;
+        }
+        if (r.frameRateNum > 0 && r.frameRateDen > 0) {
+            options.frameRateNum = r.frameRateNum;
+            options.frameRateDen = r.frameRateDen;
+        }
+        if (r.videoBitRate > 0)
+            options.videoBitRate = r.videoBitRate;
+    } else {
+        options.videoDisabled = true;
+    }
+
+    if (preset.format().PixelFormat() >= 0)
+        options.pixelFormat = preset.format().PixelFormat();
+    return true;
+}
+
+}  // namespace pellumar

@@ -1,0 +1,104 @@
+#include "core/input/InputPaths.h"
+
+#include <sys/stat.h>
+
+#include <set>
+
+#include "core/engine/ConversionItem.h"
+#include "core/engine/MediaQueries.h"
+#include "core/input/Playlist.h"
+#include "core/input/ScanFolder.h"
+#include "kestrum/KestrumApi.h"
+
+namespace pellumar {
+
+namespace {
+
+class Expander {
+public:
+    Expander(const std::string& filter, bool includeSubfolders, const std::atomic<bool>* stop)
+        : m_filter(filter), m_subfolders(includeSubfolders), m_stop(stop)
+    {
+    }
+
+    bool Stopped() const { return m_stop != nullptr && m_stop->load(); }
+
+    // A path given directly: a folder is scanned, a playlist opened, a file taken.
+    void Add(const std::string& path)
+    {
+        struct stat info {};
+        if (Stopped() || path.empty() || stat(path.c_str(), &info) != 0)
+            return;  // names nothing
+        if (S_ISDIR(info.st_mode)) {
+            ScanFolder(
+                path, m_filter, m_subfolders,
+                [this](const std::string& file) {
+                    AddFile(file);
+                    return 1;
+                },
+                m_stop);
+            return;
+        }
+        AddFile(path);
+    }
+
+    std::vector<std::string> Take() { return std::move(m_files); }
+
+private:
+    void AddFile(const std::string& path)
+    {
+        if (!IsPlaylist(path)) {
+            m_files.push_back(path);
+            return;
+        }
+        char* resolved = realpath(path.c_str(), nullptr);
+        const std::string key = resolved != nullptr ? resolved : path;
+        std::free(resolved);
+        if (!m_playlists.insert(key).second)
+            return;  // opened already
+        const auto playlist = CreatePlaylistForPath(path);
+        if (!playlist || !playlist->Load(path))
+            return;
+        for (const std::string& entry : playlist->Entries())
+            AddEntry(ResolvePlaylistEntry(path, entry));
+    }
+
+    // A playlist's entry is a plain file: a playlist named there is not opened and a folder
+    // is not scanned (a folder is passed over, as it is no file).
+    void AddEntry(const std::string& path)
+    {
+        struct stat info {};
+        if (Stopped() || path.empty() || stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+            return;
+        m_files.push_back(path);
+    }
+
+    std::string m_filter;
+    bool m_subfolders;
+    const std::atomic<bool>* m_stop;
+    std::vector<std::string> m_files;
+    std::set<std::string> m_playlists;
+};
+
+}  // namespace
+
+std::vector<std::string> ExpandInputPaths(const std::vector<std::string>& paths,
+                                          const std::string& filter, bool includeSubfolders,
+                                          const std::atomic<bool>* stop)
+{
+    Expander expander(filter, includeSubfolders, stop);
+    for (const std::string& path : paths)
+        expander.Add(path);
+    return expander.Take();
+}
+
+bool MakeItem(ConversionEngine& engine, const std::string& path, ConversionItem& item)
+{
+    const int flags = Recognise(engine, path);
+    if (flags <= 0 || (flags & KESTRUM_USABLE_AS_INPUT) == 0)
+        return false;
+    item.Reset();
+    return item.InspectInput(engine, path) == 1;
+}
+
+}  // namespace pellumar

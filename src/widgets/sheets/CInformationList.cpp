@@ -1,0 +1,55 @@
+#include "widgets/sheets/CInformationList.h"
+
+#include <QHeaderView>
+
+#include "core/engine/InformationRows.h"
+#include "widgets/ui/UiResources.h"
+
+namespace pellumar {
+
+CInformationList::CInformationList(QWidget* parent) : QTreeWidget(parent)
+{
+    setColumnCount(2);
+    // The two columns have no headings, so no header row is shown.
+    setHeaderHidden(true);
+    header()->setStretchLastSection(true);
+    setColumnWidth(0, kNameWidth);
+    setRootIsDecorated(false);
+    setIndentation(0);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAllColumnsShowFocus(true);
+}
+
+void CInformationList::SetRows(const std::vector<std::pair<std::string, std::string>>& rows)
+{
+    clear();
+    const QBrush face = palette().brush(QPalette::Button);
+    const QFont& bold = UiResources::Instance().BoldFont();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (const auto& [name, value] : rows) {
+        auto* item = new QTreeWidgetItem(
+            QStringList{QString::fromStdString(name), QString::fromStdString(value)});
+        if (IsHeadingRow(static_cast<int>(items.size()))) {
+            for (int column = 0; column < 2; ++column) {
+                item->setFont(column, bold);
+                item->setBackground(column, face);
+            }
+        }
+        items.push_back(item);
+    }
+    addTopLevelItems(items);
+    if (topLevelItemCount() > 0)
+        scrollToItem(topLevelItem(0));
+}
+
+void CInformationList::SetInfo(const MediaInfo& info)
+{
+    SetRows(InformationRows(info));
+}
+
+}  // namespace pellumar

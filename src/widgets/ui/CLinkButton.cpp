@@ -1,0 +1,68 @@
+#include "widgets/ui/CLinkButton.h"
+
+#include <QDesktopServices>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+#include <QUrl>
+
+namespace pellumar {
+
+CLinkButton::CLinkButton(const QString& text, QWidget* parent) : QAbstractButton(parent)
+{
+    setText(text);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    QFont underlined = font();
+    underlined.setUnderline(true);
+    setFont(underlined);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, &CLinkButton::OnClicked);
+}
+
+QSize CLinkButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 8, metrics.height() + 4};
+}
+
+void CLinkButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    painter.setFont(font());
+    painter.setPen(m_hovered ? QColor(255, 0, 0) : QColor(0, 0, 255));
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rect().adjusted(1, 1, -1, -1);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+    }
+}
+
+void CLinkButton::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void CLinkButton::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void CLinkButton::OnClicked()
+{
+    if (m_address.isEmpty()) {
+        Q_EMIT Command();
+        return;
+    }
+    const bool opened = QDesktopServices::openUrl(QUrl(m_address));
+    Q_EMIT AddressOpened(m_address, opened);
+}
+
+}  // namespace pellumar

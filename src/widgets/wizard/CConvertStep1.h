@@ -1,0 +1,164 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/engine/ConversionItem.h"
+#include "widgets/player/ListPlayerObserver.h"
+#include "widgets/ui/FileList.h"
+#include "widgets/ui/UiResources.h"
+#include "widgets/wizard/CSplitPropertyPageEx.h"
+
+class QAction;
+class QContextMenuEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QIcon;
+class QKeySequence;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+
+namespace pellumar {
+
+class CPlayerWnd;
+class ConverterApp;
+class InputAdder;
+
+// The input list page: one row per input file, each row owning its ConversionItem, with the
+// file's name, length and folder. Files come from the Add Files and Add Folder dialogs, from
+// drops of local files and folders, and from the wizard (the command line's paths).
+//
+// Every addition goes through an InputAdder, so the window stays responsive: rows are appended
+// as the engine accepts the files, in the order of the paths, while a progress row with a
+// Cancel button shows under the list; rows that have arrived stay when the add is cancelled.
+// Next is disabled while an add runs, so that the later pages never start on half a list.
+//
+// Commands (one QAction each, with its key anywhere in the page, on the toolbar and in the
+// list's context menu "_Step1_"): Add Files (Insert), Add Folder (Shift+Insert), Delete (Del,
+// needs a selected row), Clear (Ctrl+Del, needs a row). A disabled command does nothing,
+// however it is given. Clicking a heading sorts the rows by that column (see SortBy).
+//
+// The player panel beside the list follows the first selected row: "Preview" (Ctrl+P, also a
+// double click on the row) plays the input with the row's crop and replacement audio, "&Play
+// Input" plays it as it is; the playing row shows a playing or paused picture. A row's item is
+// taken from the player before the row goes. Leaving the page or hiding the panel stops the
+// playback.
+//
+// Threads: user-interface thread only.
+class CConvertStep1 : public CSplitPropertyPageEx {
+    Q_OBJECT
+
+public:
+    enum Column { kFileColumn, kLengthColumn, kFolderColumn };
+    using SortDirection = FileListSort::Direction;
+
+    explicit CConvertStep1(ConverterApp& app, QWidget* parent = nullptr);
+    // Cancels a running add and waits for its worker threads, lets the player go of its item;
+    // the rows free their items.
+    ~CConvertStep1() override;
+
+    // Adds `paths` in order: a folder is scanned with the default file filter of the settings
+    // (into its subfolders with `includeSubfolders`), a playlist adds its entries, a file is
+    // added when the engine accepts it. Returns at once; the rows follow (see AddingFinished).
+    void AddPaths(const std::vector<std::string>& paths, bool includeSubfolders);
+
+    // The rows' items in list order; the rows keep owning them.
+    std::vector<ConversionItem*> Items() const;
+    // True while an add is running or waiting.
+    bool Adding() const;
+    // Stops the running and waiting adds; the rows that have arrived stay.
+    void CancelAdding();
+
+    // Back disabled, Next enabled (unless an add runs) and labelled "&Next >".
+    void OnSetActive() override;
+    // Stops the playback.
+    void OnKillActive() override;
+
+    // The commands, as their actions run them.
+    void AddFiles();
+    void AddFolder();
+    void DeleteSelected();
+    void ClearAll();
+    // A click on heading `column`: the first click sorts ascending; clicking the sort column
+    // again flips the direction, another column keeps it. Names and folders compare without
+    // regard to case, lengths compare equal (the rows keep their order but the arrow moves);
+    // the sort is stable. Rows added later are appended unsorted.
+    void SortBy(int column);
+    // Enables every command by its rule.
+    void UpdateCommands() override;
+
+    int SortColumn() const { return m_sort.Column(); }
+    SortDirection Direction() const { return m_sort.CurrentDirection(); }
+
+    // The page's parts, for the wizard and for tests.
+    QTreeWidget* List() const { return m_list; }
+    QMenu* ContextMenu() const { return m_menu; }
+    QAction* AddFilesAction() const { return m_addFiles; }
+    QAction* AddFolderAction() const { return m_addFolder; }
+    QAction* DeleteAction() const { return m_delete; }
+    QAction* ClearAction() const { return m_clear; }
+    QAction* PreviewAction() const { return m_preview; }
+    QAction* PlayInputAction() const { return m_playInput; }
+    CPlayerWnd* Player() const { return m_player; }
+    // The state picture of row `row`: playing or paused while the player plays its item.
+    std::optional<UiResources::Picture> RowPicture(int row) const;
+    QWidget* ProgressRow() const { return m_progressRow; }
+    QLabel* ProgressLabel() const { return m_progressLabel; }
+    QProgressBar* ProgressBar() const { return m_progressBar; }
+    QPushButton* CancelButton() const { return m_cancel; }
+
+Q_SIGNALS:
+    // No add is running or waiting any more.
+    void AddingFinished();
+
+protected:
+    // A right click outside the list is left to the wizard.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void OnPanelHidden() override;
+
+private:
+    void BuildList();
+    void BuildProgressRow();
+    void StartAdding(std::vector<std::string> paths, std::string filter, bool includeSubfolders);
+    void OnItemReady(const std::shared_ptr<ConversionItem>& item);
+    void OnProgress(int done, int total);
+    void OnAddsEnded();
+    void RefreshHeading();
+    void UpdateWizardButtons();
+    // The player follows the first selected row.
+    void OnSelectionChanged();
+    // Takes `rows` out of the list and frees them with their items, the player's first.
+    void RemoveRows(const QList<QTreeWidgetItem*>& rows);
+    ConversionItem* FirstSelectedItem() const;
+
+    ConverterApp& m_app;
+    std::unique_ptr<InputAdder> m_adder;
+
+    QTreeWidget* m_list = nullptr;
+    QMenu* m_menu = nullptr;
+    QAction* m_addFiles = nullptr;
+    QAction* m_addFolder = nullptr;
+    QAction* m_delete = nullptr;
+    QAction* m_clear = nullptr;
+    QAction* m_preview = nullptr;
+    QAction* m_playInput = nullptr;
+    CPlayerWnd* m_player = nullptr;
+    std::unique_ptr<ListPlayerObserver> m_playerObserver;
+    QWidget* m_progressRow = nullptr;
+    QLabel* m_progressLabel = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QPushButton* m_cancel = nullptr;
+
+    FileListSort m_sort;
+};
+
+}  // namespace pellumar

@@ -1,0 +1,514 @@
+#include "widgets/wizard/CConvertStep2.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <initializer_list>
+
+#include "core/app/ConverterApp.h"
+#include "core/base/AppIdentity.h"
+#include "core/base/PathText.h"
+#include "core/catalog/MediaCatalogue.h"
+#include "core/catalog/PresetText.h"
+#include "widgets/shell/CFolderPicker.h"
+#include "widgets/ui/FolderComboBox.h"
+#include "widgets/ui/TwoColumnComboBox.h"
+#include "widgets/ui/UiResources.h"
+#include "widgets/wizard/CPropertySheetEx2.h"
+
+namespace pellumar {
+
+namespace {
+
+// Where the second column of each list starts.
+constexpr int kFavoriteColumn = 184;
+constexpr int kFormatColumn = 124;
+constexpr int kPresetColumn = 240;
+
+bool InRange(int index, std::size_t size)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < size;
+}
+
+Preset* ItemPreset(const QComboBox* list, int position)
+{
+    if (position < 0 || position >= list->count())
+        return nullptr;
+    return static_cast<Preset*>(list->itemData(position).value<void*>());
+}
+
+// Makes `position` the list's selection (none when out of range) without reporting it.
+void Select(QComboBox* list, int position)
+{
+    const QSignalBlocker blocker(list);
+    list->setCurrentIndex(position >= 0 && position < list->count() ? position : -1);
+}
+
+void SetSummaryText(QLineEdit* field, const std::string& text)
+{
+    field->setText(QString::fromStdString(text));
+    field->setCursorPosition(0);
+}
+
+}  // namespace
+
+CConvertStep2::CConvertStep2(ConverterApp& app, QWidget* parent)
+    : CPropertyPageEx2(tr("Output Settings"), tr("Select output folder and set output format"),
+                       parent),
+      m_app(app),
+      m_catalogue(app.Catalogue())
+{
+    BuildControls();
+    Restore();
+}
+
+CConvertStep2::~CConvertStep2()
+{
+    // The children outlive this destructor; their last signals must not reach the page.
+    for (QObject* sender : std::initializer_list<QObject*>{m_tabs, m_favorites, m_formats,
+                                                           m_presets, m_sameAsInput}) {
+        sender->disconnect(this);
+    }
+    AppSettings& settings = m_app.Settings();
+    settings.group = m_tab;
+    if (m_tab == kFavoritesTab) {
+        settings.preset = m_favoritePosition;
+    } else {
+        settings.format = m_formatPosition;
+        settings.preset = m_presetPosition;
+    }
+}
+
+void CConvertStep2::BuildControls()
+{
+    const UiResources& ui = UiResources::Instance();
+
+    auto* folderLabel = new QLabel(tr("Output Folder:"), this);
+    folderLabel->setFont(ui.BoldFont());
+    m_folder = new FolderComboBox(this);
+    m_folder->setObjectName(QStringLiteral("outputFolder"));
+    folderLabel->setBuddy(m_folder);
+    m_browse = new QPushButton(tr("Browse..."), this);
+    m_browse->setAutoDefault(false);
+    m_sameAsInput = new QCheckBox(tr("Same as input folder"), this);
+    m_overwrite = new QCheckBox(tr("Overwrite existing files"), this);
+
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(m_folder, 1);
+    folderRow->addWidget(m_browse);
+    auto* flagRow = new QHBoxLayout;
+    flagRow->setSpacing(24);
+    flagRow->addWidget(m_sameAsInput);
+    flagRow->addWidget(m_overwrite);
+    flagRow->addStretch(1);
+
+    // One tab per category after "Favorites"; the format pane moves into the current tab.
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("formatTabs"));
+    m_tabs->tabBar()->setFont(ui.BoldFont());
+    m_tabs->setDocumentMode(false);
+    const auto addTab = [this](const QString& name) {
+        auto* tab = new QWidget;
+        auto* layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(10, 10, 10, 10);
+        m_tabs->addTab(tab, name);
+    };
+    addTab(tr("Favorites"));
+    for (const auto& group : m_catalogue.Groups())
+        addTab(ToQString(group->Name()));
+    m_formatPane = BuildFormatPane();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 0);
+    layout->setSpacing(6);
+    layout->addWidget(folderLabel);
+    layout->addLayout(folderRow);
+    layout->addLayout(flagRow);
+    layout->addSpacing(10);
+    layout->addWidget(m_tabs, 1);
+
+    connect(m_browse, &QPushButton::clicked, this, &CConvertStep2::Browse);
+    connect(m_sameAsInput, &QCheckBox::toggled, this, &CConvertStep2::UpdateFolderControls);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &CConvertStep2::ApplyTab);
+}
+
+QWidget* CConvertStep2::BuildFormatPane()
+{
+    const UiResources& ui = UiResources::Instance();
+    auto* pane = new QWidget;
+
+    auto* formatLabel = new QLabel(tr("Output Format:"), pane);
+    formatLabel->setFont(ui.BoldFont());
+
+    using Colour = TwoColumnDelegate::SecondColour;
+    m_favorites = new TwoColumnComboBox(kFavoriteColumn, Colour::Text, pane);
+    m_favorites->setObjectName(QStringLiteral("favoriteList"));
+    m_formats = new TwoColumnComboBox(kFormatColumn, Colour::DarkShadow, pane);
+    m_formats->setObjectName(QStringLiteral("formatList"));
+    m_formats->setToolTip(tr("Select Output File Format"));
+    m_presets = new TwoColumnComboBox(kPresetColumn, Colour::DarkShadow, pane);
+    m_presets->setObjectName(QStringLiteral("presetList"));
+    m_presets->setToolTip(tr("Select Preset for Format Settings"));
+    formatLabel->setBuddy(m_formats);
+
+    // "+ Favorite" and "- Favorite" share one place; the place stays when both are hidden.
+    m_addFavorite = new QPushButton(tr("+ Favorite"), pane);
+    m_addFavorite->setToolTip(tr("Add to Favorites"));
+    m_removeFavorite = new QPushButton(tr("- Favorite"), pane);
+    m_removeFavorite->setToolTip(tr("Remove from Favorites"));
+    auto* favoritePlace = new QGridLayout;
+    favoritePlace->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton* button : {m_addFavorite, m_removeFavorite}) {
+        button->setAutoDefault(false);
+        QSizePolicy policy = button->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(policy);
+        favoritePlace->addWidget(button, 0, 0);
+    }
+
+    auto* listRow = new QHBoxLayout;
+    listRow->addWidget(m_favorites, 1);
+    listRow->addWidget(m_formats, 2);
+    listRow->addWidget(m_presets, 3);
+    listRow->addLayout(favoritePlace);
+
+    auto* settings = new QGroupBox(tr("Settings"), pane);
+    settings->setObjectName(QStringLiteral("settingsGroup"));
+    m_formatText = new QLineEdit(settings);
+    m_videoText = new QLineEdit(settings);
+    m_audioText = new QLineEdit(settings);
+    for (QLineEdit* field : {m_formatText, m_videoText, m_audioText}) {
+        field->setReadOnly(true);
+        field->setFocusPolicy(Qt::ClickFocus);
+    }
+    m_videoLabel = new QLabel(tr("Video:"), settings);
+    m_audioLabel = new QLabel(tr("Audio:"), settings);
+    auto* summary = new QFormLayout(settings);
+    summary->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    summary->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    summary->addRow(tr("Format:"), m_formatText);
+    summary->addRow(m_videoLabel, m_videoText);
+    summary->addRow(m_audioLabel, m_audioText);
+
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(formatLabel);
+    layout->addLayout(listRow);
+    layout->addSpacing(8);
+    layout->addWidget(settings);
+    layout->addStretch(1);
+
+    connect(m_favorites, &QComboBox::currentIndexChanged, this, &CConvertStep2::FavoriteChosen);
+    connect(m_formats, &QComboBox::currentIndexChanged, this, &CConvertStep2::FormatChosen);
+    connect(m_presets, &QComboBox::currentIndexChanged, this, &CConvertStep2::PresetChosen);
+    connect(m_addFavorite, &QPushButton::clicked, this, [this] { SetFavorite(true); });
+    connect(m_removeFavorite, &QPushButton::clicked, this, [this] { SetFavorite(false); });
+    return pane;
+}
+
+void CConvertStep2::Restore()
+{
+    const AppSettings& settings = m_app.Settings();
+
+    // The most recent output folder is shown; an empty list leaves the box empty.
+    m_folder->SetRecentList(&settings.recentFolders);
+    if (m_folder->count() > 0)
+        m_folder->setCurrentIndex(0);
+    m_sameAsInput->setChecked(settings.sameAsInput);
+    m_overwrite->setChecked(settings.overwrite);
+    UpdateFolderControls();
+
+    FillFavorites(nullptr);
+
+    int tab = settings.group;
+    if (!InRange(tab, static_cast<std::size_t>(m_tabs->count())))
+        tab = m_catalogue.DefaultGroup() + 1;  // the default category's tab
+    if (!InRange(tab, static_cast<std::size_t>(m_tabs->count())))
+        tab = kFavoritesTab;
+    {
+        const QSignalBlocker blocker(m_tabs);
+        m_tabs->setCurrentIndex(tab);
+    }
+    ApplyTab(tab);
+
+    if (m_tab == kFavoritesTab) {
+        const int position =
+            InRange(settings.preset, static_cast<std::size_t>(m_favorites->count()))
+                ? settings.preset
+                : 0;
+        Select(m_favorites, position);
+        FavoriteChosen(m_favorites->currentIndex());
+        return;
+    }
+
+    const std::size_t formatCount = m_group->Formats().size();
+    int format = settings.format;
+    if (!InRange(format, formatCount))
+        format = InRange(m_group->DefaultFormat(), formatCount) ? m_group->DefaultFormat() : 0;
+    Select(m_formats, format);
+    FormatChosen(m_formats->currentIndex());
+
+    // A stored "Custom" position gives the default preset: the Custom settings are not kept
+    // from one run of the program to the next, so the position no longer means what it did.
+    int preset = settings.preset;
+    if (!InRange(preset, static_cast<std::size_t>(m_presets->count())) ||
+        preset == m_format->CustomPosition()) {
+        preset = DefaultPresetPosition();
+    }
+    Select(m_presets, preset);
+    PresetChosen(m_presets->currentIndex());
+}
+
+void CConvertStep2::ApplyTab(int tab)
+{
+    if (!InRange(tab, static_cast<std::size_t>(m_tabs->count())))
+        return;
+    m_tab = tab;
+    m_catalogue.SetCurrentTab(tab);
+    m_tabs->widget(tab)->layout()->addWidget(m_formatPane);
+    m_formatPane->show();
+
+    if (tab == kFavoritesTab) {
+        m_group = nullptr;
+        m_favorites->show();
+        m_formats->hide();
+        m_presets->hide();
+        m_favoritePosition = -1;
+        const int remembered = m_catalogue.CurrentFavorite();
+        Select(m_favorites, InRange(remembered, static_cast<std::size_t>(m_favorites->count()))
+                                ? remembered
+                                : 0);
+        FavoriteChosen(m_favorites->currentIndex());
+    } else {
+        m_group = m_catalogue.Groups()[static_cast<std::size_t>(tab - 1)].get();
+        m_favorites->hide();
+        m_formats->show();
+        m_presets->show();
+        FillFormats();
+        m_formatPosition = -1;
+        m_presetPosition = -1;
+        const std::size_t count = m_group->Formats().size();
+        int format = m_group->CurrentFormat();
+        if (!InRange(format, count))
+            format = InRange(m_group->DefaultFormat(), count) ? m_group->DefaultFormat() : 0;
+        Select(m_formats, format);
+        FormatChosen(m_formats->currentIndex());
+    }
+    // The current preset may have stayed (an empty favourites list selects nothing).
+    UpdateSummary();
+}
+
+void CConvertStep2::FillFormats()
+{
+    const QSignalBlocker blocker(m_formats);
+    m_formats->clear();
+    for (const auto& format : m_group->Formats()) {
+        m_formats->addItem(ToQString(format->DisplayName()) + QLatin1Char('\t') +
+                           ToQString(format->Extension()));
+    }
+}
+
+void CConvertStep2::FormatChosen(int position)
+{
+    if (position < 0 || position == m_formatPosition || m_group == nullptr)
+        return;
+    m_formatPosition = position;
+    m_group->SetCurrentFormat(position);
+    m_format = m_group->Formats()[static_cast<std::size_t>(position)].get();
+    FillPresets();
+
+    int preset = m_format->CurrentPreset();
+    if (!InRange(preset, static_cast<std::size_t>(m_presets->count())))
+        preset = DefaultPresetPosition();
+    m_presetPosition = -1;
+    Select(m_presets, preset);
+    PresetChosen(m_presets->currentIndex());
+}
+
+void CConvertStep2::FillPresets()
+{
+    const QSignalBlocker blocker(m_presets);
+    m_presets->clear();
+    for (const auto& preset : m_format->Presets()) {
+        m_presets->addItem(QString::fromStdString(PresetDisplayText(*preset, true)),
+                           QVariant::fromValue(static_cast<void*>(preset.get())));
+    }
+    m_format->SetCustomPosition(m_presets->count());
+    m_presets->addItem(tr("Custom"),
+                       QVariant::fromValue(static_cast<void*>(&m_format->CustomPreset())));
+}
+
+int CConvertStep2::DefaultPresetPosition() const
+{
+    const int preset = m_format->DefaultPreset();
+    return InRange(preset, m_format->Presets().size()) ? preset : 0;
+}
+
+void CConvertStep2::PresetChosen(int position)
+{
+    if (position < 0 || position == m_presetPosition || m_format == nullptr)
+        return;
+    m_presetPosition = position;
+    m_format->SetCurrentPreset(position);
+    m_preset = ItemPreset(m_presets, position);
+    UpdateSummary();
+}
+
+void CConvertStep2::FavoriteChosen(int position)
+{
+    if (position == m_favoritePosition)
+        return;
+    m_favoritePosition = position;
+    m_catalogue.SetCurrentFavorite(position);
+    m_preset = ItemPreset(m_favorites, position);
+    UpdateSummary();
+}
+
+void CConvertStep2::FillFavorites(const Preset* keep)
+{
+    const Preset* kept =
+        keep != nullptr ? keep : ItemPreset(m_favorites, m_favorites->currentIndex());
+    const QSignalBlocker blocker(m_favorites);
+    m_favorites->clear();
+    int keptPosition = -1;
+    for (const auto& group : m_catalogue.Groups()) {
+        for (const auto& format : group->Formats()) {
+            for (const auto& preset : format->Presets()) {
+                if (!preset->IsFavorite())
+                    continue;
+                if (preset.get() == kept && keptPosition < 0)
+                    keptPosition = m_favorites->count();
+                m_favorites->addItem(
+                    QStringLiteral("%1 (%2)\t%3")
+                        .arg(ToQString(format->DisplayName()), ToQString(format->Extension()),
+                             QString::fromStdString(PresetDisplayText(*preset, false))),
+                    QVariant::fromValue(static_cast<void*>(preset.get())));
+            }
+        }
+    }
+    if (m_favorites->count() > 0) {
+        Select(m_favorites,
+               keptPosition >= 0 ? keptPosition : std::max(m_catalogue.CurrentFavorite(), 0));
+    }
+}
+
+void CConvertStep2::UpdateSummary()
+{
+    if (m_preset != nullptr) {
+        const PresetDescription texts = DescribeSettings(*m_preset);
+        SetSummaryText(m_formatText, texts.format);
+        SetSummaryText(m_videoText, texts.video);
+        SetSummaryText(m_audioText, texts.audio);
+    } else {
+        m_formatText->clear();
+        m_videoText->clear();
+        m_audioText->clear();
+    }
+    const bool video = m_preset != nullptr && m_preset->format().HasVideo();
+    const bool audio = m_preset != nullptr && m_preset->format().HasAudio();
+    m_videoLabel->setEnabled(video);
+    m_videoText->setEnabled(video);
+    m_audioLabel->setEnabled(audio);
+    m_audioText->setEnabled(audio);
+
+    // A format's Custom settings are never a favourite: neither button for them.
+    const bool offered = (m_catalogue.Flags() & MediaCatalogue::kOffersFavorites) != 0 &&
+                         m_preset != nullptr && m_preset != &m_preset->format().CustomPreset();
+    m_addFavorite->setVisible(offered && !m_preset->IsFavorite());
+    m_removeFavorite->setVisible(offered && m_preset->IsFavorite());
+}
+
+void CConvertStep2::SetFavorite(bool on)
+{
+    if (m_preset == nullptr || m_preset->IsFavorite() == on ||
+        m_preset == &m_preset->format().CustomPreset()) {
+        return;
+    }
+    m_preset->SetFavorite(on);
+    FillFavorites(m_preset);
+    // On the Favorites tab the list's selection is applied anew: after a removal the favourite
+    // now at the remembered position becomes the current preset (the preset stays when no
+    // entry stands there). A category tab keeps the preset it shows.
+    if (m_tab == kFavoritesTab) {
+        m_favoritePosition = -1;
+        FavoriteChosen(m_favorites->currentIndex());
+    }
+    UpdateSummary();
+}
+
+void CConvertStep2::UpdateFolderControls()
+{
+    const bool own = !m_sameAsInput->isChecked();
+    m_folder->setEnabled(own);
+    m_browse->setEnabled(own);
+}
+
+void CConvertStep2::Browse()
+{
+    CFolderPicker picker(tr("Select output folder"), this, m_folder->currentText());
+    if (picker.Run())
+        m_folder->PutFolder(picker.Path());
+}
+
+void CConvertStep2::OnSetActive()
+{
+    if (CPropertySheetEx2* sheet = Sheet()) {
+        sheet->SetWizardButtons(true, true);
+        sheet->SetNextText(tr("&Convert"));
+    }
+}
+
+int CConvertStep2::OnWizardNext()
+{
+    QString refusal;
+    if (m_preset == nullptr)
+        refusal = tr("You must select an output format.");
+    else if (!SameAsInput() && OutputFolder().trimmed().isEmpty())
+        refusal = tr("You must select an output folder.");
+    if (!refusal.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, ToQString(kPlainTitle), refusal, QMessageBox::Ok,
+                        this);
+        box.exec();
+        return kStay;
+    }
+    return CPropertyPageEx2::OnWizardNext();
+}
+
+QString CConvertStep2::OutputFolder() const
+{
+    return m_folder->currentText();
+}
+
+bool CConvertStep2::SameAsInput() const
+{
+    return m_sameAsInput->isChecked();
+}
+
+bool CConvertStep2::Overwrite() const
+{
+    return m_overwrite->isChecked();
+}
+
+RunSettings CConvertStep2::MakeRunSettings() const
+{
+    RunSettings run;
+    run.outputFolder = OutputFolder().toStdString();
+    run.sameAsInput = SameAsInput();
+    run.overwrite = Overwrite();
+    run.preset = m_preset;
+    run.jobs = 1;
+    return run;
+}
+
+}  // namespace pellumar

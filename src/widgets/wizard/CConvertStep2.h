@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QString>
+
+#include "core/engine/ConversionRun.h"
+#include "widgets/wizard/CPropertyPageEx2.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace pellumar {
+
+class ConverterApp;
+class FolderComboBox;
+class FormatGroup;
+class MediaCatalogue;
+class OutputFormat;
+class Preset;
+class TwoColumnComboBox;
+
+// The output settings page: where the converted files go (an output folder from the recent
+// folders or the folder picker, or each input's own folder), whether existing files may be
+// replaced, and the preset to convert with, chosen on a category tab (format, then preset) or
+// from the flat list of favourite presets on the "Favorites" tab. A three-line summary shows
+// the chosen preset; "+ Favorite" and "- Favorite" mark and unmark it.
+//
+// The choices live in the catalogue's selection memory (current tab, favourites position, each
+// category's format, each format's preset) while the program runs; the page starts from the
+// settings Group, Format and Preset and writes them back when it is destroyed. The catalogue
+// and the settings must outlive the page.
+//
+// Threads: user-interface thread only.
+class CConvertStep2 : public CPropertyPageEx2 {
+    Q_OBJECT
+
+public:
+    // The tab of the favourite presets; tab i + 1 is the catalogue's category i.
+    static constexpr int kFavoritesTab = 0;
+
+    explicit CConvertStep2(ConverterApp& app, QWidget* parent = nullptr);
+    // Stores the selection in the settings: Group = the tab; on the Favorites tab Preset = the
+    // favourites position; on a category tab Format and Preset = the list positions.
+    ~CConvertStep2() override;
+
+    // Enables Back and Next and names Next "&Convert".
+    void OnSetActive() override;
+    // Without a current preset, says "You must select an output format." and stays; without
+    // an output folder (only blanks typed, "Same as input folder" off), says "You must select
+    // an output folder." and stays.
+    int OnWizardNext() override;
+
+    // The run's choices.
+    QString OutputFolder() const;
+    bool SameAsInput() const;
+    bool Overwrite() const;
+    // The preset to convert with, or null when none is chosen.
+    const Preset* CurrentPreset() const { return m_preset; }
+    // The output folder (the box's text), the two flags, the preset and one job at a time.
+    RunSettings MakeRunSettings() const;
+
+    // The page's parts, for tests.
+    FolderComboBox* FolderBox() const { return m_folder; }
+    QPushButton* BrowseButton() const { return m_browse; }
+    QCheckBox* SameAsInputBox() const { return m_sameAsInput; }
+    QCheckBox* OverwriteBox() const { return m_overwrite; }
+    QTabWidget* Tabs() const { return m_tabs; }
+    TwoColumnComboBox* FavoriteList() const { return m_favorites; }
+    TwoColumnComboBox* FormatList() const { return m_formats; }
+    TwoColumnComboBox* PresetList() const { return m_presets; }
+    QPushButton* AddFavoriteButton() const { return m_addFavorite; }
+    QPushButton* RemoveFavoriteButton() const { return m_removeFavorite; }
+    QLineEdit* FormatSummary() const { return m_formatText; }
+    QLineEdit* VideoSummary() const { return m_videoText; }
+    QLineEdit* AudioSummary() const { return m_audioText; }
+    QLabel* VideoLabel() const { return m_videoLabel; }
+    QLabel* AudioLabel() const { return m_audioLabel; }
+
+private:
+    void BuildControls();
+    QWidget* BuildFormatPane();
+    void Restore();
+
+    // Shows tab `tab` and selects what the catalogue remembers for it.
+    void ApplyTab(int tab);
+    // A choice in one of the three lists; positions that did not change are ignored.
+    void FormatChosen(int position);
+    void PresetChosen(int position);
+    void FavoriteChosen(int position);
+
+    void FillFormats();
+    void FillPresets();
+    // Lists every favourite preset in catalogue order and selects `keep` (or, when null, the
+    // preset selected before) when it is still listed, else the remembered favourites
+    // position. Selects only: applying the selection is the caller's business.
+    void FillFavorites(const Preset* keep);
+    // The format's default preset position, or 0 when that is out of range.
+    int DefaultPresetPosition() const;
+
+    // Shows the current preset's texts and the favourite button that fits it.
+    void UpdateSummary();
+    // Marks or unmarks the current preset as a favourite.
+    void SetFavorite(bool on);
+
+    void UpdateFolderControls();
+    void Browse();
+
+    ConverterApp& m_app;
+    MediaCatalogue& m_catalogue;
+
+    FolderComboBox* m_folder = nullptr;
+    QPushButton* m_browse = nullptr;
+    QCheckBox* m_sameAsInput = nullptr;
+    QCheckBox* m_overwrite = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QWidget* m_formatPane = nullptr;  // shown inside the current tab
+    TwoColumnComboBox* m_favorites = nullptr;
+    TwoColumnComboBox* m_formats = nullptr;
+    TwoColumnComboBox* m_presets = nullptr;
+    QPushButton* m_addFavorite = nullptr;
+    QPushButton* m_removeFavorite = nullptr;
+    QLineEdit* m_formatText = nullptr;
+    QLineEdit* m_videoText = nullptr;
+    QLineEdit* m_audioText = nullptr;
+    QLabel* m_videoLabel = nullptr;
+    QLabel* m_audioLabel = nullptr;
+
+    int m_tab = -1;
+    FormatGroup* m_group = nullptr;  // null on the Favorites tab
+    OutputFormat* m_format = nullptr;
+    Preset* m_preset = nullptr;
+    int m_favoritePosition = -1;
+    int m_formatPosition = -1;
+    int m_presetPosition = -1;
+};
+
+}  // namespace pellumar

@@ -1,0 +1,419 @@
+#include "widgets/wizard/CConvertStep3.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QStyle>
+#include <QThread>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+
+#include "core/app/ConverterApp.h"
+#include "core/base/AppIdentity.h"
+#include "core/base/PathText.h"
+#include "core/engine/RunBridge.h"
+#include "widgets/ui/UiResources.h"
+#include "widgets/wizard/COverwriteDialog.h"
+#include "widgets/wizard/CPropertySheetEx2.h"
+
+namespace pellumar {
+
+namespace {
+
+QString PlainTitle()
+{
+    return ToQString(kPlainTitle);
+}
+
+}  // namespace
+
+CConvertStep3::CConvertStep3(ConverterApp& app, AfterRunActions& actions, ItemSource items,
+                             RunSettingsSource run, QWidget* parent)
+    : CPropertyPageEx2(tr("Converting"), tr("Converting files, please wait..."), parent),
+      m_app(app),
+      m_actions(actions),
+      m_itemSource(std::move(items)),
+      m_runSource(std::move(run))
+{
+    BuildList();
+
+    m_status = new QLabel(this);
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setMinimumWidth(1);  // long file names must not widen the page
+    m_percentage = new QLabel(this);
+    m_percentage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_percentage->setMinimumWidth(m_percentage->fontMetrics().horizontalAdvance("100%") + 8);
+    m_progress = new QProgressBar(this);
+    m_progress->setTextVisible(false);
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+
+    const AppSettings& settings = m_app.Settings();
+    m_openFolder = new QCheckBox(tr("Open the output folder"), this);
+    m_openFolder->setChecked(settings.openOutputFolder);
+    m_closeDialog = new QCheckBox(tr("Close this dialog"), this);
+    m_closeDialog->setChecked(settings.autoClose);
+    m_shutDown = new QCheckBox(tr("Shutdown the computer"), this);
+    m_shutDown->setChecked(settings.autoShutdown);
+    // Each click is kept at once; the end of the run reads the boxes again.
+    connect(m_openFolder, &QCheckBox::toggled, this,
+            [this](bool on) { m_app.Settings().openOutputFolder = on; });
+    connect(m_closeDialog, &QCheckBox::toggled, this,
+            [this](bool on) { m_app.Settings().autoClose = on; });
+    connect(m_shutDown, &QCheckBox::toggled, this,
+            [this](bool on) { m_app.Settings().autoShutdown = on; });
+
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(m_percentage);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(statusRow);
+    layout->addWidget(m_progress);
+    layout->addSpacing(6);
+    layout->addWidget(new QLabel(tr("When done:"), this));
+    layout->addWidget(m_openFolder);
+    layout->addWidget(m_closeDialog);
+    layout->addWidget(m_shutDown);
+
+    m_bridge = new RunBridge(
+        [this](int, const QString& fileName) { return AskOverwrite(fileName); }, this);
+    connect(m_bridge, &RunBridge::Started, this, &CConvertStep3::OnStarted);
+    connect(m_bridge, &RunBridge::Finished, this, &CConvertStep3::OnFinished);
+    connect(m_bridge, &RunBridge::Total, this, &CConvertStep3::OnTotal);
+    connect(m_bridge, &RunBridge::Position, this, &CConvertStep3::OnPosition);
+    connect(m_bridge, &RunBridge::Status, this, &CConvertStep3::OnStatus);
+    connect(m_bridge, &RunBridge::Message, this, &CConvertStep3::OnMessage);
+    connect(m_bridge, &RunBridge::Ended, this, &CConvertStep3::OnEnded);
+}
+
+CConvertStep3::~CConvertStep3()
+{
+    if (!m_run)
+        return;
+    // The page is going: its widgets take no more reports, and no event loop is run here.
+    // Only the bridge's own posted calls are delivered, so that a worker waiting for the
+    // overwrite answer gets it (a stopping run answers at once) and the end report arrives.
+    disconnect(m_bridge, nullptr, this, nullptr);
+    m_run->Stop();
+    bool ended = false;
+    const QMetaObject::Connection end =
+        connect(m_bridge, &RunBridge::Ended, m_bridge, [&ended] { ended = true; });
+    while (!ended) {
+        QCoreApplication::sendPostedEvents(m_bridge, QEvent::MetaCall);
+        if (!ended)
+            QThread::msleep(5);
+    }
+    disconnect(end);
+    m_run->Wait();
+    m_run.reset();
+}
+
+void CConvertStep3::BuildList()
+{
+    m_list = new QTreeWidget(this);
+    m_list->setColumnCount(3);
+    m_list->setHeaderLabels({tr("Input"), tr("Output"), tr("State")});
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setSortingEnabled(false);
+    m_list->header()->setSectionsClickable(false);
+    m_list->header()->setSectionsMovable(false);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->installEventFilter(this);
+}
+
+bool CConvertStep3::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::Resize)
+        FitColumns();
+    return CPropertyPageEx2::eventFilter(watched, event);
+}
+
+void CConvertStep3::FitColumns()
+{
+    // "Input" and "Output" share the width less 80 pixels; "State" has the rest. The width is
+    // taken as if the vertical scroll bar were shown, so a long list does not scroll sideways.
+    const int scrollBar = m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    const int width = std::max(0, m_list->width() - 2 * m_list->frameWidth() - scrollBar);
+    const int half = std::max(0, (width - 80) / 2);
+    m_list->setColumnWidth(kInputColumn, half);
+    m_list->setColumnWidth(kOutputColumn, half);
+    m_list->setColumnWidth(kStateColumn, width - 2 * half);
+}
+
+void CConvertStep3::FillRows()
+{
+    m_list->clear();
+    UiResources& ui = UiResources::Instance();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(m_items.size()));
+    for (const ConversionItem* item : m_items) {
+        const QString input = ToQString(item->inputPath);
+        auto* row = new QTreeWidgetItem;
+        row->setText(kInputColumn, ToQString(FileNameOf(item->inputPath)));
+        row->setIcon(kInputColumn, ui.FileIcon(input));
+        row->setToolTip(kInputColumn, input);
+        rows.push_back(row);
+    }
+    m_list->addTopLevelItems(rows);
+}
+
+void CConvertStep3::SetRowBold(int row, bool bold)
+{
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    if (item == nullptr)
+        return;
+    for (int column = 0; column < m_list->columnCount(); ++column) {
+        if (bold)
+            item->setFont(column, UiResources::Instance().BoldFont());
+        else
+            item->setData(column, Qt::FontRole, QVariant());  // back to the list's font
+    }
+}
+
+void CConvertStep3::SetWindowTitle(const QString& title)
+{
+    window()->setWindowTitle(title);
+}
+
+void CConvertStep3::OnSetActive()
+{
+    if (Running())
+        return;  // the page offers only Stop while a run lasts
+    if (Sheet() != nullptr) {
+        Sheet()->SetWizardButtons(false, true);
+        Sheet()->SetNextText(tr("&Stop"));
+    }
+    m_interrupted = false;
+    m_messages.clear();
+    m_items = m_itemSource ? m_itemSource() : std::vector<ConversionItem*>{};
+    m_runSettings = m_runSource ? m_runSource() : RunSettings{};
+    m_total = 0;
+    m_status->clear();
+    m_percentage->clear();
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+
+    m_run = std::make_unique<ConversionRun>(m_app.Engine(), m_items, m_runSettings, *m_bridge);
+    m_run->Prepare();
+    FillRows();
+    if (!m_run->Start()) {
+        // No worker: nothing runs and nothing will report; the user may go back.
+        m_run.reset();
+        if (Sheet() != nullptr)
+            Sheet()->SetWizardButtons(true, false);
+    }
+}
+
+int CConvertStep3::OnWizardNext()
+{
+    if (m_run)
+        m_run->Stop();
+    return kStay;
+}
+
+bool CConvertStep3::QueryClose()
+{
+    if (!Running())
+        return true;
+    if (m_stopping)
+        return false;  // a close is already waiting for the run's end
+    QMessageBox box(QMessageBox::Question, PlainTitle(), tr("Do you want to stop the conversion?"),
+                    QMessageBox::Yes | QMessageBox::No, window());
+    // The question holds only while the run lasts: a run that ends meanwhile takes it away,
+    // and the window stays to show how the run ended.
+    connect(m_bridge, &RunBridge::Ended, &box, [&box] { box.done(QMessageBox::No); });
+    if (box.exec() != QMessageBox::Yes || !Running())
+        return false;
+    StopAndWait();  // the run may have ended after the answer
+    return true;
+}
+
+void CConvertStep3::Interrupt()
+{
+    if (!m_run)
+        return;
+    m_interrupted = true;
+    m_messages.clear();
+    m_run->Stop();
+}
+
+void CConvertStep3::StopAndWait()
+{
+    if (!m_run)
+        return;
+    Interrupt();
+    m_stopping = true;
+    // The workers may wait on this thread (the overwrite answer), so it keeps its event loop
+    // going instead of joining them; OnEnded joins them and drops the run.
+    QEventLoop loop;
+    connect(m_bridge, &RunBridge::Ended, &loop, &QEventLoop::quit);
+    while (m_run)
+        loop.exec();
+    m_stopping = false;
+}
+
+OverwriteAnswer CConvertStep3::AskOverwrite(const QString& fileName)
+{
+    // A stopping run converts nothing more, and a closing window asks nothing.
+    if (!m_run || m_run->StopRequested())
+        return OverwriteAnswer::Cancel;
+    COverwriteDialog dialog(fileName, window());
+    return dialog.Ask();
+}
+
+void CConvertStep3::OnStarted(int index)
+{
+    QTreeWidgetItem* row = m_list->topLevelItem(index);
+    if (row == nullptr)
+        return;
+    row->setText(kStateColumn, tr("Converting"));
+    row->setIcon(kStateColumn, UiResources::Instance().Icon(UiResources::Picture::Converting));
+    SetRowBold(index, true);
+    m_list->scrollToItem(row);
+    m_total = 0;
+    m_progress->setValue(0);
+}
+
+void CConvertStep3::OnFinished(int index, int state)
+{
+    m_progress->setValue(0);
+    SetWindowTitle(PlainTitle());
+    QTreeWidgetItem* row = m_list->topLevelItem(index);
+    if (row == nullptr)
+        return;
+    SetRowBold(index, false);
+    const std::string& outputPath = m_items[static_cast<std::size_t>(index)]->outputPath;
+    const QString output = ToQString(outputPath);
+    row->setText(kOutputColumn, ToQString(FileNameOf(outputPath)));
+    row->setIcon(kOutputColumn, UiResources::Instance().FileIcon(output));
+    row->setToolTip(kOutputColumn, output);
+    const auto itemState = static_cast<ItemState>(state);
+    QString text = tr("Error");
+    if (itemState == ItemState::Converted)
+        text = tr("OK");
+    else if (itemState == ItemState::Skipped)
+        text = tr("Skipped");
+    row->setText(kStateColumn, text);
+    row->setIcon(kStateColumn, UiResources::Instance().Icon(itemState == ItemState::Converted
+                                                                ? UiResources::Picture::Converted
+                                                                : UiResources::Picture::Failed));
+    // A converted output that ends early still counts as converted; the status line says so.
+    const ConversionItem& item = *m_items[static_cast<std::size_t>(index)];
+    if (itemState == ItemState::Converted && item.ShortOutput()) {
+        m_status->setText(tr("[%1 / %2] %3")
+                              .arg(index + 1)
+                              .arg(m_items.size())
+                              .arg(QString::fromStdString(ConversionRun::ShortOutputText(item))));
+    }
+}
+
+void CConvertStep3::OnTotal(int, qint64 milliseconds)
+{
+    m_total = std::max<qint64>(0, milliseconds);
+    // A total of 0 (length unknown) keeps the bar empty and the percentage at 0.
+    m_progress->setRange(0, static_cast<int>(std::clamp<qint64>(m_total, 1, INT_MAX)));
+    m_progress->setValue(0);
+}
+
+void CConvertStep3::OnPosition(int index, qint64 milliseconds)
+{
+    m_progress->setValue(
+        static_cast<int>(std::clamp<qint64>(milliseconds, 0, m_progress->maximum())));
+    const int percent = m_total > 0
+                            ? static_cast<int>(std::clamp(static_cast<double>(milliseconds) *
+                                                              100.0 / static_cast<double>(m_total),
+                                                          0.0, 100.0))
+                            : 0;
+    m_percentage->setText(QStringLiteral("%1%").arg(percent));
+    SetWindowTitle(QStringLiteral("%1% [%2/%3] - %4")
+                       .arg(percent)
+                       .arg(index + 1)
+                       .arg(m_items.size())
+                       .arg(PlainTitle()));
+}
+
+void CConvertStep3::OnStatus(int index, const QString& text)
+{
+    m_status->setText(tr("[%1 / %2] Converting: %3").arg(index + 1).arg(m_items.size()).arg(text));
+}
+
+void CConvertStep3::OnMessage(int, const QString& text)
+{
+    if (m_interrupted)
+        return;  // the user closed the window; "Stopped." and the like would only stand in the way
+    m_messages.push_back(text);
+    ShowNextMessage();
+}
+
+void CConvertStep3::ShowNextMessage()
+{
+    if (m_messageBox || m_messages.isEmpty())
+        return;
+    // Not modal over the whole program: the run goes on while the user reads, and later
+    // messages wait for this one to be closed.
+    auto* box = new QMessageBox(QMessageBox::Warning, PlainTitle(), m_messages.takeFirst(),
+                                QMessageBox::Ok, window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QDialog::finished, this, [this] {
+        m_messageBox = nullptr;
+        ShowNextMessage();
+    });
+    m_messageBox = box;
+    box->open();
+}
+
+void CConvertStep3::OnEnded()
+{
+    if (!m_run)
+        return;
+    m_run->Wait();
+    m_run.reset();
+    for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+        SetRowBold(row, false);
+    m_progress->setValue(0);
+    SetWindowTitle(PlainTitle());
+
+    AppSettings& settings = m_app.Settings();
+    AfterRunChoices choices;
+    if (!m_interrupted) {
+        choices.openOutputFolder = m_openFolder->isChecked();
+        choices.closeProgram = m_closeDialog->isChecked();
+        choices.shutDown = m_shutDown->isChecked();
+    }
+    const AfterRun next = FinishRun(settings, m_runSettings, m_items, choices, m_actions);
+    if (m_interrupted) {
+        // A run ended by closing the window powers nothing off and opens nothing, but the
+        // boxes keep their state for the next start.
+        settings.openOutputFolder = m_openFolder->isChecked();
+        settings.autoClose = m_closeDialog->isChecked();
+        settings.autoShutdown = m_shutDown->isChecked();
+        return;
+    }
+    if (Sheet() != nullptr)
+        Sheet()->SetWizardButtons(false, false);  // nothing left to stop
+    Q_EMIT RunFinished(next);
+    if (next == AfterRun::PowerOffRefused) {
+        // The window stays, with the reason in front of what the run left.
+        QString reason = QString::fromStdString(m_actions.LastError());
+        if (reason.isEmpty())
+            reason = tr("The system did not accept the request to power off.");
+        m_messages.push_back(reason);
+        ShowNextMessage();
+    }
+}
+
+}  // namespace pellumar

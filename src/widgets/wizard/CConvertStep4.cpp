@@ -1,0 +1,484 @@
+#include "widgets/wizard/CConvertStep4.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "core/app/ConverterApp.h"
+#include "core/base/PathText.h"
+#include "core/base/ValueText.h"
+#include "core/engine/MediaQueries.h"
+#include "core/input/Playlist.h"
+#include "core/shell/FileOperations.h"
+#include "widgets/player/CPlayerWnd.h"
+#include "widgets/sheets/COutputPage1.h"
+#include "widgets/sheets/COutputSheet.h"
+#include "widgets/shell/CFileDialogEx.h"
+#include "widgets/shell/CFileOperationPrompts.h"
+#include "widgets/shell/CFolderPicker.h"
+#include "widgets/ui/StatePictureDelegate.h"
+#include "widgets/ui/UiResources.h"
+#include "widgets/wizard/CPropertySheetEx2.h"
+
+namespace pellumar {
+
+namespace {
+
+bool FileExists(const std::string& path)
+{
+    return !path.empty() && QFileInfo(ToQString(path)).isFile();
+}
+
+// A row of the results list; it borrows its item from the input list.
+class ResultRow : public QTreeWidgetItem {
+public:
+    explicit ResultRow(ConversionItem* item) : m_item(item) {}
+    ConversionItem* Item() const { return m_item; }
+    bool Converted() const { return m_item->state == ItemState::Converted; }
+
+private:
+    ConversionItem* m_item;
+};
+
+ResultRow* AsRow(QTreeWidgetItem* item)
+{
+    return static_cast<ResultRow*>(item);
+}
+
+// Draws the state picture left of the file column and hands the typed name of an edited row
+// to the page (the rename itself runs after the editor has closed, so its questions never
+// meet a half-closed editor).
+class ResultsDelegate : public StatePictureDelegate {
+public:
+    using Commit = std::function<void(const QPersistentModelIndex&, const QString&)>;
+
+    ResultsDelegate(PictureOf pictureOf, Commit commit, QObject* parent)
+        : StatePictureDelegate(CConvertStep4::kFileColumn, std::move(pictureOf), parent),
+          m_commit(std::move(commit))
+    {
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            m_commit(QPersistentModelIndex(index), edit->text());
+    }
+
+private:
+    Commit m_commit;
+};
+
+// True when the file name `name` has an extension: a "." in it.
+bool HasExtension(const QString& path)
+{
+    return QFileInfo(path).fileName().contains(QLatin1Char('.'));
+}
+
+}  // namespace
+
+CConvertStep4::CConvertStep4(ConverterApp& app, ItemSource items, QWidget* parent)
+    : CSplitPropertyPageEx(QStringLiteral("Converted"),
+                           QStringLiteral("You may rename output files"), parent),
+      m_app(app),
+      m_items(std::move(items)),
+      m_sort([](const QTreeWidgetItem* row, int column) {
+          const std::string& path = static_cast<const ResultRow*>(row)->Item()->outputPath;
+          return column == kFileColumn ? ToQString(FileNameOf(path)) : ToQString(FolderPart(path));
+      })
+{
+    const UiResources& pictures = UiResources::Instance();
+    m_copyTo = MakeCommand(pictures.Icon(UiResources::Picture::CopyTo), tr("Copy To"),
+                           tr("Copy To"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    m_moveTo = MakeCommand(pictures.Icon(UiResources::Picture::MoveTo), tr("Move To"),
+                           tr("Move To"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    m_rename = MakeCommand(pictures.Icon(UiResources::Picture::Rename), tr("&Rename\tF2"),
+                           tr("Rename"), QKeySequence(Qt::Key_F2));
+    m_delete = MakeCommand(pictures.Icon(UiResources::Picture::Delete), tr("&Delete\tDel"),
+                           tr("Delete"), QKeySequence(Qt::Key_Delete));
+    m_properties = MakeCommand(pictures.Icon(UiResources::Picture::Properties), tr("Properties..."),
+                               tr("Properties"), QKeySequence());
+    m_savePlaylist = MakeCommand(pictures.Icon(UiResources::Picture::SavePlaylist),
+                                 tr("Save as Playlist"), tr("Save as Playlist"), QKeySequence());
+    m_play = MakeCommand(pictures.Icon(UiResources::Picture::Play), tr("&Play\tCtrl+P"), tr("Play"),
+                         QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_playInput = MakeCommand(pictures.Icon(UiResources::Picture::PlayInput), tr("Play Input"),
+                              tr("Play Input"), QKeySequence());
+    // Shift+Del is Delete for good; it follows the Delete command's state.
+    m_deleteForGood = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete), this);
+    m_deleteForGood->setContext(Qt::WidgetWithChildrenShortcut);
+
+    connect(m_copyTo, &QAction::triggered, this, &CConvertStep4::CopyTo);
+    connect(m_moveTo, &QAction::triggered, this, &CConvertStep4::MoveTo);
+    connect(m_rename, &QAction::triggered, this, &CConvertStep4::Rename);
+    connect(m_delete, &QAction::triggered, this, [this] {
+        // A button or menu item clicked with Shift held deletes for good.
+        Delete(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier));
+    });
+    connect(m_deleteForGood, &QShortcut::activated, this, [this] { Delete(true); });
+    connect(m_properties, &QAction::triggered, this, &CConvertStep4::Properties);
+    connect(m_savePlaylist, &QAction::triggered, this, &CConvertStep4::SaveAsPlaylist);
+
+    AddToolButton(m_copyTo, true);
+    AddToolButton(m_moveTo, true);
+    AddToolButton(m_rename, true);
+    AddToolButton(m_delete, true);
+    AddToolButton(m_properties, false);
+    MainToolBar()->addSeparator();
+    AddToolButton(m_savePlaylist, false);
+
+    m_menu = new QMenu(QStringLiteral("_Step4_"), this);
+    m_menu->addAction(m_play);
+    m_menu->addAction(m_playInput);
+    m_menu->setDefaultAction(m_play);
+    m_menu->addSeparator();
+    m_menu->addAction(m_rename);
+    m_menu->addAction(m_delete);
+    m_menu->addSeparator();
+    m_menu->addAction(m_properties);
+    connect(m_menu, &QMenu::aboutToShow, this, &CConvertStep4::UpdateCommands);
+
+    BuildList();
+    SetListMenu(m_list, m_menu);
+    m_player = new CPlayerWnd(app, CPlayerWnd::kOutputMode, this);
+    m_playerObserver = std::make_unique<ListPlayerObserver>(m_list);
+    m_player->SetObserver(m_playerObserver.get());
+    connect(m_player, &CPlayerWnd::DoubleClicked, this, &CConvertStep4::Properties);
+    // The page's Play commands are the player's, for the row it follows.
+    connect(m_play, &QAction::triggered, m_player, &CPlayerWnd::PlayCommand);
+    connect(m_playInput, &QAction::triggered, m_player, &CPlayerWnd::PlayInputCommand);
+    for (QAction* action : {m_player->PlayAction(), m_player->PlayInputAction()})
+        connect(action, &QAction::changed, this, &CConvertStep4::UpdateCommands);
+    SetPanes(m_list, m_player);
+
+    RefreshHeading();
+    UpdateCommands();
+}
+
+CConvertStep4::~CConvertStep4()
+{
+    m_player->SetObserver(nullptr);
+    m_player->SetItem(nullptr);
+}
+
+void CConvertStep4::BuildList()
+{
+    m_list = CreateFileList(this);
+    // A click on the name of a selected row edits it, as F2 does; only converted rows are
+    // editable.
+    m_list->setEditTriggers(QAbstractItemView::SelectedClicked);
+    m_list->setItemDelegate(new ResultsDelegate(
+        [this](const QModelIndex& index) { return RowPicture(index.row()); },
+        [this](const QPersistentModelIndex& index, const QString& text) {
+            QMetaObject::invokeMethod(
+                this, [this, index, text] { FinishRename(index, text); }, Qt::QueuedConnection);
+        },
+        m_list));
+    connect(m_list->header(), &QHeaderView::sectionClicked, this, &CConvertStep4::SortBy);
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CConvertStep4::OnSelectionChanged);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (QTreeWidgetItem* row = FirstSelectedRow()) {
+            m_player->SetItem(AsRow(row)->Item());
+            m_player->PlayCommand();
+        }
+    });
+}
+
+void CConvertStep4::OnSelectionChanged()
+{
+    QTreeWidgetItem* row = FirstSelectedRow();
+    m_player->SetItem(row != nullptr ? AsRow(row)->Item() : nullptr);
+    UpdateCommands();
+}
+
+void CConvertStep4::OnKillActive()
+{
+    m_player->Stop();
+}
+
+void CConvertStep4::OnPanelHidden()
+{
+    m_player->Stop();
+}
+
+void CConvertStep4::OnSetActive()
+{
+    if (Sheet() != nullptr) {
+        Sheet()->SetWizardButtons(true, true);
+        Sheet()->SetNextText(tr("&Restart"));
+    }
+    Fill();
+}
+
+void CConvertStep4::Fill()
+{
+    // The input list may have changed meanwhile: the player lets its item go first.
+    m_player->SetItem(nullptr);
+    {
+        const QSignalBlocker quiet(m_list);
+        m_list->clear();
+    }
+    m_sort.Reset(m_list);
+
+    const QColor grey = m_list->palette().color(QPalette::Dark);
+    UiResources& resources = UiResources::Instance();
+    QList<QTreeWidgetItem*> rows;
+    for (ConversionItem* item : m_items ? m_items() : std::vector<ConversionItem*>{}) {
+        // The information describes the output as it is now; a missing file has none.
+        item->outputInfo.Reset();
+        Inspect(m_app.Engine(), item->outputPath, item->outputInfo);
+
+        auto* row = new ResultRow(item);
+        const QString path = ToQString(item->outputPath);
+        row->setText(kFileColumn, ToQString(FileNameOf(item->outputPath)));
+        row->setIcon(kFileColumn, resources.FileIcon(path));
+        row->setTextAlignment(kLengthColumn, Qt::AlignRight | Qt::AlignVCenter);
+        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        if (item->state == ItemState::Converted) {
+            row->setText(kLengthColumn, QString::fromStdString(
+                                            FormatTimeMicro(item->outputInfo.Block().duration)));
+            row->setText(kFolderColumn, ToQString(FolderPart(item->outputPath)));
+            row->setData(kFileColumn, kStatePictureRole,
+                         static_cast<int>(UiResources::Picture::Converted));
+            flags |= Qt::ItemIsEditable;
+        } else if (item->state == ItemState::Error) {
+            row->setData(kFileColumn, kStatePictureRole,
+                         static_cast<int>(UiResources::Picture::Failed));
+        }
+        row->setFlags(flags);
+        if (static_cast<int>(item->state) < 0) {
+            for (int column = kFileColumn; column <= kFolderColumn; ++column)
+                row->setForeground(column, grey);
+        }
+        rows.push_back(row);
+    }
+    m_list->addTopLevelItems(rows);
+    RefreshHeading();
+    UpdateCommands();
+}
+
+void CConvertStep4::RefreshHeading()
+{
+    // Counted from the rows, so that the heading stays true after rows are deleted or moved.
+    m_converted = 0;
+    m_failed = 0;
+    const int count = m_list->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        const ItemState state = AsRow(m_list->topLevelItem(i))->Item()->state;
+        if (state == ItemState::Converted)
+            ++m_converted;
+        else if (state == ItemState::Error)
+            ++m_failed;
+    }
+    m_list->headerItem()->setText(kFileColumn, tr("File (%1/%2)").arg(m_converted).arg(count));
+}
+
+ConversionItem* CConvertStep4::ItemAt(int row) const
+{
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    return item != nullptr ? AsRow(item)->Item() : nullptr;
+}
+
+std::optional<UiResources::Picture> CConvertStep4::RowPicture(int row) const
+{
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    if (item == nullptr)
+        return std::nullopt;
+    if (const auto playing = m_player->PlayStatePicture(AsRow(item)->Item()))
+        return playing;
+    const QVariant picture = item->data(kFileColumn, kStatePictureRole);
+    if (!picture.isValid())
+        return std::nullopt;
+    return static_cast<UiResources::Picture>(picture.toInt());
+}
+
+std::vector<QTreeWidgetItem*> CConvertStep4::SelectedRows() const
+{
+    std::vector<QTreeWidgetItem*> rows;
+    const int count = m_list->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        if (m_list->topLevelItem(i)->isSelected())
+            rows.push_back(m_list->topLevelItem(i));
+    }
+    return rows;
+}
+
+QTreeWidgetItem* CConvertStep4::FirstSelectedRow() const
+{
+    const int count = m_list->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        if (m_list->topLevelItem(i)->isSelected())
+            return m_list->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+void CConvertStep4::UpdateCommands()
+{
+    const bool selected = m_list->selectionModel()->hasSelection();
+    for (QAction* action : {m_copyTo, m_moveTo, m_rename, m_delete, m_properties})
+        action->setEnabled(selected);
+    m_deleteForGood->setEnabled(selected);
+    m_savePlaylist->setEnabled(m_converted > 0);
+    m_play->setEnabled(m_player->PlayAction()->isEnabled());
+    m_playInput->setEnabled(m_player->PlayInputAction()->isEnabled());
+}
+
+void CConvertStep4::CopyTo()
+{
+    CopyOrMove(false);
+}
+
+void CConvertStep4::MoveTo()
+{
+    CopyOrMove(true);
+}
+
+void CConvertStep4::CopyOrMove(bool move)
+{
+    if (!(move ? m_moveTo : m_copyTo)->isEnabled())
+        return;
+    CFolderPicker picker(tr("Select Destination Folder"), this, QString());
+    if (!picker.Run())
+        return;
+    const std::string folder = ToStdString(picker.Path());
+    CFileOperationPrompts prompts(this);
+    bool folderReady = false;
+    for (QTreeWidgetItem* row : SelectedRows()) {
+        ConversionItem* item = AsRow(row)->Item();
+        if (item->state != ItemState::Converted || !FileExists(item->outputPath))
+            continue;
+        if (!folderReady) {
+            // Every file would fail the same way: one message, then nothing is done.
+            if (!CreateFolderPath(folder)) {
+                prompts.ShowError("Cannot create the folder \"" + folder + "\".");
+                return;
+            }
+            folderReady = true;
+        }
+        if (move) {
+            // The item keeps its output path; the row goes until the list is filled again.
+            if (MoveToFolder(item->outputPath, folder, prompts))
+                delete row;
+        } else {
+            CopyToFolder(item->outputPath, folder, prompts);
+        }
+    }
+    RefreshHeading();
+    UpdateCommands();
+}
+
+void CConvertStep4::Rename()
+{
+    if (!m_rename->isEnabled())
+        return;
+    QTreeWidgetItem* row = FirstSelectedRow();
+    if (row == nullptr || !AsRow(row)->Converted() || !FileExists(AsRow(row)->Item()->outputPath))
+        return;
+    m_list->scrollToItem(row);
+    m_list->setCurrentItem(row, kFileColumn, QItemSelectionModel::NoUpdate);
+    m_list->editItem(row, kFileColumn);
+}
+
+void CConvertStep4::FinishRename(const QPersistentModelIndex& index, const QString& text)
+{
+    if (!index.isValid())
+        return;
+    QTreeWidgetItem* row = m_list->itemFromIndex(index);
+    if (row == nullptr || !AsRow(row)->Converted())
+        return;
+    ConversionItem* item = AsRow(row)->Item();
+    const QString oldName = ToQString(FileNameOf(item->outputPath));
+    // The label keeps the old name until the file has the new one.
+    row->setText(kFileColumn, oldName);
+    if (text.compare(oldName, Qt::CaseInsensitive) == 0)
+        return;
+    const std::string newPath = FolderPrefix(item->outputPath) + ToStdString(text);
+    CFileOperationPrompts prompts(this);
+    if (!RenameFile(item->outputPath, newPath, prompts))
+        return;
+    item->outputPath = newPath;
+    row->setText(kFileColumn, text);
+    row->setIcon(kFileColumn, UiResources::Instance().FileIcon(ToQString(newPath)));
+}
+
+void CConvertStep4::Delete(bool forGood)
+{
+    if (!m_delete->isEnabled())
+        return;
+    CFileOperationPrompts prompts(this);
+    for (QTreeWidgetItem* row : SelectedRows()) {
+        ConversionItem* item = AsRow(row)->Item();
+        if (item->state != ItemState::Converted || !FileExists(item->outputPath))
+            continue;
+        // The player lets the file go before it is deleted.
+        if (item == m_player->Item())
+            m_player->SetItem(nullptr);
+        if (DeleteFile(item->outputPath, !forGood, prompts))
+            delete row;
+    }
+    RefreshHeading();
+    UpdateCommands();
+}
+
+void CConvertStep4::Properties()
+{
+    if (!m_properties->isEnabled())
+        return;
+    QTreeWidgetItem* row = FirstSelectedRow();
+    if (row == nullptr)
+        return;
+    COutputSheet sheet(*AsRow(row)->Item(), this);
+    sheet.exec();
+}
+
+void CConvertStep4::SaveAsPlaylist()
+{
+    if (!m_savePlaylist->isEnabled())
+        return;
+    CFileDialogEx dialog(CFileDialogEx::Mode::Save, this);
+    dialog.SetNameFilters({tr("M3U Playlist Files (*.m3u)"), tr("PLS Playlist Files (*.pls)")});
+    if (!dialog.Run() || dialog.Paths().isEmpty())
+        return;
+    QString path = dialog.Paths().first();
+    CFileOperationPrompts prompts(this);
+    if (!HasExtension(path)) {
+        path += dialog.SelectedFilterIndex() == 1 ? QStringLiteral(".pls") : QStringLiteral(".m3u");
+        // The dialog asked about the name as typed, not about this one.
+        if (QFileInfo::exists(path) && !prompts.ConfirmReplace(ToStdString(path)))
+            return;
+    }
+    const std::string target = ToStdString(path);
+    std::unique_ptr<CPlaylist> playlist = CreatePlaylistForPath(target);
+    if (playlist == nullptr)
+        return;
+    const int count = m_list->topLevelItemCount();
+    for (int i = 0; i < count; ++i)
+        playlist->Add(AsRow(m_list->topLevelItem(i))->Item()->outputPath);
+    if (!playlist->Save(target))
+        prompts.ShowError("Cannot write the playlist \"" + target + "\".");
+}
+
+void CConvertStep4::SortBy(int column)
+{
+    m_sort.Click(m_list, column);
+}
+
+void CConvertStep4::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->ignore();  // the wizard's own menu
+}
+
+}  // namespace pellumar

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include "core/app/AppSettings.h"
+#include "support/TempDir.h"
+
+namespace pellumar {
+namespace {
+
+TEST(AppSettings, FirstStartGivesTheDefaults)
+{
+    test::TempDir dir;
+    QSettings store(QString::fromStdString(dir.File("Drennick.conf")), QSettings::IniFormat);
+    AppSettings settings;
+    settings.volume = 3;
+    settings.Load(store);
+    EXPECT_FALSE(settings.keepOnTop);
+    EXPECT_EQ(settings.lastFolder, "");
+    EXPECT_EQ(settings.defaultFilter, "");
+    EXPECT_EQ(settings.filterIndex, 0);
+    EXPECT_EQ(settings.group, -1);
+    EXPECT_EQ(settings.format, -1);
+    EXPECT_EQ(settings.preset, -1);
+    EXPECT_EQ(settings.volume, 50);
+    EXPECT_TRUE(settings.disableScreenSaver);
+    EXPECT_FALSE(settings.mute);
+    EXPECT_TRUE(settings.recentFilters.Entries().empty());
+    EXPECT_TRUE(settings.recentFolders.Entries().empty());
+    EXPECT_EQ(settings.SupportMailAddress(),
+              "mailto:support@korvane.example?subject=About Drennick");
+}
+
+TEST(AppSettings, SavedFieldsReadBackUnderTheirNames)
+{
+    test::TempDir dir;
+    const QString file = QString::fromStdString(dir.File("Drennick.conf"));
+    AppSettings settings;
+    settings.keepOnTop = true;
+    settings.lastFolder = "/home/u/Vid\xC3\xA9os, \"new\"";
+    settings.includeSubfolders = true;
+    settings.defaultFilter = "*.avi;*.mpg,*.mp4";
+    settings.AddRecentFilter("*.avi");
+    settings.AddRecentFilter("#;x=y");
+    settings.filterIndex = 3;
+    settings.sameAsInput = true;
+    settings.overwrite = true;
+    settings.AddRecentFolder("/out/one");
+    settings.group = 2;
+    settings.format = 1;
+    settings.preset = 0;
+    settings.autoClose = true;
+    settings.autoShutdown = true;
+    settings.openOutputFolder = true;
+    settings.volume = 80;
+    settings.mute = true;
+    settings.disableScreenSaver = false;
+    settings.webAddress = "https://example.org/x?a=1&b=2";
+    {
+        QSettings store(file, QSettings::IniFormat);
+        settings.Save(store);
+    }
+
+    QSettings raw(file, QSettings::IniFormat);
+    EXPECT_EQ(raw.value("Settings/KeepOnTop").toString(), "1");
+    EXPECT_EQ(raw.value("Settings/DisableScreenSaver").toString(), "0");
+    EXPECT_EQ(raw.value("Recent/FilterIndex").toInt(), 3);
+    EXPECT_EQ(raw.value("Recent/Filters/1").toString(), "#;x=y");
+    EXPECT_EQ(raw.value("Recent/Filters/2").toString(), "*.avi");
+    EXPECT_EQ(raw.value("Recent/Folders/1").toString(), "/out/one");
+    EXPECT_FALSE(raw.contains("Settings/OpenOutputFolder"));
+
+    AppSettings loaded;
+    loaded.Load(raw);
+    EXPECT_TRUE(loaded.keepOnTop);
+    EXPECT_EQ(loaded.lastFolder, settings.lastFolder);
+    EXPECT_TRUE(loaded.includeSubfolders);
+    EXPECT_EQ(loaded.defaultFilter, settings.defaultFilter);
+    EXPECT_EQ(loaded.recentFilters.Entries(), settings.recentFilters.Entries());
+    EXPECT_EQ(loaded.filterIndex, 3);
+    EXPECT_TRUE(loaded.sameAsInput);
+    EXPECT_TRUE(loaded.overwrite);
+    EXPECT_EQ(loaded.recentFolders.Entries(), std::vector<std::string>{"/out/one"});
+    EXPECT_EQ(loaded.group, 2);
+    EXPECT_EQ(loaded.format, 1);
+    EXPECT_EQ(loaded.preset, 0);
+    EXPECT_TRUE(loaded.autoClose);
+    EXPECT_TRUE(loaded.autoShutdown);
+    EXPECT_FALSE(loaded.openOutputFolder);  // lasts only for one run
+    EXPECT_EQ(loaded.volume, 80);
+    EXPECT_TRUE(loaded.mute);
+    EXPECT_FALSE(loaded.disableScreenSaver);
+    EXPECT_EQ(loaded.webAddress, "https://example.org/x?a=1&b=2");
+    EXPECT_EQ(loaded.supportAddress, "support@korvane.example");
+}
+
+TEST(AppSettings, HandWrittenValues)
+{
+    test::TempDir dir;
+    const std::string path =
+        dir.Write("Drennick.conf",
+                  "[Settings]\nVolume=loud\nMute=7\nDefaultFilter=*.avi, *.mpg\n"
+                  "[Recent]\nGroup=\n");
+    QSettings store(QString::fromStdString(path), QSettings::IniFormat);
+    AppSettings settings;
+    settings.Load(store);
+    EXPECT_EQ(settings.volume, 50);  // not a number: the default
+    EXPECT_TRUE(settings.mute);      // any non-zero number is on
+    // An unquoted comma makes QSettings read a list; it comes back joined with commas.
+    EXPECT_EQ(settings.defaultFilter, "*.avi,*.mpg");
+    EXPECT_EQ(settings.group, -1);
+}
+
+TEST(AppSettings, UserStoreIsTheDrennickIniFile)
+{
+    const auto store = OpenUserSettings();
+    EXPECT_EQ(store->format(), QSettings::NativeFormat);
+    EXPECT_TRUE(store->fileName().endsWith("/Korvane/Drennick.conf"))
+        << store->fileName().toStdString();
+    // The tests run with XDG_CONFIG_HOME inside the build tree, never the real home.
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    if (!configHome.isEmpty()) {
+        EXPECT_TRUE(store->fileName().startsWith(QString::fromLocal8Bit(configHome)));
+    }
+}
+
+}  // namespace
+}  // namespace pellumar

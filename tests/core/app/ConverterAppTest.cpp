@@ -1,0 +1,163 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QSettings>
+#include <filesystem>
+
+#include "core/app/ConverterApp.h"
+#include "support/TempDir.h"
+
+namespace pellumar {
+namespace {
+
+// Each test gets its own settings and data folders.
+class App : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.File("config")));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(home.File("data")));
+    }
+    test::TempDir home;
+};
+
+TEST_F(App, StartsFromTheProgramFolderAndWritesEverythingBack)
+{
+    {
+        ConverterApp app;
+        std::string error;
+        ASSERT_TRUE(app.Startup({{"-s", "/some/folder"}, {}, false, PELLUMAR_PROGRAM_DIR}, error))
+            << error;
+        EXPECT_EQ(app.ProgramFolder(), PELLUMAR_PROGRAM_DIR);
+        EXPECT_TRUE(app.Engine().IsLoaded());
+        EXPECT_EQ(app.Catalogue().Formats().size(), 29u);
+        EXPECT_TRUE(app.CommandLine().includeSubfolders);
+        EXPECT_EQ(app.CommandLine().paths, std::vector<std::string>{"/some/folder"});
+        app.Settings().volume = 77;
+        app.Shutdown();
+        EXPECT_FALSE(app.Engine().IsLoaded());
+    }
+    EXPECT_EQ(OpenUserSettings()->value("Settings/Volume").toInt(), 77);
+    EXPECT_FALSE(test::ReadAll(home.File("data/Korvane/Drennick/Presets.xml")).empty());
+}
+
+TEST_F(App, ThePlayerIsLoadedOnlyForTheWindow)
+{
+    for (const bool window : {false, true}) {
+        ConverterApp app;
+        StartupOptions options;
+        options.loadPlayer = window;
+        options.programFolder = PELLUMAR_PROGRAM_DIR;
+        std::string error;
+        ASSERT_TRUE(app.Startup(options, error)) << error;
+        EXPECT_EQ(app.Player().IsLoaded(), window);
+        app.Shutdown();
+        EXPECT_FALSE(app.Player().IsLoaded());
+    }
+}
+
+// "InstallDir" may name another build's folder, one without engines or none at all: the
+// engines still come from the program's own folder, which is then written as "InstallDir".
+TEST_F(App, TheEnginesComeFromTheProgramFolderWhateverInstallDirSays)
+{
+    const std::string elsewhere = PELLUMAR_NO_ENTRY_DIR;  // an engine of the same name that fails
+    for (const std::string& remembered : {elsewhere, home.File("moved-away"), std::string()}) {
+        SCOPED_TRACE(remembered);
+        OpenUserSettings()->setValue("InstallDir", QString::fromStdString(remembered));
+        ConverterApp app;
+        StartupOptions options;
+        options.loadPlayer = true;
+        options.programFolder = PELLUMAR_PROGRAM_DIR;
+        std::string error;
+        ASSERT_TRUE(app.Startup(options, error)) << error;
+        EXPECT_EQ(app.ProgramFolder(), PELLUMAR_PROGRAM_DIR);
+        EXPECT_EQ(app.Engine().LibraryPath(),
+                  std::string(PELLUMAR_PROGRAM_DIR) + "/" + ConversionEngine::kLibraryName);
+        EXPECT_EQ(app.Player().LibraryPath(),
+                  std::string(PELLUMAR_PROGRAM_DIR) + "/" + PlaybackEngine::kLibraryName);
+        EXPECT_EQ(OpenUserSettings()->value("InstallDir").toString(), PELLUMAR_PROGRAM_DIR);
+    }
+}
+
+// Without a folder given, the program folder is the running executable's, never the one
+// "InstallDir" names. (This test program's folder holds no engine; the loader may still find
+// one by its bare name.)
+TEST_F(App, TheProgramFolderIsTheRunningExecutablesFolder)
+{
+    OpenUserSettings()->setValue("InstallDir", PELLUMAR_NO_ENTRY_DIR);
+    ConverterApp app;
+    std::string error;
+    app.Startup({}, error);
+    const std::string own = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    EXPECT_EQ(app.ProgramFolder(), own);
+    EXPECT_EQ(error.find(PELLUMAR_NO_ENTRY_DIR), std::string::npos) << error;
+    EXPECT_EQ(OpenUserSettings()->value("InstallDir").toString().toStdString(), own);
+}
+
+TEST_F(App, PresetStoreCanBeChosen)
+{
+    ConverterApp app;
+    std::string error;
+    ASSERT_TRUE(app.Startup({{}, home.File("mine.xml"), false, PELLUMAR_PROGRAM_DIR}, error))
+        << error;
+    app.Shutdown();
+    EXPECT_FALSE(test::ReadAll(home.File("mine.xml")).empty());
+    EXPECT_TRUE(test::ReadAll(home.File("data/Korvane/Drennick/Presets.xml")).empty());
+}
+
+TEST_F(App, ChosenStoreThatIsNoPresetStoreStopsTheStartAndIsLeftAlone)
+{
+    const std::string video = home.Write("movie.mp4", std::string("\0\0\0\x18"
+                                                                  "ftypmp42",
+                                                                  12));
+    {
+        ConverterApp app;
+        std::string error;
+        EXPECT_FALSE(app.Startup({{}, video, false, PELLUMAR_PROGRAM_DIR}, error));
+        EXPECT_NE(error.find("'" + video + "' is not a presets file"), std::string::npos) << error;
+        app.Shutdown();
+    }
+    EXPECT_EQ(test::ReadAll(video), std::string("\0\0\0\x18"
+                                                "ftypmp42",
+                                                12));
+    EXPECT_FALSE(std::filesystem::exists(video + ".bak"));
+}
+
+TEST_F(App, DamagedPerUserStoreIsReportedOnceAndKept)
+{
+    const StartupOptions options{{}, {}, false, PELLUMAR_PROGRAM_DIR};
+    const std::string store = home.Write("data/Korvane/Drennick/Presets.xml", "<Presets><Fac");
+    {
+        ConverterApp app;
+        std::string error;
+        ASSERT_TRUE(app.Startup(options, error)) << error;
+        EXPECT_NE(app.StartupWarning().find("renamed to '" + store + ".bak'"), std::string::npos)
+            << app.StartupWarning();
+        app.Shutdown();
+    }
+    EXPECT_EQ(test::ReadAll(store + ".bak"), "<Presets><Fac");
+
+    // The next start reads the new store and has nothing to say; an unchanged catalogue is
+    // not written again.
+    struct stat before {};
+    ASSERT_EQ(stat(store.c_str(), &before), 0);
+    const timespec aged[2] = {{before.st_mtim.tv_sec - 86400, 0},
+                              {before.st_mtim.tv_sec - 86400, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, store.c_str(), aged, 0), 0);
+    {
+        ConverterApp app;
+        std::string error;
+        ASSERT_TRUE(app.Startup(options, error)) << error;
+        EXPECT_TRUE(app.StartupWarning().empty()) << app.StartupWarning();
+        EXPECT_EQ(app.Catalogue().LoadResult(), PresetLoadResult::Loaded);
+        app.Shutdown();
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(store.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, aged[1].tv_sec);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+}  // namespace
+}  // namespace pellumar

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "core/catalog/MediaCatalogue.h"
+#include "core/engine/EngineOptions.h"
+#include "core/engine/PresetOptions.h"
+#include "support/TempDir.h"
+
+namespace pellumar {
+namespace {
+
+class Catalogue : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // No store anywhere: the built-in presets.
+        catalogue.BuildCatalogue({dir.File("user/Presets.xml"), dir.File("program/Presets.xml")});
+    }
+
+    OutputFormat& Format(std::string_view name)
+    {
+        OutputFormat* format = catalogue.FindFormat(name);
+        if (format == nullptr)
+            throw std::runtime_error("no format " + std::string(name));
+        return *format;
+    }
+
+    const Preset& BuiltIn(std::string_view format, std::string_view preset)
+    {
+        for (const auto& p : Format(format).Presets()) {
+            if (p->settings().name.view() == preset)
+                return *p;
+        }
+        throw std::runtime_error("no preset " + std::string(preset));
+    }
+
+    test::TempDir dir;
+    MediaCatalogue catalogue{"Korvane Drennick"};
+};
+
+TEST_F(Catalogue, BuiltInCatalogue)
+{
+    EXPECT_EQ(catalogue.LoadResult(), PresetLoadResult::Missing);
+    EXPECT_EQ(catalogue.Flags() & MediaCatalogue::kOffersFavorites, 1u);
+    ASSERT_EQ(catalogue.Groups().size(), 4u);
+    const std::pair<std::string_view, std::size_t> groups[] = {
+        {"Videos", 8}, {"Audios", 8}, {"Devices", 11}, {"Flash", 2}};
+    std::size_t presets = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(catalogue.Groups()[i]->Name(), groups[i].first);
+        EXPECT_EQ(catalogue.Groups()[i]->Formats().size(), groups[i].second);
+        for (const auto& format : catalogue.Groups()[i]->Formats()) {
+            presets += format->Presets().size();
+            for (const auto& preset : format->Presets()) {
+                EXPECT_EQ(&preset->format(), format.get());
+                EXPECT_EQ(preset->videoCodec() != nullptr, format->HasVideo());
+                EXPECT_EQ(preset->audioCodec() != nullptr, format->HasAudio());
+            }
+        }
+    }
+    EXPECT_EQ(presets, 66u);
+    EXPECT_EQ(catalogue.Formats().size(), 29u);
+    EXPECT_EQ(Format("FLV").DefaultPreset(), 2);
+    EXPECT_EQ(Format("SWF").DefaultPreset(), 2);
+    EXPECT_EQ(Format("MP4").DefaultPreset(), 0);
+}
+
+TEST_F(Catalogue, CustomPresetCopiesTheDefault)
+{
+    const Preset& custom = Format("FLV").CustomPreset();
+    EXPECT_EQ(custom.settings().name.view(), "Custom");
+    EXPECT_EQ(custom.settings().audioBitRate, 96000);  // "Medium Quality", not the first row
+    EXPECT_TRUE(custom.IsFavorite());
+    EXPECT_TRUE(SettingsEqual(custom, BuiltIn("FLV", "Medium Quality")));
+    EXPECT_EQ(Format("FLV").FindMatchingPreset(custom), 2);
+    EXPECT_EQ(Format("FLV").CustomPosition(), -1);
+}
+
+TEST_F(Catalogue, LoadFactoryPresetsRestoresDefaultAndList)
+{
+    OutputFormat& mp4 = Format("MP4");
+    mp4.Presets().clear();
+    mp4.SetDefaultPreset(5);
+    mp4.LoadFactoryPresets();
+    EXPECT_EQ(mp4.Presets().size(), 4u);
+    EXPECT_EQ(mp4.DefaultPreset(), 0);
+    EXPECT_EQ(mp4.MakeFactoryPresets().size(), 4u);
+}
+
+TEST_F(Catalogue, PresetWithoutAudioDisablesAudio)
+{
+    EngineOptions options;
+    const AudioStreamValues audio{44100, 128000, 2};
+    const VideoStreamValues video{{25, 1}, 1000000, {640, 480}};
+    const Preset& preset = BuiltIn("Mobile Phone - 3GP", "Smallest Size without Audio");
+    ASSERT_TRUE(ApplyPresetToOptions(options, preset, &video, &audio));
+    EXPECT_TRUE(options.audioDisabled);
+    EXPECT_EQ(options.audioCodec, "");
+    EXPECT_EQ(options.channels, 0);
+    EXPECT_EQ(options.sampleRate, 0);
+    EXPECT_EQ(options.audioBitRate, 0);
+    EXPECT_EQ(options.containerFormat, "3gp");
+    EXPECT_EQ(options.videoCodec, "mpeg4");
+    EXPECT_EQ(options.width, 128);
+    EXPECT_EQ(options.frameRateNum, 10);
+}
+
+TEST_F(Catalogue, Mp3GoodQualityFollowsTheSource)
+{
+    EngineOptions options;
+    const AudioStreamValues audio{22050, 64000, 1};
+    const Preset& preset = BuiltIn("MP3", "Good Quality");
+    ApplyPresetToOptions(options, preset, nullptr, &audio);
+    EXPECT_EQ(options.containerFormat, "mp3");
+    EXPECT_EQ(options.audioCodec, "libmp3lame");
+    EXPECT_EQ(options.audioBitRate, 128000);
+    EXPECT_EQ(options.sampleRate, 22050);
+    EXPECT_EQ(options.channels, 1);
+    EXPECT_TRUE(options.videoDisabled);
+}
+
+TEST_F(Catalogue, FlvModemQualityOnAnNtscSource)
+{
+    const Preset& preset = BuiltIn("FLV", "Modem Quality");
+    const VideoStreamValues video{{30000, 1001}, 5000000, {640, 480}};
+    for (const auto& [sourceRate, expectedRate] :
+         {std::pair{44100, 44100}, std::pair{11025, 11025}, std::pair{48000, 22050}}) {
+        EngineOptions options;
+        const AudioStreamValues audio{sourceRate, 192000, 2};
+        ApplyPresetToOptions(options, preset, &video, &audio);
+        EXPECT_EQ(options.width, 640);
+        EXPECT_EQ(options.height, 480);
+        EXPECT_EQ(options.frameRateNum, 30000);
+        EXPECT_EQ(options.frameRateDen, 1001);
+        EXPECT_EQ(options.videoBitRate, 40000);
+        EXPECT_EQ(options.audioBitRate, 16000);
+        EXPECT_EQ(options.channels, 1);
+        EXPECT_EQ(options.sampleRate, expectedRate);
+    }
+}
+
+TEST_F(Catalogue, GifAsksForRgb24AndNoAudio)
+{
+    EngineOptions options;
+    const VideoStreamValues video{{25, 1}, 0, {320, 240}};
+    const AudioStreamValues audio{44100, 128000, 2};
+    const Preset& preset = BuiltIn("GIF", "Auto");
+    ApplyPresetToOptions(options, preset, &video, &audio);
+    EXPECT_EQ(options.containerFormat, "gif");
+    EXPECT_EQ(options.videoCodec, "");
+    EXPECT_EQ(options.pixelFormat, 13);
+    EXPECT_TRUE(options.audioDisabled);
+    EXPECT_FALSE(options.videoDisabled);
+}
+
+TEST_F(Catalogue, MissingStreamsLeaveTheirSideUnset)
+{
+    // A video format given only an audio stream names no video codec and sets nothing for it,
+    // yet does not disable it.
+    EngineOptions options;
+    const AudioStreamValues audio{48000, 128000, 2};
+    const Preset& preset = BuiltIn("MP4", "MPEG-4 Format");
+    const PresetSettings filled = preset.format().FillSettings(preset, nullptr, &audio);
+    EXPECT_EQ(filled.flags & 3u, 3u);
+    EXPECT_EQ(filled.name.view(), "mp4");
+    EXPECT_EQ(filled.audioKey.view(), "libfaac");
+    EXPECT_TRUE(filled.videoKey.empty());
+    ApplyPresetToOptions(options, preset, nullptr, &audio);
+    EXPECT_EQ(options.videoCodec, "");
+    EXPECT_FALSE(options.videoDisabled);
+    EXPECT_EQ(options.sampleRate, 44100);  // the preset asks for 44100
+}
+
+}  // namespace
+}  // namespace pellumar

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/ModalAnswerer.h"
+#include "support/TempDir.h"
+#include "widgets/shell/CFolderDialog.h"
+
+namespace pellumar {
+namespace {
+
+using test::ModalAnswerer;
+
+// One QApplication for the whole executable, gone before static destruction.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "CFolderDialogTest";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+};
+::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Types `name` into the first input dialog and accepts it; keeps the text of every message box
+// in `messages` and closes it.
+std::function<bool(QWidget*)> TypeName(const QString& name, QStringList* messages)
+{
+    return [name, messages](QWidget* modal) {
+        if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+            input->setTextValue(name);
+            input->accept();
+            return true;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            messages->push_back(box->text());
+            box->accept();
+            return true;
+        }
+        return false;
+    };
+}
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Folder names a shell, a URL or a byte-oriented path handling would mangle.
+const std::vector<std::string> kAwkwardNames = {
+    "plain",
+    "two  blanks and 'single' and \"double\" quotes",
+    "\xC3\x9C"
+    "bers\xC3\xA4tzung \xE9\x9F\xB3\xE6\xA5\xBD",
+    "nested/deeper level/-dash $HOME #",
+};
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}
+
+// The names of the tree's children of `folder` once the model has listed it.
+QStringList ListedChildren(CFolderDialog& dialog, const QString& folder)
+{
+    QFileSystemModel* model = dialog.Model();
+    const QModelIndex parent = model->index(folder);
+    dialog.Tree()->expand(parent);
+    WaitFor([&] { return !model->canFetchMore(parent) && model->rowCount(parent) > 0; });
+    QStringList names;
+    for (int row = 0; row < model->rowCount(parent); ++row)
+        names.push_back(model->fileName(model->index(row, 0, parent)));
+    names.sort();
+    return names;
+}
+
+QPushButton* OkButton(CFolderDialog& dialog)
+{
+    return dialog.Buttons()->button(QDialogButtonBox::Ok);
+}
+
+TEST(FolderDialog, SelectsAndRevealsTheInitialFolderOnceLoaded)
+{
+    const test::TempDir dir;
+    for (const std::string& name : kAwkwardNames) {
+        const QString folder = Q(dir.File(name));
+        ASSERT_TRUE(QDir().mkpath(folder)) << name;
+        // A trailing "/" and a "." step name the same folder.
+        for (const QString& given : {folder, folder + "/", folder + "/."}) {
+            CFolderDialog dialog;
+            dialog.SetInitialFolder(given);
+            dialog.show();
+            ASSERT_TRUE(WaitFor([&] { return dialog.SelectedPath() == folder; }))
+                << name << " got " << dialog.SelectedPath().toStdString();
+            const QModelIndex parent = dialog.Model()->index(QFileInfo(folder).path());
+            ASSERT_TRUE(WaitFor([&] { return !dialog.Model()->canFetchMore(parent); }));
+            QTest::qWait(50);  // the parent's listing is sorted in after it is loaded
+            EXPECT_EQ(dialog.SelectedPath(), folder) << name;
+            const QModelIndex shownParent = dialog.Tree()->currentIndex().parent();
+            EXPECT_EQ(dialog.Model()->filePath(shownParent), QFileInfo(folder).path()) << name;
+            EXPECT_TRUE(dialog.Tree()->isExpanded(shownParent)) << name;
+            EXPECT_EQ(dialog.Model()->filePath(dialog.Tree()->currentIndex()), folder) << name;
+            EXPECT_TRUE(OkButton(dialog)->isEnabled()) << name;
+        }
+    }
+}
+
+TEST(FolderDialog, ListsVisibleFoldersOnly)
+{
+    const test::TempDir dir;
+    for (const char* folder : {"b folder", "a folder", ".hidden", "a folder/inner"})
+        ASSERT_TRUE(QDir().mkpath(Q(dir.File(folder))));
+    dir.Write("clip.mp4", "x");
+    dir.Write(".hidden-file", "x");
+
+    CFolderDialog dialog;
+    dialog.show();
+    EXPECT_EQ(ListedChildren(dialog, Q(dir.Path())), (QStringList{"a folder", "b folder"}));
+}
+
+TEST(FolderDialog, WithoutAnExistingInitialFolderNothingIsSelectedAndOkDoesNothing)
+{
+    const test::TempDir dir;
+    const std::string file = dir.Write("a file.txt", "x");
+    for (const QString& given : {QString(), Q(dir.File("missing folder")), Q(file)}) {
+        CFolderDialog dialog;
+        dialog.SetInitialFolder(given);
+        dialog.show();
+        QTest::qWait(200);
+        EXPECT_TRUE(dialog.SelectedPath().isEmpty()) << given.toStdString();
+        EXPECT_FALSE(OkButton(dialog)->isEnabled()) << given.toStdString();
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible()) << given.toStdString();
+        EXPECT_TRUE(dialog.Folder().isEmpty()) << given.toStdString();
+
+        // Picking a folder enables OK; clearing the selection disables it again.
+        const QModelIndex node = dialog.Model()->index(Q(dir.Path()));
+        dialog.Tree()->setCurrentIndex(node);
+        EXPECT_TRUE(OkButton(dialog)->isEnabled());
+        dialog.Tree()->clearSelection();
+        EXPECT_FALSE(OkButton(dialog)->isEnabled());
+    }
+}
+
+TEST(FolderDialog, FilterBoxShowsTheHistoryUpToTheFirstEmptyPiece)
+{
+    struct Case {
+        QString history;
+        QStringList items;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {"*.mp4|*.avi;*.mkv|clip ?.*", {"*.mp4", "*.avi;*.mkv", "clip ?.*"}, "*.mp4"},
+        {"*.ogg||*.wav", {"*.ogg"}, "*.ogg"},
+        {"\xC3\xBC*.mp3|",
+         {QString::fromUtf8("\xC3\xBC*.mp3")},
+         QString::fromUtf8("\xC3\xBC*.mp3")},
+        {"", {}, "*"},
+        {"|*.wav", {}, "*"},
+    };
+    for (const Case& c : cases) {
+        CFolderDialog dialog;
+        dialog.SetFilterHistory(c.history);
+        QStringList items;
+        for (int i = 0; i < dialog.FilterBox()->count(); ++i)
+            items.push_back(dialog.FilterBox()->itemText(i));
+        EXPECT_EQ(items, c.items) << c.history.toStdString();
+        EXPECT_EQ(dialog.FilterBox()->currentText(), c.shown) << c.history.toStdString();
+    }
+}
+
+TEST(FolderDialog, OkReturnsTheFolderFilterAndCheckBox)
+{
+    const test::TempDir dir;
+    const QString folder = Q(dir.File("out 'put' \xC3\xA9t\xC3\xA9"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case {
+        bool includeIn;
+        bool toggle;
+        QString typed;
+        QString filter;
+    };
+    const std::vector<Case> cases = {
+        {false, true, "", "*"},
+        {true, false, "   ", "*"},
+        {true, true, "*.mp3", "*.mp3"},
+        {false, false, "*.avi;*.mkv", "*.avi;*.mkv"},
+    };
+    for (const Case& c : cases) {
+        CFolderDialog dialog;
+        dialog.SetFilterHistory("*.wav|*.ogg");
+        dialog.SetIncludeSubfolders(c.includeIn);
+        dialog.SetInitialFolder(folder);
+        dialog.show();
+        EXPECT_EQ(dialog.SubfoldersBox()->isChecked(), c.includeIn);
+        ASSERT_TRUE(WaitFor([&] { return OkButton(dialog)->isEnabled(); }));
+        if (c.toggle)
+            QTest::mouseClick(dialog.SubfoldersBox(), Qt::LeftButton, {},
+                              QPoint(8, dialog.SubfoldersBox()->height() / 2));
+        dialog.FilterBox()->setEditText(c.typed);
+        QTest::mouseClick(OkButton(dialog), Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.Folder(), folder);
+        EXPECT_EQ(dialog.Filter(), c.filter) << c.typed.toStdString();
+        EXPECT_EQ(dialog.IncludeSubfolders(), c.includeIn != c.toggle);
+    }
+}
+
+TEST(FolderDialog, CancelChangesNothing)
+{
+    const test::TempDir dir;
+    CFolderDialog dialog;
+    dialog.SetIncludeSubfolders(true);
+    dialog.SetInitialFolder(Q(dir.Path()));
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&] { return OkButton(dialog)->isEnabled(); }));
+    QTest::mouseClick(dialog.SubfoldersBox(), Qt::LeftButton, {},
+                      QPoint(8, dialog.SubfoldersBox()->height() / 2));
+    dialog.FilterBox()->setEditText("*.mp3");
+    QTest::mouseClick(dialog.Buttons()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(dialog.Folder().isEmpty());
+    EXPECT_TRUE(dialog.Filter().isEmpty());
+    EXPECT_TRUE(dialog.IncludeSubfolders());
+}
+
+TEST(FolderDialog, WindowTitleFlagsAndLayout)
+{
+    CFolderDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Select a Folder");
+    dialog.SetCaption("Add Files from a Folder");
+    EXPECT_EQ(dialog.windowTitle(), "Add Files from a Folder");
+    dialog.SetCaption("");
+    EXPECT_EQ(dialog.windowTitle(), "Select a Folder");
+    EXPECT_EQ(dialog.minimumSize(), QSize(320, 280));
+    EXPECT_TRUE(dialog.isModal());
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(dialog.PromptLabel()->isVisibleTo(&dialog));
+    dialog.SetPrompt("Choose the folder to scan:");
+    EXPECT_TRUE(dialog.PromptLabel()->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.PromptLabel()->text(), "Choose the folder to scan:");
+
+    dialog.show();
+    dialog.resize(320, 280);
+    QTest::qWait(20);
+    const QRect smallTree = dialog.Tree()->geometry();
+    const int smallBottomGap = dialog.height() - dialog.SubfoldersBox()->geometry().bottom();
+    const int smallPromptWidth = dialog.PromptLabel()->width();
+    dialog.resize(620, 580);
+    QTest::qWait(20);
+    EXPECT_EQ(dialog.Tree()->width() - smallTree.width(), 300);
+    EXPECT_EQ(dialog.Tree()->height() - smallTree.height(), 300);
+    EXPECT_EQ(dialog.PromptLabel()->width() - smallPromptWidth, 300);
+    EXPECT_EQ(dialog.height() - dialog.SubfoldersBox()->geometry().bottom(), smallBottomGap);
+    EXPECT_EQ(dialog.Tree()->x(), 9);
+    const QPushButton* ok = OkButton(dialog);
+    EXPECT_GT(ok->mapTo(&dialog, QPoint(0, 0)).x(), dialog.width() / 2);
+}
+
+TEST(FolderDialog, NewFolderCreatesAndSelectsOrRefuses)
+{
+    const test::TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(Q(dir.File("taken"))));
+    dir.Write("a file", "x");
+    struct Case {
+        std::string name;
+        bool created;
+    };
+    const std::vector<Case> cases = {
+        {"New 'folder' \"q\" \xC3\xBC\xE9\x9F\xB3", true},
+        {" leading blank", true},
+        {".dotted", true},
+        {"taken", false},
+        {"a file", false},
+        {"a/b", false},
+        {"", false},
+        {"..", false},
+    };
+    for (const Case& c : cases) {
+        CFolderDialog dialog;
+        dialog.SetInitialFolder(Q(dir.Path()));
+        dialog.show();
+        ASSERT_TRUE(WaitFor([&] { return OkButton(dialog)->isEnabled(); }));
+        const QModelIndex node = dialog.Model()->index(Q(dir.Path()));
+        QStringList messages;
+        ModalAnswerer answerer(TypeName(Q(c.name), &messages));
+        EXPECT_EQ(dialog.NewFolder(node), c.created) << c.name;
+        const QString path = Q(dir.File(c.name));
+        if (c.created) {
+            EXPECT_TRUE(QFileInfo(path).isDir()) << c.name;
+            EXPECT_EQ(dialog.SelectedPath(), path) << c.name;
+            EXPECT_TRUE(messages.isEmpty()) << c.name;
+        } else {
+            EXPECT_EQ(messages.size(), 1) << c.name;
+            EXPECT_EQ(dialog.SelectedPath(), Q(dir.Path())) << c.name;
+            EXPECT_FALSE(QFileInfo::exists(Q(dir.File("a")))) << c.name;
+        }
+    }
+}
+
+TEST(FolderDialog, NodeMenuOffersTheTwoFolderActions)
+{
+    const test::TempDir dir;
+    CFolderDialog dialog;
+    dialog.SetInitialFolder(Q(dir.Path()));
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&] { return OkButton(dialog)->isEnabled(); }));
+    const QModelIndex node = dialog.Model()->index(Q(dir.Path()));
+    std::unique_ptr<QMenu> menu(dialog.CreateNodeMenu(node, &dialog));
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts.push_back(action->text());
+    EXPECT_EQ(texts, (QStringList{"Open in File Manager", "New Folder..."}));
+
+    // Cancelling the name prompt creates nothing.
+    ModalAnswerer cancel([](QWidget* modal) {
+        auto* input = qobject_cast<QInputDialog*>(modal);
+        if (input != nullptr)
+            input->reject();
+        return input != nullptr;
+    });
+    menu->actions().at(1)->trigger();
+    EXPECT_TRUE(QDir(Q(dir.Path())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST(FolderDialog, NodeMenuNewFolderCreatesInsideThatNode)
+{
+    const test::TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(Q(dir.File("parent folder"))));
+    CFolderDialog dialog;
+    dialog.SetInitialFolder(Q(dir.Path()));
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&] { return OkButton(dialog)->isEnabled(); }));
+    const QModelIndex node = dialog.Model()->index(Q(dir.File("parent folder")));
+    std::unique_ptr<QMenu> menu(dialog.CreateNodeMenu(node, &dialog));
+    QStringList messages;
+    ModalAnswerer answerer(TypeName("child", &messages));
+    menu->actions().at(1)->trigger();
+    EXPECT_TRUE(QFileInfo(Q(dir.File("parent folder/child"))).isDir());
+    EXPECT_EQ(dialog.SelectedPath(), Q(dir.File("parent folder/child")));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+}  // namespace
+}  // namespace pellumar

@@ -1,0 +1,619 @@
+// The input list page on real clips through the real engine: adding folders, playlists and
+// drops, the commands and their enabling, sorting by heading, the Add Folder and Add Files
+// dialogs, and cancelling a large add.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/GuiTest.h"
+#include "support/Media.h"
+#include "support/ModalAnswerer.h"
+#include "support/TempDir.h"
+#include "support/TestApp.h"
+#include "widgets/player/CPlayerWnd.h"
+#include "widgets/shell/CFolderDialog.h"
+#include "widgets/ui/FileList.h"
+#include "widgets/wizard/CConvertStep1.h"
+#include "widgets/wizard/CPropertySheetEx2.h"
+
+namespace pellumar {
+namespace {
+
+using test::ModalAnswerer;
+
+using Strings = std::vector<std::string>;
+constexpr int kGuardMs = 120000;  // only a guard against a hang
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// A wizard sheet that notes the context-menu requests that reach it.
+class Sheet : public CPropertySheetEx2 {
+public:
+    int menuRequests = 0;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        ++menuRequests;
+        event->accept();
+    }
+};
+
+class Step1Test : public test::GuiTest {
+protected:
+    void SetUp() override
+    {
+        test::ClipSpec video;
+        video.seconds = 1;
+        video.width = 160;
+        video.height = 120;
+        s_video = test::CachedClip("step1-160x120-1s.mp4", video);
+        test::ClipSpec audio;
+        audio.seconds = 2;
+        audio.video = false;
+        audio.audioCodec = "pcm_s16le";
+        s_audio = test::CachedClip("step1-tone-2s.wav", audio);
+        ASSERT_FALSE(s_video.empty());
+        ASSERT_FALSE(s_audio.empty());
+
+        app = std::make_unique<test::TestApp>();
+        sheet = std::make_unique<Sheet>();
+        page = new CConvertStep1(app->App());
+        sheet->AddPage(page);
+        sheet->AddPage(new CPropertyPageEx2("Next", "page"));
+        sheet->resize(900, 500);
+        sheet->SetActivePage(0);
+    }
+    void TearDown() override
+    {
+        sheet.reset();
+        app.reset();
+    }
+
+    std::string Video(const std::string& relative) const
+    {
+        return dir.Write(relative, test::ReadAll(s_video));
+    }
+    std::string Audio(const std::string& relative) const
+    {
+        return dir.Write(relative, test::ReadAll(s_audio));
+    }
+
+    bool WaitAdded()
+    {
+        return QTest::qWaitFor([&] { return !page->Adding(); }, kGuardMs);
+    }
+    void AddAndWait(const Strings& paths, bool includeSubfolders = false)
+    {
+        page->AddPaths(paths, includeSubfolders);
+        ASSERT_TRUE(WaitAdded());
+    }
+
+    QTreeWidget* List() const { return page->List(); }
+    QString Heading() const { return List()->headerItem()->text(CConvertStep1::kFileColumn); }
+    Strings Paths() const
+    {
+        Strings paths;
+        for (const ConversionItem* item : page->Items())
+            paths.push_back(item->inputPath);
+        return paths;
+    }
+    QStringList Column(int column) const
+    {
+        QStringList texts;
+        for (int i = 0; i < List()->topLevelItemCount(); ++i)
+            texts << List()->topLevelItem(i)->text(column);
+        return texts;
+    }
+
+    void ShowActive()
+    {
+        sheet->show();
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+        List()->setFocus();
+    }
+
+    void ClickHeading(int column)
+    {
+        QHeaderView* header = List()->header();
+        const QPoint at(header->sectionViewportPosition(column) + 10, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    static inline std::string s_video;
+    static inline std::string s_audio;
+    test::TempDir dir;
+    std::unique_ptr<test::TestApp> app;
+    std::unique_ptr<Sheet> sheet;
+    CConvertStep1* page = nullptr;
+};
+
+TEST_F(Step1Test, PageTextsCommandsAndButtons)
+{
+    EXPECT_EQ(page->HeaderTitle(), "Input Settings");
+    EXPECT_EQ(page->HeaderSubtitle(), "Add files you want to convert and set conversion options");
+    EXPECT_EQ(Heading(), "File (0)");
+    EXPECT_EQ(List()->headerItem()->text(1), "Length");
+    EXPECT_EQ(List()->headerItem()->text(2), "Folder");
+    EXPECT_EQ(List()->columnWidth(0), 200);
+    EXPECT_EQ(List()->columnWidth(1), LengthColumnWidth(List()));
+    EXPECT_GE(List()->columnWidth(1), 80);
+    EXPECT_EQ(List()->columnWidth(2), 290);
+    EXPECT_EQ(List()->selectionMode(), QAbstractItemView::ExtendedSelection);
+
+    QStringList toolbar;
+    for (QAction* action : page->MainToolBar()->actions())
+        toolbar << action->iconText();
+    EXPECT_EQ(toolbar, QStringList({"Add Files", "Add Folder", "Remove", "Clear"}));
+    QStringList menu;
+    for (QAction* action : page->ContextMenu()->actions())
+        menu << action->text();
+    EXPECT_EQ(menu,
+              QStringList({"Preview\tCtrl+P", "&Play Input", "", "&Add Files...\tInsert",
+                           "Add &Folder...\tShift+Insert", "&Delete\tDel", "&Clear\tCtrl+Del"}));
+    EXPECT_EQ(page->AddFolderAction()->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Insert));
+    EXPECT_EQ(page->ClearAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    EXPECT_FALSE(page->DeleteAction()->isEnabled());
+    EXPECT_FALSE(page->ClearAction()->isEnabled());
+
+    EXPECT_FALSE(sheet->BackButton()->isEnabled());
+    EXPECT_TRUE(sheet->NextButton()->isEnabled());
+    EXPECT_EQ(sheet->NextButton()->text(), "&Next >");
+
+    QWidget* pane = page->Player();
+    EXPECT_EQ(page->Panel(), pane);
+    sheet->show();
+    page->ShowPlayerAction()->trigger();
+    EXPECT_FALSE(pane->isVisible());
+    page->ShowPlayerAction()->trigger();
+    EXPECT_TRUE(pane->isVisible());
+
+    // An empty list does not stop Next.
+    sheet->Next();
+    EXPECT_EQ(sheet->ActiveIndex(), 1);
+}
+
+TEST_F(Step1Test, FoldersWithTheDefaultFilterAndWithOrWithoutSubfolders)
+{
+    const std::string top = Video("in/top.mp4");
+    const std::string deep = Video("in/sub/deep.mp4");
+    Audio("in/tone.wav");  // the default filter leaves it out
+    dir.Write("in/fake.mp4", "no media");
+    app->App().Settings().defaultFilter = "*.mp4";
+
+    struct Case {
+        bool subfolders;
+        Strings expected;
+    };
+    for (const Case& c : {Case{false, {top}}, Case{true, {top, deep}}}) {
+        page->ClearAll();
+        AddAndWait({dir.File("in")}, c.subfolders);
+        Strings paths = Paths();
+        std::sort(paths.begin(), paths.end());
+        Strings expected = c.expected;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(paths, expected) << c.subfolders;
+        EXPECT_EQ(Heading(), QString("File (%1)").arg(c.expected.size()));
+    }
+
+    // What a row shows: name with its icon, length as ffprobe measures it, folder.
+    const test::ProbedFile probed = test::Probe(top);
+    ASSERT_TRUE(probed.ok);
+    const int ms = static_cast<int>(probed.duration * 1000);
+    QTreeWidgetItem* row = List()->findItems("top.mp4", Qt::MatchExactly).value(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(1), QString::asprintf("%02d:%02d:%02d.%03d", ms / 3600000, ms / 60000 % 60,
+                                              ms / 1000 % 60, ms % 1000));
+    EXPECT_EQ(row->textAlignment(1) & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(row->text(2), Q(dir.File("in")));
+    EXPECT_FALSE(row->icon(0).isNull());
+    EXPECT_FALSE(page->ProgressRow()->isVisible());
+}
+
+TEST_F(Step1Test, SameFileTwicePlaylistsInCapitalsAndRejects)
+{
+    const std::string video = Video("a.mp4");
+    const std::string audio = Audio("b.wav");
+    const std::string notes = dir.Write("notes.txt", "text\n");
+    const std::string list = dir.Write(
+        "list.PLS", "[playlist]\nNumberOfEntries=2\nFile1=" + audio + "\nFile2=" + notes + "\n");
+    AddAndWait({video, notes, video, list});
+    EXPECT_EQ(Paths(), (Strings{video, video, audio}));
+    EXPECT_EQ(Heading(), "File (3)");
+
+    // Deleting one of the twins leaves the other with its own item.
+    ConversionItem* twin = page->Items()[1];
+    List()->topLevelItem(0)->setSelected(true);
+    page->DeleteSelected();
+    ASSERT_EQ(page->Items().size(), 2u);
+    EXPECT_EQ(page->Items()[0], twin);
+    EXPECT_EQ(twin->inputPath, video);
+    EXPECT_GT(twin->inputInfo.DurationMs(), 0);
+    EXPECT_EQ(Heading(), "File (2)");
+}
+
+TEST_F(Step1Test, DeleteAndClearFollowTheirRulesByKeyAndByAction)
+{
+    ShowActive();
+    const std::string video = Video("a.mp4");
+    AddAndWait({video, video, video, video});
+    ASSERT_EQ(List()->topLevelItemCount(), 4);
+    List()->clearSelection();
+    List()->setFocus();
+
+    struct Way {
+        const char* name;
+        std::function<void()> remove;  // Delete
+        std::function<void()> clear;   // Clear
+    };
+    const std::vector<Way> ways = {
+        {"keys", [&] { QTest::keyClick(List(), Qt::Key_Delete); },
+         [&] { QTest::keyClick(List(), Qt::Key_Delete, Qt::ControlModifier); }},
+        {"actions", [&] { page->DeleteAction()->trigger(); },
+         [&] { page->ClearAction()->trigger(); }},
+    };
+    for (const Way& way : ways) {
+        if (List()->topLevelItemCount() == 0)
+            AddAndWait({video, video, video, video});
+        List()->clearSelection();
+        // Nothing selected: Delete is disabled and does nothing.
+        EXPECT_FALSE(page->DeleteAction()->isEnabled()) << way.name;
+        way.remove();
+        EXPECT_EQ(List()->topLevelItemCount(), 4) << way.name;
+
+        List()->topLevelItem(1)->setSelected(true);
+        List()->topLevelItem(3)->setSelected(true);
+        EXPECT_TRUE(page->DeleteAction()->isEnabled()) << way.name;
+        way.remove();
+        EXPECT_EQ(List()->topLevelItemCount(), 2) << way.name;
+        EXPECT_EQ(Heading(), "File (2)") << way.name;
+        EXPECT_FALSE(page->DeleteAction()->isEnabled()) << way.name;
+
+        EXPECT_TRUE(page->ClearAction()->isEnabled()) << way.name;
+        way.clear();
+        EXPECT_EQ(List()->topLevelItemCount(), 0) << way.name;
+        EXPECT_EQ(Heading(), "File (0)") << way.name;
+        EXPECT_FALSE(page->ClearAction()->isEnabled()) << way.name;
+        EXPECT_FALSE(page->DeleteAction()->isEnabled()) << way.name;
+    }
+}
+
+TEST_F(Step1Test, HeadingClicksSortByNameFolderAndMoveTheArrowForLength)
+{
+    sheet->show();
+    const std::string beta = Video("f2/Beta.mp4");
+    const std::string alpha = Audio("F3/alpha.wav");
+    const std::string gamma = Video("f1/Gamma.mp4");
+    AddAndWait({beta, alpha, gamma, beta});
+    const std::vector<ConversionItem*> added = page->Items();
+    QHeaderView* header = List()->header();
+
+    ClickHeading(CConvertStep1::kFileColumn);
+    EXPECT_EQ(Column(0), QStringList({"alpha.wav", "Beta.mp4", "Beta.mp4", "Gamma.mp4"}));
+    // Equal names keep their order.
+    EXPECT_EQ(page->Items()[1], added[0]);
+    EXPECT_EQ(page->Items()[2], added[3]);
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    ClickHeading(CConvertStep1::kFileColumn);
+    EXPECT_EQ(Column(0), QStringList({"Gamma.mp4", "Beta.mp4", "Beta.mp4", "alpha.wav"}));
+    EXPECT_EQ(page->Items()[1], added[0]);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // Length: nothing moves but the arrow, and the direction stays.
+    ClickHeading(CConvertStep1::kLengthColumn);
+    EXPECT_EQ(Column(0), QStringList({"Gamma.mp4", "Beta.mp4", "Beta.mp4", "alpha.wav"}));
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // Another column keeps the direction: folders F3, f2, f1 descending without case.
+    ClickHeading(CConvertStep1::kFolderColumn);
+    EXPECT_EQ(Column(0), QStringList({"alpha.wav", "Beta.mp4", "Beta.mp4", "Gamma.mp4"}));
+    EXPECT_EQ(page->SortColumn(), CConvertStep1::kFolderColumn);
+    EXPECT_EQ(page->Direction(), CConvertStep1::SortDirection::Descending);
+
+    // Later rows are appended, not sorted in.
+    AddAndWait({Video("f0/Aardvark.mp4")});
+    EXPECT_EQ(Column(0).last(), "Aardvark.mp4");
+}
+
+TEST_F(Step1Test, DropsAddFilesAndFoldersWithCtrlForSubfolders)
+{
+    const std::string top = Video("drop/top.mp4");
+    const std::string deep = Video("drop/sub/deep.mp4");
+    Audio("drop/skip.wav");
+    const std::string loose = Audio("loose.wav");
+    app->App().Settings().defaultFilter = "*.mp4";
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Q(dir.File("drop"))), QUrl::fromLocalFile(Q(loose)),
+                  QUrl("https://example.org/remote.mp4")});
+    // Only local files are taken.
+    QMimeData text;
+    text.setText("just text");
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, {});
+    QApplication::sendEvent(page, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        Strings expected;  // sorted
+    };
+    for (const Case& c : {Case{{}, {top, loose}}, Case{Qt::ControlModifier, {top, deep, loose}}}) {
+        page->ClearAll();
+        // A drag enters, then drops (the drop goes where the entering was accepted).
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, c.modifiers);
+        QApplication::sendEvent(page, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, c.modifiers);
+        QApplication::sendEvent(page, &drop);
+        ASSERT_TRUE(WaitAdded());
+        Strings paths = Paths();
+        std::sort(paths.begin(), paths.end());
+        Strings expected = c.expected;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(paths, expected) << c.modifiers.toInt();
+        ASSERT_FALSE(paths.empty());
+        EXPECT_EQ(page->Items().back()->inputPath, loose);  // drop order kept
+    }
+}
+
+TEST_F(Step1Test, AddFolderThroughTheFolderDialog)
+{
+    sheet->show();
+    const std::string top = Video("pick/top.mp4");
+    Video("pick/sub/deep.mp4");
+    Audio("pick/tone.wav");
+    AppSettings& settings = app->App().Settings();
+    settings.lastFolder = dir.File("pick");
+    settings.includeSubfolders = true;
+    settings.AddRecentFilter("*.wav");
+    settings.AddRecentFilter("*.ogg");
+
+    {
+        // Cancel changes nothing.
+        ModalAnswerer cancel([](QWidget* modal) {
+            if (auto* dialog = qobject_cast<CFolderDialog*>(modal)) {
+                dialog->reject();
+                return true;
+            }
+            return false;
+        });
+        page->AddFolderAction()->trigger();
+        EXPECT_FALSE(page->Adding());
+        EXPECT_EQ(List()->topLevelItemCount(), 0);
+        EXPECT_EQ(settings.lastFolder, dir.File("pick"));
+        EXPECT_TRUE(settings.includeSubfolders);
+        EXPECT_EQ(settings.recentFilters.Entries(), (Strings{"*.ogg", "*.wav"}));
+    }
+
+    QString caption, prompt, shownFilter;
+    QStringList offered;
+    bool subfoldersShown = false;
+    ModalAnswerer answer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<CFolderDialog*>(modal);
+        if (dialog == nullptr || dialog->SelectedPath() != Q(dir.File("pick")))
+            return false;  // the initial folder is selected once the tree has listed it
+        caption = dialog->windowTitle();
+        prompt = dialog->PromptLabel()->text();
+        shownFilter = dialog->FilterBox()->currentText();
+        for (int i = 0; i < dialog->FilterBox()->count(); ++i)
+            offered << dialog->FilterBox()->itemText(i);
+        subfoldersShown = dialog->SubfoldersBox()->isChecked();
+        dialog->FilterBox()->setEditText("*.mp4");
+        dialog->SubfoldersBox()->setChecked(false);
+        dialog->accept();
+        return true;
+    });
+    page->AddFolderAction()->trigger();
+    ASSERT_TRUE(WaitAdded());
+
+    EXPECT_EQ(caption, "Add Folder");
+    EXPECT_EQ(prompt, "Select a folder to convert");
+    EXPECT_EQ(shownFilter, "*.ogg");
+    EXPECT_EQ(offered, QStringList({"*.ogg", "*.wav"}));
+    EXPECT_TRUE(subfoldersShown);
+    EXPECT_EQ(Paths(), Strings{top});
+    EXPECT_EQ(settings.lastFolder, dir.File("pick"));
+    EXPECT_FALSE(settings.includeSubfolders);
+    EXPECT_EQ(settings.recentFilters.Entries(), (Strings{"*.mp4", "*.ogg", "*.wav"}));
+}
+
+TEST_F(Step1Test, AddFilesThroughTheFileDialogKeepsTheFilterIndex)
+{
+    sheet->show();
+    const std::string video = Video("files/a.mp4");
+    const std::string audio = Audio("files/b.wav");
+    const std::string notes = dir.Write("files/notes.txt", "text\n");
+    app->App().Settings().filterIndex = 3;  // out of range for one filter
+
+    QString filter;
+    ModalAnswerer answer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr)
+            return false;
+        filter = dialog->selectedNameFilter();
+        if (dialog->directory().absolutePath() != Q(dir.File("files")))
+            dialog->setDirectory(Q(dir.File("files")));
+        auto* list = dialog->findChild<QListView*>("listView");
+        auto* model = qobject_cast<QFileSystemModel*>(list->model());
+        for (const std::string& path : {video, audio, notes}) {
+            if (!model->index(Q(path)).isValid())
+                return false;  // not listed yet: next time
+        }
+        for (const std::string& path : {video, audio, notes}) {
+            list->selectionModel()->select(model->index(Q(path)),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        static_cast<QDialog*>(dialog)->accept();
+        return true;
+    });
+    page->AddFilesAction()->trigger();
+    ASSERT_TRUE(WaitAdded());
+    EXPECT_EQ(filter, "All Files (*)");
+    Strings paths = Paths();
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (Strings{video, audio}));
+    EXPECT_EQ(app->App().Settings().filterIndex, 0);
+}
+
+TEST_F(Step1Test, CancellingALargeAddKeepsTheRowsAlreadyAdded)
+{
+    const std::string video = Video("many/v.mp4");
+    Strings files;
+    for (int i = 0; i < 300; ++i) {
+        files.push_back(dir.File("many/" + std::to_string(1000 + i) + ".mp4"));
+        std::filesystem::create_hard_link(video, files.back());
+    }
+    sheet->show();
+    QString shownProgress;
+    QObject::connect(List()->model(), &QAbstractItemModel::rowsInserted, page, [&] {
+        if (List()->topLevelItemCount() != 3)
+            return;
+        shownProgress = page->ProgressLabel()->text();
+        page->CancelButton()->click();
+    });
+    int finished = 0;
+    QObject::connect(page, &CConvertStep1::AddingFinished, [&] { ++finished; });
+
+    page->AddPaths(files, false);
+    EXPECT_TRUE(page->Adding());
+    EXPECT_TRUE(page->ProgressRow()->isVisible());
+    EXPECT_EQ(page->CancelButton()->text(), "Cancel");
+    EXPECT_FALSE(sheet->NextButton()->isEnabled());  // no later page on half a list
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, kGuardMs));
+
+    EXPECT_EQ(Paths(), Strings(files.begin(), files.begin() + 3));
+    EXPECT_EQ(Heading(), "File (3)");
+    EXPECT_FALSE(page->ProgressRow()->isVisible());
+    EXPECT_TRUE(
+        QRegularExpression("^Adding files\\.\\.\\. [0-9]+ of 300$").match(shownProgress).hasMatch())
+        << shownProgress.toStdString();
+    EXPECT_TRUE(sheet->NextButton()->isEnabled());
+
+    // Closing the window in the middle of an add ends cleanly.
+    page->AddPaths(files, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->topLevelItemCount() > 3; }, kGuardMs));
+    sheet.reset();
+}
+
+TEST_F(Step1Test, RightClicksOpenTheListMenuOrReachTheWizard)
+{
+    ShowActive();
+    AddAndWait({Video("a.mp4")});
+    List()->clearSelection();
+
+    QPointer<QMenu> shown;
+    bool deleteEnabled = true;
+    QTimer::singleShot(0, [&] {
+        shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        deleteEnabled = page->DeleteAction()->isEnabled();
+        if (shown != nullptr)
+            shown->close();
+    });
+    const QPoint inList(20, 10);
+    QContextMenuEvent onList(QContextMenuEvent::Mouse, inList,
+                             List()->viewport()->mapToGlobal(inList));
+    QApplication::sendEvent(List()->viewport(), &onList);
+    EXPECT_EQ(shown, page->ContextMenu());
+    EXPECT_FALSE(deleteEnabled);
+    EXPECT_EQ(sheet->menuRequests, 0);
+
+    QContextMenuEvent onPage(QContextMenuEvent::Mouse, QPoint(1, 1),
+                             page->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(page, &onPage);
+    EXPECT_EQ(sheet->menuRequests, 1);
+}
+
+// The player follows the selected row; a double click previews it, the playing row shows its
+// state, and the player lets a row's item go before the row is deleted. Leaving the page and
+// hiding the panel stop the playback.
+TEST_F(Step1Test, PlayerFollowsTheSelectionAndLetsDeletedRowsGo)
+{
+    test::ClipSpec spec;
+    spec.seconds = 4;
+    spec.width = 160;
+    spec.height = 120;
+    const std::string clip = test::CachedClip("step1-160x120-4s.mp4", spec);
+    CPlayerWnd* player = page->Player();
+    player->SetVideoOutput("null");
+    ShowActive();
+    AddAndWait({dir.Write("a.mp4", test::ReadAll(clip)), dir.Write("b.mp4", test::ReadAll(clip))});
+    const std::vector<ConversionItem*> items = page->Items();
+    List()->clearSelection();
+    EXPECT_EQ(player->Item(), nullptr);
+    EXPECT_FALSE(page->PreviewAction()->isEnabled());
+
+    List()->topLevelItem(0)->setSelected(true);
+    EXPECT_EQ(player->Item(), items[0]);
+    EXPECT_TRUE(page->PreviewAction()->isEnabled());
+    EXPECT_TRUE(page->PlayInputAction()->isEnabled());
+
+    const QRect secondRect = List()->visualItemRect(List()->topLevelItem(1));
+    const QPoint second(secondRect.left() + 40, secondRect.center().y());
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, second);
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPlaying(); }, kGuardMs));
+    EXPECT_EQ(player->Item(), items[1]);
+    EXPECT_EQ(player->CurrentPlayType(), CPlayerWnd::kPreview);
+    EXPECT_EQ(page->RowPicture(1), UiResources::Picture::Playing);
+    EXPECT_EQ(page->RowPicture(0), std::nullopt);
+    player->PauseAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPaused(); }, kGuardMs));
+    EXPECT_EQ(page->RowPicture(1), UiResources::Picture::Paused);
+
+    page->DeleteAction()->trigger();
+    EXPECT_EQ(List()->topLevelItemCount(), 1);
+    EXPECT_EQ(player->Item(), nullptr);
+    EXPECT_TRUE(player->IsStopped());
+
+    List()->topLevelItem(0)->setSelected(true);
+    page->PlayInputAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPlaying(); }, kGuardMs));
+    EXPECT_EQ(player->CurrentPlayType(), CPlayerWnd::kPlayInput);
+    page->ShowPlayerAction()->trigger();
+    EXPECT_TRUE(player->IsStopped());
+    page->ShowPlayerAction()->trigger();
+
+    page->PreviewAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPlaying(); }, kGuardMs));
+    sheet->SetActivePage(1);
+    EXPECT_TRUE(player->IsStopped());
+    EXPECT_EQ(page->RowPicture(0), std::nullopt);
+}
+
+}  // namespace
+}  // namespace pellumar

@@ -1,0 +1,617 @@
+// The conversion page on real clips through the real engine: rows and progress of a run, the
+// overwrite question, Stop, closing during a run, the "When done:" choices and failed items.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/catalog/MediaCatalogue.h"
+#include "core/input/InputPaths.h"
+#include "support/GuiTest.h"
+#include "support/Media.h"
+#include "support/ModalAnswerer.h"
+#include "support/TempDir.h"
+#include "support/TestApp.h"
+#include "widgets/wizard/CConvertStep3.h"
+#include "widgets/wizard/COverwriteDialog.h"
+#include "widgets/wizard/CPropertySheetEx2.h"
+
+namespace pellumar {
+namespace {
+
+using test::ModalAnswerer;
+
+const QString kTitle = QStringLiteral("Korvane Drennick");
+constexpr int kRunTimeoutMs = 180000;  // only a guard against a hung run
+
+// Records what the page asks the desktop to do; never powers anything off.
+class FakeActions : public AfterRunActions {
+public:
+    bool OpenFolder(const std::string& folder) override
+    {
+        opened.push_back(folder);
+        return true;
+    }
+    bool PowerOff() override
+    {
+        ++powerOffs;
+        return true;
+    }
+
+    std::vector<std::string> opened;
+    int powerOffs = 0;
+};
+
+void ClickButton(QWidget* dialog, const QString& text)
+{
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text().remove('&') == text) {
+            button->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+// A message box as the page showed it.
+struct Shown {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int boxesOpen = 0;  // message boxes on screen at that moment
+};
+
+int VisibleMessageBoxes()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible())
+            ++count;
+    }
+    return count;
+}
+
+// Closes every message box with its first button (or Yes, when `yes`), keeping what it said.
+std::function<bool(QWidget*)> CloseMessages(std::vector<Shown>* shown, bool yes = false)
+{
+    return [shown, yes](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr)
+            return false;
+        shown->push_back({box->windowTitle(), box->text(), box->icon(), VisibleMessageBoxes()});
+        if (yes)
+            box->button(QMessageBox::Yes)->click();
+        else if (box->button(QMessageBox::No) != nullptr)
+            box->button(QMessageBox::No)->click();
+        else
+            box->button(QMessageBox::Ok)->click();
+        return true;
+    };
+}
+
+std::string SmallClip()
+{
+    test::ClipSpec spec;
+    spec.width = 160;
+    spec.height = 120;
+    spec.seconds = 1;
+    spec.sampleRate = 22050;
+    return test::CachedClip("step3-160x120-1s.mp4", spec);
+}
+
+// Long enough that a Stop or a close always meets it while it is being converted.
+std::string LongClip()
+{
+    test::ClipSpec spec;
+    spec.width = 320;
+    spec.height = 240;
+    spec.seconds = 60;
+    return test::CachedClip("step3-320x240-60s.mp4", spec);
+}
+
+// Takes a few seconds to convert to H.264, and then ends by itself.
+std::string MediumClip()
+{
+    test::ClipSpec spec;
+    spec.width = 320;
+    spec.height = 240;
+    spec.seconds = 12;
+    return test::CachedClip("step3-320x240-12s.mp4", spec);
+}
+
+class Step3 : public test::GuiTest {
+protected:
+    void SetUp() override
+    {
+        app = std::make_unique<test::TestApp>();
+        settings.outputFolder = dir.File("out");
+        QDir().mkpath(QString::fromStdString(settings.outputFolder));
+        settings.preset = PresetOf("WAV", 0);
+    }
+
+    void TearDown() override
+    {
+        sheet.reset();  // the page stops any run before the items go
+        app.reset();
+    }
+
+    const Preset* PresetOf(std::string_view format, int index)
+    {
+        return app->App()
+            .Catalogue()
+            .FindFormat(format)
+            ->Presets()[static_cast<std::size_t>(index)]
+            .get();
+    }
+
+    // An item for a copy of `clip` named `name` in the input folder.
+    void AddItem(const std::string& name, const std::string& clip)
+    {
+        const std::string path = dir.Write("in/" + name, test::ReadAll(clip));
+        items.push_back(std::make_unique<ConversionItem>());
+        ASSERT_TRUE(MakeItem(app->App().Engine(), path, *items.back())) << path;
+    }
+
+    // The page in a bare sheet after a dummy page; Start() activates it.
+    CConvertStep3* MakePage()
+    {
+        sheet = std::make_unique<CPropertySheetEx2>();
+        sheet->AddPage(new CPropertyPageEx2("Dummy", "Dummy"));
+        page = new CConvertStep3(
+            app->App(), actions,
+            [this] {
+                std::vector<ConversionItem*> pointers;
+                for (const auto& item : items)
+                    pointers.push_back(item.get());
+                return pointers;
+            },
+            [this] { return settings; });
+        sheet->AddPage(page);
+        sheet->SetActivePage(0);
+        sheet->resize(640, 480);
+        sheet->show();
+        QObject::connect(page, &CConvertStep3::RunFinished,
+                         [this](AfterRun next) { finished.push_back(next); });
+        return page;
+    }
+
+    void Start()
+    {
+        if (page == nullptr)
+            MakePage();
+        sheet->SetActivePage(1);
+    }
+
+    bool WaitForEnd()
+    {
+        return QTest::qWaitFor([this] { return !page->Running(); }, kRunTimeoutMs);
+    }
+
+    bool WaitForState(int row, const QString& state)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const QTreeWidgetItem* item = page->List()->topLevelItem(row);
+                return item != nullptr && item->text(CConvertStep3::kStateColumn) == state;
+            },
+            kRunTimeoutMs);
+    }
+
+    QStringList Column(int column) const
+    {
+        QStringList texts;
+        for (int row = 0; row < page->List()->topLevelItemCount(); ++row)
+            texts << page->List()->topLevelItem(row)->text(column);
+        return texts;
+    }
+
+    // The rows drawn in the bold font.
+    std::vector<int> BoldRows() const
+    {
+        std::vector<int> rows;
+        for (int row = 0; row < page->List()->topLevelItemCount(); ++row) {
+            if (page->List()->topLevelItem(row)->font(0).bold())
+                rows.push_back(row);
+        }
+        return rows;
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<test::TestApp> app;
+    FakeActions actions;
+    std::vector<std::unique_ptr<ConversionItem>> items;
+    RunSettings settings;
+    std::unique_ptr<CPropertySheetEx2> sheet;
+    CConvertStep3* page = nullptr;
+    std::vector<AfterRun> finished;
+};
+
+TEST_F(Step3, ConvertsTheListAndShowsTheResults)
+{
+    AddItem("a.mp4", SmallClip());
+    AddItem("b.mp4", SmallClip());
+    MakePage();
+    EXPECT_EQ(page->HeaderTitle(), "Converting");
+    EXPECT_EQ(page->HeaderSubtitle(), "Converting files, please wait...");
+
+    // Every title the run gives the window, with the bold rows at that moment.
+    QStringList titles;
+    std::vector<std::vector<int>> boldAtTitle;
+    QObject::connect(sheet.get(), &QWidget::windowTitleChanged, [&](const QString& title) {
+        titles << title;
+        boldAtTitle.push_back(BoldRows());
+    });
+    Start();
+    EXPECT_TRUE(page->Running());
+    EXPECT_FALSE(sheet->BackButton()->isEnabled());
+    EXPECT_TRUE(sheet->NextButton()->isEnabled());
+    EXPECT_EQ(sheet->NextButton()->text(), "&Stop");
+    EXPECT_EQ(Column(CConvertStep3::kInputColumn), (QStringList{"a.mp4", "b.mp4"}));
+    ASSERT_TRUE(WaitForEnd());
+
+    EXPECT_EQ(finished, std::vector<AfterRun>{AfterRun::ShowResults});
+    EXPECT_EQ(Column(CConvertStep3::kStateColumn), (QStringList{"OK", "OK"}));
+    EXPECT_EQ(Column(CConvertStep3::kOutputColumn), (QStringList{"a.wav", "b.wav"}));
+    for (const char* name : {"a.wav", "b.wav"}) {
+        const test::ProbedFile probed = test::Probe(dir.File("out/") + name);
+        EXPECT_TRUE(probed.ok) << name;
+        EXPECT_EQ(probed.format, "wav") << name;
+        EXPECT_EQ(probed.Count("audio"), 1) << name;
+    }
+
+    // During the run the title showed the progress of the file being converted, whose row was
+    // the only bold one; the run ends with the plain title and no bold row.
+    const QRegularExpression progress(
+        QStringLiteral("^(\\d{1,3})% \\[([12])/2\\] - Korvane Drennick$"));
+    int progressTitles = 0;
+    for (int i = 0; i < titles.size(); ++i) {
+        if (titles[i] == kTitle)
+            continue;
+        const QRegularExpressionMatch match = progress.match(titles[i]);
+        ASSERT_TRUE(match.hasMatch()) << titles[i].toStdString();
+        EXPECT_LE(match.captured(1).toInt(), 100);
+        EXPECT_EQ(boldAtTitle[static_cast<std::size_t>(i)],
+                  std::vector<int>{match.captured(2).toInt() - 1})
+            << titles[i].toStdString();
+        ++progressTitles;
+    }
+    EXPECT_GT(progressTitles, 0);
+    ASSERT_FALSE(titles.isEmpty());
+    EXPECT_EQ(titles.back(), kTitle);
+    EXPECT_EQ(sheet->windowTitle(), kTitle);
+    EXPECT_TRUE(BoldRows().empty());
+    EXPECT_TRUE(QRegularExpression("^\\d{1,3}%$").match(page->Percentage()->text()).hasMatch())
+        << page->Percentage()->text().toStdString();
+    EXPECT_FALSE(sheet->NextButton()->isEnabled());  // nothing left to stop
+
+    // The list: three fixed headings, "Input" and "Output" equally wide, not sortable.
+    QTreeWidget* list = page->List();
+    EXPECT_EQ(list->headerItem()->text(0), "Input");
+    EXPECT_EQ(list->headerItem()->text(1), "Output");
+    EXPECT_EQ(list->headerItem()->text(2), "State");
+    EXPECT_EQ(list->columnWidth(0), list->columnWidth(1));
+    EXPECT_FALSE(list->isSortingEnabled());
+    EXPECT_FALSE(list->header()->sectionsClickable());
+}
+
+TEST_F(Step3, ExistingOutputIsReplacedOnlyWhenTheAnswerSaysSo)
+{
+    const struct {
+        const char* answer;
+        const char* state;
+        bool replaced;
+    } cases[] = {
+        {"No", "Skipped", false},
+        {"Yes", "OK", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        sheet.reset();
+        page = nullptr;
+        items.clear();
+        finished.clear();
+        AddItem("a.mp4", SmallClip());
+        const std::string output = dir.Write("out/a.wav", "old");
+
+        QStringList asked;
+        ModalAnswerer answerer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<COverwriteDialog*>(modal);
+            if (dialog == nullptr)
+                return false;
+            asked << dialog->windowTitle() + " " + dialog->findChild<QLabel*>("fileName")->text();
+            ClickButton(dialog, c.answer);
+            return true;
+        });
+        Start();
+        ASSERT_TRUE(WaitForEnd());
+
+        EXPECT_EQ(asked, QStringList{"Confirm File Overwrite 'a.wav'"});
+        EXPECT_EQ(Column(CConvertStep3::kStateColumn), QStringList{c.state});
+        EXPECT_EQ(finished, std::vector<AfterRun>{AfterRun::ShowResults});
+        if (c.replaced)
+            EXPECT_EQ(test::Probe(output).format, "wav");
+        else
+            EXPECT_EQ(test::ReadAll(output), "old");
+    }
+}
+
+TEST_F(Step3, OverwriteSettingReplacesWithoutAsking)
+{
+    AddItem("a.mp4", SmallClip());
+    const std::string output = dir.Write("out/a.wav", "old");
+    settings.overwrite = true;
+    std::vector<QString> modals;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        modals.push_back(modal->windowTitle());
+        modal->close();
+        return true;
+    });
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(modals.empty());
+    EXPECT_EQ(Column(CConvertStep3::kStateColumn), QStringList{"OK"});
+    EXPECT_EQ(test::Probe(output).format, "wav");
+}
+
+TEST_F(Step3, StopEndsTheCurrentItemInErrorAndLeavesTheRestWaiting)
+{
+    AddItem("1.mp4", SmallClip());
+    AddItem("2.mp4", LongClip());
+    AddItem("3.mp4", SmallClip());
+    settings.preset = PresetOf("MP4", 1);  // H.264: the long clip takes a while
+    std::vector<Shown> shown;
+    ModalAnswerer answerer(CloseMessages(&shown));
+    Start();
+    ASSERT_TRUE(WaitForState(1, "Converting"));
+    EXPECT_EQ(BoldRows(), std::vector<int>{1});
+    sheet->NextButton()->click();  // "&Stop"
+    EXPECT_EQ(sheet->ActiveIndex(), 1);
+    ASSERT_TRUE(WaitForEnd());
+
+    EXPECT_EQ(Column(CConvertStep3::kStateColumn), (QStringList{"OK", "Error", ""}));
+    EXPECT_EQ(Column(CConvertStep3::kOutputColumn), (QStringList{"1.mp4", "2.mp4", ""}));
+    EXPECT_EQ(items[2]->state, ItemState::Waiting);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.File("out/3.mp4"))));
+    EXPECT_EQ(finished, std::vector<AfterRun>{AfterRun::ShowResults});
+    EXPECT_EQ(sheet->windowTitle(), kTitle);
+}
+
+TEST_F(Step3, ClosingDuringARunAsksFirst)
+{
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "Yes" : "No");
+        sheet.reset();
+        page = nullptr;
+        items.clear();
+        finished.clear();
+        AddItem("long.mp4", LongClip());
+        settings.preset = PresetOf("MP4", 1);
+        MakePage();
+        page->ShutDownBox()->setChecked(true);  // must not act on a run the user broke off
+        std::vector<Shown> shown;
+        ModalAnswerer answerer(CloseMessages(&shown, stop));
+        Start();
+        ASSERT_TRUE(WaitForState(0, "Converting"));
+        sheet->CloseButton()->click();
+
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown[0].text, "Do you want to stop the conversion?");
+        EXPECT_EQ(shown[0].title, kTitle);
+        if (stop) {
+            // Stopped and waited for: the window closes with no run left behind.
+            EXPECT_FALSE(page->Running());
+            EXPECT_FALSE(sheet->isVisible());
+            EXPECT_EQ(Column(CConvertStep3::kStateColumn), QStringList{"Error"});
+            EXPECT_TRUE(finished.empty());
+            EXPECT_EQ(actions.powerOffs, 0);
+            EXPECT_TRUE(app->App().Settings().autoShutdown);
+            EXPECT_EQ(shown.size(), 1u);  // the engine's "stopped" text is not shown
+        } else {
+            EXPECT_TRUE(page->Running());
+            EXPECT_TRUE(sheet->isVisible());
+            page->ShutDownBox()->setChecked(false);
+            sheet->NextButton()->click();
+            ASSERT_TRUE(WaitForEnd());
+            EXPECT_EQ(finished, std::vector<AfterRun>{AfterRun::ShowResults});
+        }
+    }
+}
+
+// A run that ends by itself while the question to stop it is open takes the question away:
+// the window stays, showing how the run ended, and a later Close asks nothing.
+TEST_F(Step3, ARunThatEndsWhileTheCloseQuestionIsOpenWithdrawsIt)
+{
+    AddItem("medium.mp4", MediumClip());
+    settings.preset = PresetOf("MP4", 1);  // H.264: a few seconds of work
+    MakePage();
+    std::vector<Shown> shown;
+    // Leaves every message box open; one still open after the run's end is answered No here.
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr)
+            return false;
+        shown.push_back({box->windowTitle(), box->text(), box->icon(), VisibleMessageBoxes()});
+        return true;
+    });
+    bool outlived = false;
+    QTimer afterTheEnd;
+    QObject::connect(&afterTheEnd, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (page->Running() || box == nullptr)
+            return;
+        outlived = true;
+        box->button(QMessageBox::No)->click();
+    });
+    afterTheEnd.start(10);
+    Start();
+    ASSERT_TRUE(WaitForState(0, "Converting"));
+    sheet->CloseButton()->click();  // returns once the question is gone
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Do you want to stop the conversion?");
+    EXPECT_FALSE(outlived) << "the question stayed open after the run had ended";
+    EXPECT_FALSE(page->Running());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(Column(CConvertStep3::kStateColumn), QStringList{"OK"});
+    EXPECT_EQ(finished, std::vector<AfterRun>{AfterRun::ShowResults});
+
+    sheet->CloseButton()->click();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(Step3, DestroyingThePageDuringARunStopsIt)
+{
+    AddItem("long.mp4", LongClip());
+    settings.preset = PresetOf("MP4", 1);
+    Start();
+    ASSERT_TRUE(WaitForState(0, "Converting"));
+    sheet.reset();  // joins the worker; the item must be left as the run left it
+    EXPECT_EQ(items[0]->state, ItemState::Error);
+}
+
+TEST_F(Step3, EmptyListFinishesAtOnceAndActsOnTheChoices)
+{
+    const struct {
+        const char* name;
+        bool openFolder, close, shutDown;
+        AfterRun next;
+        std::size_t opened;
+        int powerOffs;
+    } cases[] = {
+        {"none", false, false, false, AfterRun::ShowResults, 0, 0},
+        {"open folder", true, false, false, AfterRun::ShowResults, 1, 0},
+        {"close", false, true, false, AfterRun::Close, 0, 0},
+        {"open and close", true, true, false, AfterRun::Close, 1, 0},
+        {"shut down", true, true, true, AfterRun::ShutDown, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sheet.reset();
+        page = nullptr;
+        finished.clear();
+        actions = FakeActions{};
+        AppSettings& stored = app->App().Settings();
+        stored.openOutputFolder = stored.autoClose = stored.autoShutdown = false;
+        MakePage();
+        // Each click is stored at once.
+        if (c.openFolder)
+            page->OpenFolderBox()->click();
+        if (c.close)
+            page->CloseBox()->click();
+        if (c.shutDown)
+            page->ShutDownBox()->click();
+        EXPECT_EQ(stored.openOutputFolder, c.openFolder);
+        EXPECT_EQ(stored.autoClose, c.close);
+        EXPECT_EQ(stored.autoShutdown, c.shutDown);
+
+        Start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.empty(); }, kRunTimeoutMs));
+        EXPECT_EQ(finished, std::vector<AfterRun>{c.next});
+        EXPECT_EQ(page->List()->topLevelItemCount(), 0);
+        EXPECT_EQ(actions.opened.size(), c.opened);
+        if (c.opened == 1) {
+            EXPECT_EQ(actions.opened[0], settings.outputFolder);
+        }
+        EXPECT_EQ(actions.powerOffs, c.powerOffs);
+    }
+}
+
+TEST_F(Step3, BoxesStartFromTheSettings)
+{
+    AppSettings& stored = app->App().Settings();
+    stored.openOutputFolder = true;
+    stored.autoClose = false;
+    stored.autoShutdown = true;
+    MakePage();
+    EXPECT_TRUE(page->OpenFolderBox()->isChecked());
+    EXPECT_FALSE(page->CloseBox()->isChecked());
+    EXPECT_TRUE(page->ShutDownBox()->isChecked());
+    EXPECT_EQ(page->OpenFolderBox()->text(), "Open the output folder");
+    EXPECT_EQ(page->CloseBox()->text(), "Close this dialog");
+    EXPECT_EQ(page->ShutDownBox()->text(), "Shutdown the computer");
+}
+
+TEST_F(Step3, ItemThatCannotBeWrittenEndsInErrorWithTheEnginesMessage)
+{
+    AddItem("a.mp4", SmallClip());
+    AddItem("b.mp4", SmallClip());
+    dir.Write("blocker", "a file where the output folder should be");
+    settings.outputFolder = dir.File("blocker/out");
+    std::vector<Shown> shown;
+    ModalAnswerer answerer(CloseMessages(&shown));
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 2; }, kRunTimeoutMs));
+
+    EXPECT_EQ(Column(CConvertStep3::kStateColumn), (QStringList{"Error", "Error"}));
+    EXPECT_EQ(finished, std::vector<AfterRun>{AfterRun::ShowResults});
+    // One box per failed item, one after the other, each naming the folder.
+    ASSERT_EQ(shown.size(), 2u);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].title, kTitle);
+        EXPECT_EQ(shown[i].icon, QMessageBox::Warning);
+        EXPECT_EQ(shown[i].boxesOpen, 1);
+        EXPECT_TRUE(shown[i].text.contains("blocker/out")) << shown[i].text.toStdString();
+    }
+}
+
+TEST_F(Step3, OutputThatWouldReplaceItsInputEndsInErrorWithAStatusLine)
+{
+    AddItem("same.mp4", SmallClip());
+    const std::string before = test::ReadAll(items[0]->inputPath);
+    settings.preset = PresetOf("MP4", 0);
+    settings.sameAsInput = true;
+    settings.overwrite = true;
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(Column(CConvertStep3::kStateColumn), QStringList{"Error"});
+    EXPECT_EQ(page->StatusLine()->text(),
+              "[1 / 1] Converting: The output \"same.mp4\" would replace a file this item "
+              "reads; it is not written.");
+    EXPECT_EQ(test::ReadAll(items[0]->inputPath), before);
+}
+
+// An input cut short after it was added converts to a short output: the row says "OK", the
+// status line says how short.
+TEST_F(Step3, AShortOutputIsToldInTheStatusLine)
+{
+    test::ClipSpec spec;
+    spec.width = 160;
+    spec.height = 120;
+    spec.seconds = 3;
+    spec.sampleRate = 22050;
+    AddItem("cut.mkv", test::CachedClip("step3-160x120-3s.mkv", spec));
+    const std::string input = items[0]->inputPath;
+    std::filesystem::resize_file(input, std::filesystem::file_size(input) / 4);
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(Column(CConvertStep3::kStateColumn), QStringList{"OK"});
+    const double seconds = test::Probe(dir.File("out/cut.wav")).duration;
+    ASSERT_GT(seconds, 0);
+    EXPECT_LT(seconds, 2.7);
+    const QRegularExpression note(QStringLiteral(
+        "^\\[1 / 1\\] The output \"cut\\.wav\" lasts 00:00:0(\\d)\\.(\\d{3}), less than the "
+        "expected 00:00:03\\.0\\d\\d; the input may end early\\.$"));
+    const QRegularExpressionMatch match = note.match(page->StatusLine()->text());
+    ASSERT_TRUE(match.hasMatch()) << page->StatusLine()->text().toStdString();
+    EXPECT_NEAR(match.captured(1).toInt() + match.captured(2).toInt() / 1000.0, seconds, 0.06);
+}
+
+}  // namespace
+}  // namespace pellumar

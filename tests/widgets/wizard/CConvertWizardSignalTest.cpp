@@ -1,0 +1,240 @@
+// The window and the stop signals. In this process: SIGTERM, SIGHUP and SIGINT sent while the
+// wizard runs exec() end the run as closing the window does after the user said Yes (also when
+// the overwrite question is open), and exec() returns. As a program: the real `pellumar` ends
+// with its settings written.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "core/app/StopSignals.h"
+#include "support/GuiTest.h"
+#include "support/Media.h"
+#include "support/TempDir.h"
+#include "support/TestApp.h"
+#include "widgets/ui/FolderComboBox.h"
+#include "widgets/ui/TwoColumnComboBox.h"
+#include "widgets/wizard/CConvertStep1.h"
+#include "widgets/wizard/CConvertStep2.h"
+#include "widgets/wizard/CConvertStep3.h"
+#include "widgets/wizard/CConvertWizard.h"
+#include "widgets/wizard/COverwriteDialog.h"
+
+namespace pellumar {
+namespace {
+
+// Records what the window asks the desktop to do; never powers anything off.
+class FakeActions : public AfterRunActions {
+public:
+    bool OpenFolder(const std::string&) override
+    {
+        ++opened;
+        return true;
+    }
+    bool PowerOff() override
+    {
+        ++powerOffs;
+        return true;
+    }
+    int opened = 0;
+    int powerOffs = 0;
+};
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::set<std::string> Names(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const QString& name :
+         QDir(Q(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        names.insert(name.toStdString());
+    return names;
+}
+
+// Long enough that the signal always meets it while it is being converted.
+std::string LongClip()
+{
+    test::ClipSpec spec;
+    spec.width = 320;
+    spec.height = 240;
+    spec.seconds = 60;
+    return test::CachedClip("step3-320x240-60s.mp4", spec);
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool asking;  // the overwrite question is open when the signal comes
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The stop signals are taken as the program takes them: the object is made before the
+// application and its threads.
+class WizardSignals : public testing::TestWithParam<SignalCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_signals = new StopSignals;
+        test::StartApplication();
+    }
+    static void TearDownTestSuite()
+    {
+        test::EndApplication();
+        delete s_signals;
+    }
+
+    static StopSignals* s_signals;
+};
+
+StopSignals* WizardSignals::s_signals = nullptr;
+
+TEST_P(WizardSignals, EndTheRunAndTheWindow)
+{
+    const SignalCase& c = GetParam();
+    ASSERT_TRUE(s_signals->Listening());
+    const test::TempDir dir;
+    const std::string input = dir.Write("in/long.mp4", test::ReadAll(LongClip()));
+    QDir().mkpath(Q(dir.File("out")));
+    if (c.asking)
+        dir.Write("out/long.mp4", "mine");
+    const std::set<std::string> before = Names(dir.File("out"));
+
+    test::TestApp app;
+    FakeActions actions;
+    auto wizard = std::make_unique<CConvertWizard>(app.App(), actions);
+    s_signals->SetHandler([&wizard](int, int) {
+        QMetaObject::invokeMethod(wizard.get(), &CConvertWizard::EndForStopSignal,
+                                  Qt::QueuedConnection);
+    });
+
+    wizard->InputPage()->AddPaths({input}, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->InputPage()->Adding(); }, 60000));
+    wizard->NextButton()->click();
+    CConvertStep2* output = wizard->OutputPage();
+    for (int tab = 0; tab < output->Tabs()->count(); ++tab) {
+        if (output->Tabs()->tabText(tab) == "Videos")
+            output->Tabs()->setCurrentIndex(tab);
+    }
+    output->FormatList()->setCurrentIndex(output->FormatList()->findText("MP4"));
+    const int h264 = output->PresetList()->findText("H.264", Qt::MatchContains);
+    ASSERT_GE(h264, 0);
+    output->PresetList()->setCurrentIndex(h264);
+    output->SameAsInputBox()->setChecked(false);
+    output->OverwriteBox()->setChecked(false);
+    output->FolderBox()->setEditText(Q(dir.File("out")));
+    wizard->ConversionPage()->ShutDownBox()->setChecked(true);  // a signal does not act on it
+    wizard->NextButton()->click();
+    ASSERT_TRUE(wizard->ConversionPage()->Running());
+
+    // Once the run converts (or asks), the signal goes to the process, as kill(1) sends it.
+    bool sent = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QTreeWidgetItem* row = wizard->ConversionPage()->List()->topLevelItem(0);
+        const bool ready =
+            c.asking ? qobject_cast<COverwriteDialog*>(QApplication::activeModalWidget()) != nullptr
+                     : row != nullptr &&
+                           row->text(CConvertStep3::kStateColumn) == QStringLiteral("Converting");
+        if (ready && !sent) {
+            sent = true;
+            kill(getpid(), c.signal);
+        }
+    });
+    poll.start(10);
+    const int result = wizard->exec();
+    poll.stop();
+    s_signals->SetHandler({});
+
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The run ends as a window closing ends it: the item broken off or, asked, skipped.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->ConversionPage()->Running(); }, 60000));
+    const std::vector<ConversionItem*> items = wizard->InputPage()->Items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->state, c.asking ? ItemState::Skipped : ItemState::Error);
+    wizard.reset();
+
+    EXPECT_EQ(actions.powerOffs, 0);
+    EXPECT_EQ(actions.opened, 0);
+    EXPECT_TRUE(app.App().Settings().autoShutdown);  // kept for the next start
+    EXPECT_EQ(Names(dir.File("out")), before);
+    if (c.asking)
+        EXPECT_EQ(test::ReadAll(dir.File("out/long.mp4")), "mine");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WizardSignals,
+                         testing::Values(SignalCase{"SIGTERM_while_converting", SIGTERM, false},
+                                         SignalCase{"SIGHUP_while_converting", SIGHUP, false},
+                                         SignalCase{"SIGINT_while_converting", SIGINT, false},
+                                         SignalCase{"SIGTERM_while_asking", SIGTERM, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whether the program has loaded the playback engine: its start-up is done.
+bool StartedUp(qint64 pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("libVantrel2.so") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The program itself, on the offscreen platform: each stop signal ends it normally, and the
+// settings are written on the way out (the stored "Overwrite=7" is read as on and written back
+// as 1).
+TEST(ProgramSignals, EndTheProgramWithItsSettingsWritten)
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const test::TempDir home;
+        const std::string conf =
+            home.Write("config/Korvane/Drennick.conf", "[Settings]\nOverwrite=7\n");
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", Q(home.File("config")));
+        env.insert("XDG_DATA_HOME", Q(home.File("data")));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.setStandardInputFile(QProcess::nullDevice());
+        program.start(QStringLiteral(PELLUMAR_GUI_PATH), {});
+        ASSERT_TRUE(program.waitForStarted());
+        for (int waited = 0; !StartedUp(program.processId()) && waited < 60000; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(StartedUp(program.processId()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the window is up, likely
+        ASSERT_EQ(kill(static_cast<pid_t>(program.processId()), signal), 0);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit)
+            << program.readAllStandardError().toStdString();
+        EXPECT_EQ(program.exitCode(), 0);
+        const std::string written = test::ReadAll(conf);
+        EXPECT_NE(written.find("Overwrite=1"), std::string::npos) << written;
+    }
+}
+
+}  // namespace
+}  // namespace pellumar

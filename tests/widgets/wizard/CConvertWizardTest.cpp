@@ -1,0 +1,347 @@
+// The whole window on real clips through the real engine: command-line files reach the input
+// list, a batch goes from input to results, the main menu, "Keep this dialog on top" and a
+// power-off that the system refuses.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+#include <string>
+#include <vector>
+
+#include "core/app/AfterRun.h"
+#include "core/app/AppSettings.h"
+#include "desktop/DesktopActions.h"
+#include "support/GuiTest.h"
+#include "support/Media.h"
+#include "support/ModalAnswerer.h"
+#include "support/PrivateBus.h"
+#include "support/TempDir.h"
+#include "support/TestApp.h"
+#include "widgets/app/CAboutDialog.h"
+#include "widgets/ui/CLinkButton.h"
+#include "widgets/ui/FolderComboBox.h"
+#include "widgets/ui/TwoColumnComboBox.h"
+#include "widgets/wizard/CConvertStep1.h"
+#include "widgets/wizard/CConvertStep2.h"
+#include "widgets/wizard/CConvertStep3.h"
+#include "widgets/wizard/CConvertStep4.h"
+#include "widgets/wizard/CConvertWizard.h"
+
+namespace pellumar {
+namespace {
+
+using test::ModalAnswerer;
+
+// Records what the wizard asks the desktop to do; never powers anything off.
+class FakeActions : public AfterRunActions {
+public:
+    bool OpenFolder(const std::string&) override { return true; }
+    bool PowerOff() override { return true; }
+};
+
+// Catches the addresses the window opens instead of starting a mail program or a browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    UrlCatcher()
+    {
+        for (const char* scheme : {"mailto", "http", "https"})
+            QDesktopServices::setUrlHandler(scheme, this, "Open");
+    }
+    ~UrlCatcher() override
+    {
+        for (const char* scheme : {"mailto", "http", "https"})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QStringList opened;
+
+public Q_SLOTS:
+    void Open(const QUrl& url) { opened.push_back(url.toString()); }
+};
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+bool WaitUntilAdded(CConvertWizard& wizard)
+{
+    return QTest::qWaitFor([&] { return !wizard.InputPage()->Adding(); }, 60000);
+}
+
+// A folder with one clip and one clip in a subfolder, plus a text file.
+struct Clips {
+    test::TempDir dir;
+    Clips()
+    {
+        QDir().mkpath(Q(dir.File("in/sub")));
+        test::ClipSpec audio;
+        audio.seconds = 1.0;
+        audio.video = false;
+        audio.audioCodec = "pcm_s16le";
+        EXPECT_TRUE(test::MakeClip(dir.File("in/first tone.wav"), audio));
+        EXPECT_TRUE(test::MakeClip(dir.File("in/sub/second tone.wav"), audio));
+        dir.Write("in/notes.txt", "not media");
+    }
+};
+
+class Wizard : public test::GuiTest {};
+
+TEST_F(Wizard, CommandLineFilesAndFoldersReachTheInputList)
+{
+    const Clips clips;
+    struct Case {
+        std::vector<std::string> arguments;
+        int rows;
+    };
+    const std::vector<Case> cases = {
+        {{clips.dir.File("in")}, 1},
+        {{clips.dir.File("in"), "-s"}, 2},
+        {{"-S", clips.dir.File("in/notes.txt"), clips.dir.File("in/first tone.wav")}, 1},
+        {{}, 0},
+    };
+    for (const Case& c : cases) {
+        test::TestApp app(c.arguments);
+        FakeActions actions;
+        CConvertWizard wizard(app.App(), actions);
+        ASSERT_TRUE(WaitUntilAdded(wizard));
+        EXPECT_EQ(wizard.InputPage()->List()->topLevelItemCount(), c.rows);
+        EXPECT_EQ(wizard.ActivePage(), wizard.InputPage());
+        EXPECT_EQ(wizard.windowTitle(), "Korvane Drennick");
+    }
+}
+
+TEST_F(Wizard, ConvertsABatchFromInputToResultsAndBack)
+{
+    const Clips clips;
+    const test::TempDir out;
+    test::TestApp app;
+    FakeActions actions;
+    CConvertWizard wizard(app.App(), actions);
+    wizard.show();
+    wizard.InputPage()->AddPaths({clips.dir.File("in")}, true);
+    ASSERT_TRUE(WaitUntilAdded(wizard));
+    ASSERT_EQ(wizard.InputPage()->List()->topLevelItemCount(), 2);
+    EXPECT_FALSE(wizard.BackButton()->isEnabled());
+    EXPECT_EQ(wizard.NextButton()->text(), "&Next >");
+
+    wizard.NextButton()->click();
+    CConvertStep2* output = wizard.OutputPage();
+    ASSERT_EQ(wizard.ActivePage(), output);
+    EXPECT_EQ(wizard.NextButton()->text(), "&Convert");
+    EXPECT_EQ(output->HeaderTitle(), "Output Settings");
+    // The WAV format of the audio category, into a folder of our own.
+    for (int tab = 0; tab < output->Tabs()->count(); ++tab) {
+        if (output->Tabs()->tabText(tab) == "Audios")
+            output->Tabs()->setCurrentIndex(tab);
+    }
+    const int wav = output->FormatList()->findText("WAV", Qt::MatchStartsWith);
+    ASSERT_GE(wav, 0);
+    output->FormatList()->setCurrentIndex(wav);
+    output->SameAsInputBox()->setChecked(false);
+    output->FolderBox()->setEditText(Q(out.Path()));
+    ASSERT_NE(output->CurrentPreset(), nullptr);
+
+    wizard.NextButton()->click();
+    EXPECT_EQ(wizard.ActivePage(), wizard.ConversionPage());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return wizard.ActivePage() == wizard.ResultsPage(); }, 120000));
+    EXPECT_EQ(wizard.windowTitle(), "Korvane Drennick");
+    EXPECT_EQ(wizard.NextButton()->text(), "&Restart");
+    QTreeWidget* results = wizard.ResultsPage()->List();
+    ASSERT_EQ(results->topLevelItemCount(), 2);
+    EXPECT_EQ(results->headerItem()->text(0), "File (2/2)");
+    for (const char* name : {"first tone.wav", "second tone.wav"}) {
+        const test::ProbedFile probed = test::Probe(out.File(name));
+        ASSERT_EQ(probed.streams.size(), 1u) << name;
+        EXPECT_EQ(probed.streams[0].type, "audio") << name;
+    }
+    // The run's output folder joins the recent folders.
+    EXPECT_EQ(app.App().Settings().recentFolders.Slot(0), out.Path());
+
+    // Back skips the conversion page; Restart goes to the untouched input list.
+    wizard.BackButton()->click();
+    EXPECT_EQ(wizard.ActivePage(), output);
+    wizard.SetActivePage(wizard.PageIndex(wizard.ResultsPage()));
+    wizard.NextButton()->click();
+    EXPECT_EQ(wizard.ActivePage(), wizard.InputPage());
+    EXPECT_EQ(wizard.InputPage()->List()->topLevelItemCount(), 2);
+}
+
+TEST_F(Wizard, MainMenuOpensSupportWebSiteAndAbout)
+{
+    test::TestApp app;
+    app.App().Settings().supportAddress = "help@example.org";
+    app.App().Settings().webAddress = "https://example.org/converter";
+    FakeActions actions;
+    CConvertWizard wizard(app.App(), actions);
+    UrlCatcher urls;
+
+    std::unique_ptr<QMenu> menu(wizard.CreateMainMenu(&wizard));
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts.push_back(action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(texts, (QStringList{"Support", "Web Site", "-", "&About..."}));
+
+    wizard.SupportAction()->trigger();
+    wizard.WebSiteAction()->trigger();
+    wizard.SupportLink()->click();
+    EXPECT_EQ(urls.opened, (QStringList{"mailto:help@example.org?subject=About Drennick",
+                                        "https://example.org/converter",
+                                        "mailto:help@example.org?subject=About Drennick"}));
+
+    QString aboutTitle;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        aboutTitle = modal->windowTitle();
+        static_cast<QDialog*>(modal)->accept();
+        return true;
+    });
+    wizard.AboutAction()->trigger();
+    EXPECT_EQ(aboutTitle, "About Korvane Drennick");
+
+    // A right click on the window, and Shift+F10 from the keyboard, open the same menu.
+    wizard.show();
+    QStringList shown;
+    QTimer::singleShot(50, [&] {
+        if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : open->actions())
+                shown.push_back(action->text());
+            open->close();
+        }
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20),
+                            wizard.mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(&wizard, &click);
+    EXPECT_TRUE(shown.contains("Web Site"));
+}
+
+TEST_F(Wizard, KeepOnTopAppliesAtOnceAndIsRemembered)
+{
+    test::TestApp app;
+    FakeActions actions;
+    {
+        CConvertWizard wizard(app.App(), actions);
+        wizard.show();
+        EXPECT_EQ(wizard.KeepOnTopBox()->text(), "Keep this dialog on top");
+        EXPECT_FALSE(wizard.windowFlags() & Qt::WindowStaysOnTopHint);
+        wizard.KeepOnTopBox()->click();
+        EXPECT_TRUE(wizard.windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(wizard.isVisible());
+    }
+    EXPECT_TRUE(app.App().Settings().keepOnTop);
+    CConvertWizard again(app.App(), actions);
+    EXPECT_TRUE(again.KeepOnTopBox()->isChecked());
+    EXPECT_TRUE(again.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// "Shutdown the computer" when logind refuses, or is not there: the window stays on the
+// results page and shows logind's reason.
+struct RefusalCase {
+    const char* name;
+    const char* canPowerOff;    // the mock's answer; null: no logind on the bus
+    const char* powerOffError;  // PowerOff fails with this text; null: it is not asked or works
+    const char* reason;         // what the message box must say
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WizardPowerOff : public test::PrivateBus, public testing::WithParamInterface<RefusalCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        test::StartApplication();
+        PrivateBus::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        PrivateBus::TearDownTestSuite();
+        test::EndApplication();
+    }
+};
+
+TEST_P(WizardPowerOff, RefusalIsShownAndTheWindowStaysOnTheResults)
+{
+    const RefusalCase& c = GetParam();
+    if (c.canPowerOff != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(
+            StartTemplate("logind", QStringLiteral("{\"CanPowerOff\": \"%1\"}").arg(c.canPowerOff),
+                          "org.freedesktop.login1", "/org/freedesktop/login1"));
+    }
+    if (c.powerOffError != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(
+            AddMethod("org.freedesktop.login1.Manager", "PowerOff", "b", "",
+                      QStringLiteral("raise dbus.exceptions.DBusException('%1', "
+                                     "name='org.freedesktop.DBus.Error.AccessDenied')")
+                          .arg(c.powerOffError)));
+    }
+    const test::TempDir dir;
+    test::ClipSpec audio;
+    audio.seconds = 1.0;
+    audio.video = false;
+    audio.audioCodec = "pcm_s16le";
+    ASSERT_TRUE(test::MakeClip(dir.File("tone.wav"), audio));
+    test::TestApp app;
+    app.App().Settings().autoShutdown = true;
+    DesktopAfterRunActions actions([](const QString&) { return true; }, PowerManager(Connection()));
+    CConvertWizard wizard(app.App(), actions);
+    wizard.show();
+    wizard.InputPage()->AddPaths({dir.File("tone.wav")}, false);
+    ASSERT_TRUE(WaitUntilAdded(wizard));
+    wizard.NextButton()->click();
+    CConvertStep2* output = wizard.OutputPage();
+    for (int tab = 0; tab < output->Tabs()->count(); ++tab) {
+        if (output->Tabs()->tabText(tab) == "Audios")
+            output->Tabs()->setCurrentIndex(tab);
+    }
+    output->FormatList()->setCurrentIndex(
+        output->FormatList()->findText("WAV", Qt::MatchStartsWith));
+    ASSERT_NE(output->CurrentPreset(), nullptr);
+    QDir().mkpath(Q(dir.File("out")));
+    output->SameAsInputBox()->setChecked(false);
+    output->FolderBox()->setEditText(Q(dir.File("out")));
+    ASSERT_TRUE(wizard.ConversionPage()->ShutDownBox()->isChecked());
+
+    QString shown;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr)
+            return false;
+        shown = box->text();
+        box->button(QMessageBox::Ok)->click();
+        return true;
+    });
+    wizard.NextButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() || !wizard.isVisible(); }, 120000));
+
+    EXPECT_TRUE(wizard.isVisible()) << "the window closed";
+    EXPECT_EQ(wizard.ActivePage(), wizard.ResultsPage());
+    EXPECT_TRUE(shown.contains(c.reason)) << shown.toStdString();
+    EXPECT_TRUE(app.App().Settings().autoShutdown);  // the choice stays for the next run
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logind, WizardPowerOff,
+    testing::Values(RefusalCase{"NotAllowed", "no", nullptr, "(logind: no)"},
+                    RefusalCase{"PowerOffDenied", "yes", "Interactive authentication required.",
+                                "Interactive authentication required."},
+                    RefusalCase{"Absent", nullptr, nullptr, "org.freedesktop.login1"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pellumar
+
+#include "CConvertWizardTest.moc"
