@@ -60,6 +60,11 @@ int AmrEncoder::ModeBitRate(Band band, int bitRate)
     return Rates(band)[ChooseMode(band, bitRate)];
 }
 
+int AmrEncoder::BandSampleRate(Band band)
+{
+    return band == Band::Narrow ? 8000 : 16000;
+}
+
 AmrEncoder::AmrEncoder(Band band, int mode, void* state)
     : m_band(band), m_mode(mode), m_state(state)
 {
@@ -80,7 +85,7 @@ AVCodecID AmrEncoder::CodecId() const
 
 int AmrEncoder::SampleRate() const
 {
-    return m_band == Band::Narrow ? 8000 : 16000;
+    return BandSampleRate(m_band);
 }
 
 int AmrEncoder::FrameSamples() const

@@ -28,6 +28,8 @@ public:
 
     // The bit rate of the mode that Create(band, bitRate, ...) picks; starts no codec.
     static int ModeBitRate(Band band, int bitRate);
+    // The sample rate of `band`: 8000 or 16000; starts no codec.
+    static int BandSampleRate(Band band);
 
     ~AmrEncoder();
     AmrEncoder(const AmrEncoder&) = delete;

@@ -10,7 +10,7 @@
 #include "ErrorText.h"
 #include "JobOptions.h"
 #include "MediaFile.h"
-#include "NameMap.h"
+#include "MuxerChoice.h"
 #include "OutputFile.h"
 #include "OutputTarget.h"
 #include "Reporter.h"
@@ -159,23 +159,16 @@ bool Conversion::Prepare(std::string& error)
     if (!ChooseSources(m_job, m_inputs, videoInput, videoStream, audioInput, audioStream, error))
         return false;
 
-    std::string muxer = m_job.format.empty() ? std::string() : TranslateMuxer(m_job.format);
-    const bool willVideo = !m_job.noVideo && videoInput >= 0;
-    const bool willAudio = !m_job.noAudio && audioInput >= 0;
-    const EncoderName audioEncoder = TranslateEncoder(m_job.audioCodec);
-    const bool amr = audioEncoder.kind == EncoderName::Kind::AmrNarrow ||
-                     audioEncoder.kind == EncoderName::Kind::AmrWide;
-    if (muxer == "psp" && !(willVideo && willAudio)) {
-        // The PSP flavour of MP4 insists on one video and one audio stream.
-        muxer = "mp4";
-        m_reporter.Status("The input lacks video or audio: a plain MP4 file is written.");
-    }
-    if (muxer == "mp4" && ((willAudio && amr) || (willVideo && m_job.videoCodec == "h263"))) {
-        // FFmpeg's MP4 writer has no AMR or H.263; its 3GP writer makes the same ISO file.
-        muxer = "3gp";
-        m_reporter.Status("AMR or H.263 is written in an MP4 file of the 3GP brand.");
-    }
-    m_output = OutputFile::Create(m_job.output, muxer, error);
+    MuxerRequest request;
+    request.format = m_job.format;
+    request.videoCodec = m_job.videoCodec;
+    request.audioCodec = m_job.audioCodec;
+    request.video = !m_job.noVideo && videoInput >= 0;
+    request.audio = !m_job.noAudio && audioInput >= 0;
+    const MuxerChoice muxer = ChooseMuxer(request);
+    for (const std::string& note : muxer.notes)
+        m_reporter.Status(note);
+    m_output = OutputFile::Create(m_job.output, muxer.muxer, error);
     if (!m_output)
         return false;
     const AVOutputFormat* format = m_output->Context()->oformat;

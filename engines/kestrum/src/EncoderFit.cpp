@@ -163,6 +163,13 @@ AVChannelLayout ChannelLayoutFor(const AVCodec* codec, int channels)
     return layout;
 }
 
+std::string ChannelLayoutName(const AVChannelLayout& layout)
+{
+    char text[128] = {};
+    av_channel_layout_describe(&layout, text, sizeof text);
+    return text;
+}
+
 AudioShape FitAudio(const AVCodec* codec, const std::string& muxer, AudioShape wish,
                     std::vector<std::string>& notes)
 {

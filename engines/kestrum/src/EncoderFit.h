@@ -44,4 +44,7 @@ AudioShape FitAudio(const AVCodec* codec, const std::string& muxer, AudioShape w
 // The channel layout to use for `channels` channels with `codec`.
 AVChannelLayout ChannelLayoutFor(const AVCodec* codec, int channels);
 
+// The layout's name as the filters read it ("mono", "stereo", "5.1(side)").
+std::string ChannelLayoutName(const AVChannelLayout& layout);
+
 }  // namespace kestrum

@@ -4,76 +4,20 @@
 #include <cstring>
 
 #include "AmrEncoder.h"
-#include "DisplayRotation.h"
 #include "EncoderFit.h"
+#include "EncoderSetup.h"
 #include "ErrorText.h"
-#include "NameMap.h"
+#include "FilterChain.h"
 #include "OutputFile.h"
+#include "StreamFacts.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
 #include <libavutil/opt.h>
-#include <libavutil/pixdesc.h>
 }
 
 namespace kestrum {
-
-namespace {
-
-// "12.345" seconds from milliseconds, for the trim filters.
-std::string Seconds(std::int64_t ms)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(ms / 1000),
-                  static_cast<long long>(ms % 1000));
-    return text;
-}
-
-// Adds one filter to a chain of comma-separated filters.
-void AppendFilter(std::string& chain, const std::string& filter)
-{
-    if (!chain.empty())
-        chain += ',';
-    chain += filter;
-}
-
-// The filters that cut the job's range out of a stream and start it at 0; `prefix` is "a"
-// for audio ("atrim", "asetpts"). Empty when the whole stream is wanted.
-std::string RangeFilters(const JobOptions& job, const std::string& prefix)
-{
-    if (job.startMs <= 0 && job.durationMs <= 0)
-        return {};
-    std::string trim = prefix + "trim=start=" + Seconds(job.startMs);
-    if (job.durationMs > 0)
-        trim += ":end=" + Seconds(job.startMs + job.durationMs);
-    return trim + "," + prefix + "setpts=PTS-STARTPTS";
-}
-
-std::string LayoutName(const AVChannelLayout& layout)
-{
-    char text[128] = {};
-    av_channel_layout_describe(&layout, text, sizeof text);
-    return text;
-}
-
-AVRational SourceRate(const AVStream* stream)
-{
-    AVRational rate = stream->avg_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0)
-        rate = stream->r_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 240)
-        rate = AVRational{25, 1};
-    return rate;
-}
-
-bool IsJpegFormat(AVPixelFormat format)
-{
-    return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
-           format == AV_PIX_FMT_YUVJ444P;
-}
-
-}  // namespace
 
 StreamPipeline::~StreamPipeline() = default;
 
@@ -85,9 +29,7 @@ std::unique_ptr<StreamPipeline> StreamPipeline::Create(const Config& config,
     p->m_config = config;
     if (!p->OpenDecoder(error))
         return nullptr;
-    const bool chosen =
-        config.kind == Kind::Video ? p->ChooseVideo(notes, error) : p->ChooseAudio(notes, error);
-    if (!chosen || !p->OpenEncoder(notes, error))
+    if (!p->Choose(notes, error) || !p->OpenEncoder(notes, error))
         return nullptr;
     // Build the filters now when the decoder already knows its output; otherwise the first
     // decoded frame builds them.
@@ -133,169 +75,22 @@ bool StreamPipeline::OpenDecoder(std::string& error)
     return true;
 }
 
-bool StreamPipeline::ChooseVideo(std::vector<std::string>& notes, std::string& error)
+bool StreamPipeline::Choose(std::vector<std::string>& notes, std::string& error)
 {
     const JobOptions& job = *m_config.job;
-    const std::string muxer = m_config.output->MuxerName();
-    std::string name = job.videoCodec;
-    m_gif = muxer == "gif";
-    if (name.empty()) {
-        if (m_gif)
-            name = "gif";
-        else if (muxer == "image2")
-            name = "png";  // a picture the program's image reader takes
-        else if (const AVCodec* codec =
-                     avcodec_find_encoder(m_config.output->Context()->oformat->video_codec))
-            name = codec->name;
-    }
-    const EncoderName encoder = TranslateEncoder(name);
-    if (encoder.kind == EncoderName::Kind::Missing) {
-        error = encoder.message;
-        return false;
-    }
-    m_encoderCodec = encoder.kind == EncoderName::Kind::Ffmpeg
-                         ? avcodec_find_encoder_by_name(encoder.name.c_str())
-                         : nullptr;
-    if (m_encoderCodec == nullptr || m_encoderCodec->type != AVMEDIA_TYPE_VIDEO) {
-        error = "There is no video encoder \"" + name + "\".";
-        return false;
-    }
-    m_gif = m_gif || m_encoderCodec->id == AV_CODEC_ID_GIF;
-
-    // Margins and sizes refer to the picture as it is shown, turned as the source asks.
-    const AVCodecContext* d = m_decoder.get();
-    m_rotation = RotationOfStream(m_config.source);
-    m_shownWidth = m_rotation.swapsSides ? d->height : d->width;
-    m_shownHeight = m_rotation.swapsSides ? d->width : d->height;
-    const int croppedWidth = m_shownWidth - job.cropLeft - job.cropRight;
-    const int croppedHeight = m_shownHeight - job.cropTop - job.cropBottom;
-    if (m_shownWidth > 0 && (croppedWidth < 2 || croppedHeight < 2)) {
-        error = "The crop margins leave nothing of the " + std::to_string(m_shownWidth) + "x" +
-                std::to_string(m_shownHeight) + " picture.";
-        return false;
-    }
-    VideoShape wish;
-    wish.width = job.width > 0 ? job.width : croppedWidth;
-    wish.height = job.height > 0 ? job.height : croppedHeight;
-    if (wish.width <= 0 || wish.height <= 0) {
-        error = "The size of the input's picture is not known.";
-        return false;
-    }
-    wish.rate = job.rateNum > 0 && job.rateDen > 0 ? AVRational{job.rateNum, job.rateDen}
-                                                   : SourceRate(m_config.source);
-    wish.sourcePixelFormat = d->pix_fmt;
-    if (!job.pixelFormat.empty()) {
-        wish.pixelFormat = av_get_pix_fmt(job.pixelFormat.c_str());
-        if (wish.pixelFormat == AV_PIX_FMT_NONE && !m_gif) {
-            error = "The pixel format \"" + job.pixelFormat + "\" is not known.";
+    const AVOutputFormat& format = *m_config.output->Context()->oformat;
+    if (m_config.kind == Kind::Video) {
+        const VideoSource source = VideoSourceOf(m_config.source, m_decoder.get());
+        if (!ChooseVideoTarget(job, format, source, m_video, notes, error))
             return false;
-        }
-    }
-    if (m_gif) {
-        // Colours come down to a palette per frame, computed from the frame itself.
-        m_width = wish.width;
-        m_height = wish.height;
-        m_rate = wish.rate;
-        m_pixelFormat = AV_PIX_FMT_PAL8;
+        m_encoderCodec = m_video.codec;
+        m_chain = ChainText(VideoChain(job, source, m_video));
     } else {
-        const VideoShape shape = FitVideo(m_encoderCodec, wish, notes);
-        m_width = shape.width;
-        m_height = shape.height;
-        m_rate = shape.rate;
-        m_pixelFormat = shape.pixelFormat;
-    }
-    m_bitRate = job.videoBitRate;
-
-    std::string chain = RangeFilters(job, "");
-    const auto add = [&chain](const std::string& filter) { AppendFilter(chain, filter); };
-    if (!m_rotation.filters.empty())
-        add(m_rotation.filters);
-    if (job.cropLeft > 0 || job.cropTop > 0 || job.cropRight > 0 || job.cropBottom > 0) {
-        add("crop=w=iw-" + std::to_string(job.cropLeft + job.cropRight) + ":h=ih-" +
-            std::to_string(job.cropTop + job.cropBottom) + ":x=" + std::to_string(job.cropLeft) +
-            ":y=" + std::to_string(job.cropTop));
-    }
-    add("scale=w=" + std::to_string(m_width) + ":h=" + std::to_string(m_height) + ":flags=bicubic");
-    add("fps=fps=" + std::to_string(m_rate.num) + "/" + std::to_string(m_rate.den));
-    if (m_gif) {
-        add("format=rgb24,split[colours][picture];[colours]palettegen=stats_mode=single:"
-            "reserve_transparent=0[palette];[picture][palette]paletteuse=new=1");
-    } else {
-        add(std::string("format=") + av_get_pix_fmt_name(m_pixelFormat));
-    }
-    m_chain = chain;
-    return true;
-}
-
-bool StreamPipeline::ChooseAudio(std::vector<std::string>& notes, std::string& error)
-{
-    const JobOptions& job = *m_config.job;
-    std::string name = job.audioCodec;
-    if (name.empty()) {
-        if (const AVCodec* codec =
-                avcodec_find_encoder(m_config.output->Context()->oformat->audio_codec))
-            name = codec->name;
-    }
-    const EncoderName encoder = TranslateEncoder(name);
-    const AVCodecContext* d = m_decoder.get();
-    const int sourceRate = d->sample_rate > 0 ? d->sample_rate : 44100;
-    const int sourceChannels = d->ch_layout.nb_channels > 0 ? d->ch_layout.nb_channels : 2;
-
-    if (encoder.kind == EncoderName::Kind::AmrNarrow ||
-        encoder.kind == EncoderName::Kind::AmrWide) {
-        const auto band = encoder.kind == EncoderName::Kind::AmrNarrow ? AmrEncoder::Band::Narrow
-                                                                       : AmrEncoder::Band::Wide;
-        const int wishRate = job.audioBitRate > 0 ? static_cast<int>(job.audioBitRate) : 12200;
-        m_amr = AmrEncoder::Create(band, wishRate, error);
-        if (!m_amr)
+        if (!ChooseAudioTarget(job, format, AudioSourceOf(m_decoder.get()), m_audio, notes, error))
             return false;
-        m_sampleRate = m_amr->SampleRate();
-        m_channels = 1;
-        m_sampleFormat = AV_SAMPLE_FMT_S16;
-        m_bitRate = m_amr->BitRate();
-        const int wishSampleRate = job.sampleRate > 0 ? job.sampleRate : sourceRate;
-        const int wishChannels = job.channels > 0 ? job.channels : sourceChannels;
-        if (wishSampleRate != m_sampleRate || wishChannels != 1 || wishRate != m_bitRate) {
-            notes.push_back("AMR audio is coded as mono at " + std::to_string(m_sampleRate) +
-                            " Hz and " + std::to_string(m_bitRate) + " bit/s.");
-        }
-    } else if (encoder.kind == EncoderName::Kind::Missing) {
-        error = encoder.message;
-        return false;
-    } else {
-        m_encoderCodec = avcodec_find_encoder_by_name(encoder.name.c_str());
-        if (m_encoderCodec == nullptr || m_encoderCodec->type != AVMEDIA_TYPE_AUDIO) {
-            error = "There is no audio encoder \"" + name + "\".";
-            return false;
-        }
-        AudioShape wish;
-        wish.sampleRate = job.sampleRate > 0 ? job.sampleRate : sourceRate;
-        wish.channels = job.channels > 0 ? job.channels : sourceChannels;
-        wish.sampleFormat = d->sample_fmt;
-        wish.bitRate = job.audioBitRate;
-        const AudioShape shape =
-            FitAudio(m_encoderCodec, m_config.output->MuxerName(), wish, notes);
-        m_sampleRate = shape.sampleRate;
-        m_channels = shape.channels;
-        m_sampleFormat = shape.sampleFormat;
-        m_bitRate = shape.bitRate;
+        m_encoderCodec = m_audio.codec;
+        m_chain = ChainText(AudioChain(job, m_config.timestampShift > 0, m_audio));
     }
-
-    std::string chain = RangeFilters(job, "a");
-    const auto add = [&chain](const std::string& filter) { AppendFilter(chain, filter); };
-    if (chain.empty() && m_config.timestampShift > 0) {
-        // Audio that starts late (a replacement track with an offset) gets silence before it.
-        add("aresample=async=1:first_pts=0");
-    }
-    AVChannelLayout layout{};
-    if (m_encoderCodec != nullptr)
-        layout = ChannelLayoutFor(m_encoderCodec, m_channels);
-    else
-        av_channel_layout_default(&layout, 1);
-    add("aresample=" + std::to_string(m_sampleRate));
-    add(std::string("aformat=sample_fmts=") + av_get_sample_fmt_name(m_sampleFormat) +
-        ":channel_layouts=" + LayoutName(layout));
-    m_chain = chain;
     return true;
 }
 
@@ -309,88 +104,31 @@ bool StreamPipeline::OpenEncoder(std::vector<std::string>& notes, std::string& e
         error = "Out of memory.";
         return false;
     }
-    if (m_amr) {
+    if (m_config.kind == Kind::Audio && m_audio.amr) {
+        m_amr = AmrEncoder::Create(m_audio.amrBand, static_cast<int>(m_audio.bitRate), error);
+        if (!m_amr)
+            return false;
         m_amr->FillParameters(m_stream->codecpar);
-        m_stream->time_base = AVRational{1, m_sampleRate};
+        m_stream->time_base = AVRational{1, m_audio.sampleRate};
         return true;
     }
 
-    m_encoder.reset(avcodec_alloc_context3(m_encoderCodec));
-    if (!m_encoder) {
+    EncoderSettings settings;
+    settings.threads = m_config.job->threads;
+    settings.globalHeader = (output->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+    m_encoder = m_config.kind == Kind::Video ? OpenVideoEncoder(m_video, settings, error)
+                                             : OpenAudioEncoder(m_audio, settings, notes, error);
+    if (!m_encoder)
+        return false;
+    if (avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get()) < 0) {
         error = "Out of memory.";
         return false;
     }
-    AVCodecContext* e = m_encoder.get();
-    e->thread_count = m_config.job->threads;
-    if ((output->oformat->flags & AVFMT_GLOBALHEADER) != 0)
-        e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    m_stream->time_base = m_encoder->time_base;
     if (m_config.kind == Kind::Video) {
-        e->width = m_width;
-        e->height = m_height;
-        e->pix_fmt = m_pixelFormat;
-        e->time_base = av_inv_q(m_rate);
-        e->framerate = m_rate;
-        if (IsJpegFormat(m_pixelFormat))
-            e->color_range = AVCOL_RANGE_JPEG;
-        // The picture keeps its shape: the pixels take the aspect that the new size needs.
-        // A quarter turn turns the pixels too.
-        const AVCodecContext* d = m_decoder.get();
-        AVRational sar = d->sample_aspect_ratio.num > 0 ? d->sample_aspect_ratio : AVRational{1, 1};
-        if (m_rotation.swapsSides)
-            sar = av_inv_q(sar);
-        const int sourceWidth =
-            std::max(2, m_shownWidth - m_config.job->cropLeft - m_config.job->cropRight);
-        const int sourceHeight =
-            std::max(2, m_shownHeight - m_config.job->cropTop - m_config.job->cropBottom);
-        av_reduce(&e->sample_aspect_ratio.num, &e->sample_aspect_ratio.den,
-                  static_cast<std::int64_t>(sar.num) * sourceWidth * m_height,
-                  static_cast<std::int64_t>(sar.den) * sourceHeight * m_width, 65535);
-        if (m_bitRate > 0 && !m_gif)
-            e->bit_rate = m_bitRate;
-    } else {
-        e->sample_rate = m_sampleRate;
-        e->ch_layout = ChannelLayoutFor(m_encoderCodec, m_channels);
-        e->sample_fmt = m_sampleFormat;
-        e->time_base = AVRational{1, m_sampleRate};
-        if (m_bitRate > 0)
-            e->bit_rate = m_bitRate;
-    }
-    int result = avcodec_open2(e, m_encoderCodec, nullptr);
-    if (result < 0 && m_config.kind == Kind::Audio && e->bit_rate > 0) {
-        // Some encoders take only bit rates that suit the sample rate and channels: let the
-        // encoder choose rather than fail.
-        const std::int64_t refused = e->bit_rate;
-        m_encoder.reset(avcodec_alloc_context3(m_encoderCodec));
-        AVCodecContext* retry = m_encoder.get();
-        retry->thread_count = m_config.job->threads;
-        retry->flags =
-            (output->oformat->flags & AVFMT_GLOBALHEADER) != 0 ? AV_CODEC_FLAG_GLOBAL_HEADER : 0;
-        retry->sample_rate = m_sampleRate;
-        retry->ch_layout = ChannelLayoutFor(m_encoderCodec, m_channels);
-        retry->sample_fmt = m_sampleFormat;
-        retry->time_base = AVRational{1, m_sampleRate};
-        e = retry;
-        result = avcodec_open2(e, m_encoderCodec, nullptr);
-        if (result >= 0) {
-            notes.push_back("The " + std::string(m_encoderCodec->name) + " encoder does not take " +
-                            std::to_string(refused / 1000) + " kbit/s here; it chose " +
-                            std::to_string(e->bit_rate / 1000) + " kbit/s.");
-        }
-    }
-    if (result < 0) {
-        error = std::string("The ") + m_encoderCodec->name + " encoder refuses these settings (" +
-                AvErrorText(result) + ").";
-        return false;
-    }
-    if (avcodec_parameters_from_context(m_stream->codecpar, e) < 0) {
-        error = "Out of memory.";
-        return false;
-    }
-    m_stream->time_base = e->time_base;
-    if (m_config.kind == Kind::Video) {
-        m_stream->avg_frame_rate = m_rate;
-        m_stream->r_frame_rate = m_rate;
-        m_stream->sample_aspect_ratio = e->sample_aspect_ratio;
+        m_stream->avg_frame_rate = m_video.rate;
+        m_stream->r_frame_rate = m_video.rate;
+        m_stream->sample_aspect_ratio = m_encoder->sample_aspect_ratio;
     }
     return true;
 }
@@ -434,7 +172,7 @@ bool StreamPipeline::BuildFilters(const AVFrame* like, std::string& error)
                       "time_base=%d/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s",
                       timeBase.num, timeBase.den, m_inSampleRate,
                       av_get_sample_fmt_name(static_cast<AVSampleFormat>(m_inFormat)),
-                      LayoutName(layout).c_str());
+                      ChannelLayoutName(layout).c_str());
         av_channel_layout_uninit(&layout);
         sourceFilter = avfilter_get_by_name("abuffer");
         sinkFilter = avfilter_get_by_name("abuffersink");
@@ -552,7 +290,7 @@ bool StreamPipeline::Filter(AVFrame* frame, std::string& error)
         if (frame->pts != AV_NOPTS_VALUE) {
             std::int64_t duration = frame->pkt_duration;
             if (duration <= 0 && m_config.kind == Kind::Video)
-                duration = av_rescale_q(1, av_inv_q(SourceRate(m_config.source)),
+                duration = av_rescale_q(1, av_inv_q(FrameRateOf(m_config.source)),
                                         m_config.source->time_base);
             else if (duration <= 0)
                 duration = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate},
@@ -675,7 +413,7 @@ bool StreamPipeline::EncodeAmr(AVFrame* frame, std::string& error)
     }
     m_amrPts += size;
     ++m_frames;
-    av_packet_rescale_ts(m_packet.get(), AVRational{1, m_sampleRate}, m_stream->time_base);
+    av_packet_rescale_ts(m_packet.get(), AVRational{1, m_audio.sampleRate}, m_stream->time_base);
     return Write(m_packet.get(), error);
 }
 

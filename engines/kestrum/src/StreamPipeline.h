@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "DisplayRotation.h"
+#include "EncoderChoice.h"
 #include "FfmpegHandles.h"
 #include "JobOptions.h"
 
@@ -15,9 +15,10 @@ namespace kestrum {
 class AmrEncoder;
 class OutputFile;
 
-// One stream of a run: decoder, filter graph (range, crop, size, rate, sample format...) and
-// encoder, writing packets into the output. Created after the output's streams are known and
-// before its header is written. Used on one thread.
+// One stream of a run, running: decoder, filter graph and encoder, writing packets into the
+// output. What the encoder gets is chosen by ChooseVideoTarget / ChooseAudioTarget, the filters
+// between them by VideoChain / AudioChain, and the encoder opened by EncoderSetup. Created after
+// the output's streams are known and before its header is written. Used on one thread.
 class StreamPipeline {
 public:
     enum class Kind { Video, Audio };
@@ -58,8 +59,7 @@ private:
     StreamPipeline() = default;
 
     bool OpenDecoder(std::string& error);
-    bool ChooseVideo(std::vector<std::string>& notes, std::string& error);
-    bool ChooseAudio(std::vector<std::string>& notes, std::string& error);
+    bool Choose(std::vector<std::string>& notes, std::string& error);
     bool BuildFilters(const AVFrame* like, std::string& error);
     bool OpenEncoder(std::vector<std::string>& notes, std::string& error);
     bool Filter(AVFrame* frame, std::string& error);
@@ -83,21 +83,9 @@ private:
     Frame m_filtered = MakeFrame();
     Packet m_packet = MakePacket();
 
-    // The source's display rotation and the decoded picture's size as it is shown.
-    DisplayRotation m_rotation;
-    int m_shownWidth = 0;
-    int m_shownHeight = 0;
-
-    // What the filters deliver to the encoder.
-    int m_width = 0;
-    int m_height = 0;
-    AVRational m_rate{0, 1};
-    AVPixelFormat m_pixelFormat = AV_PIX_FMT_NONE;
-    bool m_gif = false;
-    int m_sampleRate = 0;
-    int m_channels = 0;
-    AVSampleFormat m_sampleFormat = AV_SAMPLE_FMT_NONE;
-    std::int64_t m_bitRate = 0;
+    // What the filters deliver to the encoder (the one of this stream's kind).
+    VideoTarget m_video;
+    AudioTarget m_audio;
 
     // What the filter graph's source was built for; a decoded frame that differs rebuilds it.
     int m_inWidth = -1;

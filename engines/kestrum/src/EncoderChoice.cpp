@@ -1,0 +1,174 @@
+#include "EncoderChoice.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "EncoderFit.h"
+#include "NameMap.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace kestrum {
+
+namespace {
+
+// The encoder a container gets when the job names none.
+std::string ContainerEncoder(AVCodecID id)
+{
+    const AVCodec* codec = avcodec_find_encoder(id);
+    return codec != nullptr ? codec->name : std::string();
+}
+
+// The pixels' aspect that keeps the picture's shape: the source's pixels (turned with the
+// picture) spread over the cropped picture, taken to the target's size.
+AVRational KeptAspect(const JobOptions& job, const VideoSource& source, int width, int height)
+{
+    AVRational sar = source.sampleAspect.num > 0 ? source.sampleAspect : AVRational{1, 1};
+    if (source.rotation.swapsSides)
+        sar = av_inv_q(sar);
+    const int croppedWidth = std::max(2, source.ShownWidth() - job.cropLeft - job.cropRight);
+    const int croppedHeight = std::max(2, source.ShownHeight() - job.cropTop - job.cropBottom);
+    AVRational aspect{1, 1};
+    av_reduce(&aspect.num, &aspect.den, static_cast<std::int64_t>(sar.num) * croppedWidth * height,
+              static_cast<std::int64_t>(sar.den) * croppedHeight * width, 65535);
+    return aspect;
+}
+
+}  // namespace
+
+bool ChooseVideoTarget(const JobOptions& job, const AVOutputFormat& format,
+                       const VideoSource& source, VideoTarget& target,
+                       std::vector<std::string>& notes, std::string& error)
+{
+    const std::string_view muxer = format.name;
+    target = VideoTarget{};
+    target.gif = muxer == "gif";
+    std::string name = job.videoCodec;
+    if (name.empty()) {
+        if (target.gif)
+            name = "gif";
+        else if (muxer == "image2")
+            name = "png";  // a picture the program's image reader takes
+        else
+            name = ContainerEncoder(format.video_codec);
+    }
+    const EncoderName encoder = TranslateEncoder(name);
+    if (encoder.kind == EncoderName::Kind::Missing) {
+        error = encoder.message;
+        return false;
+    }
+    target.codec = encoder.kind == EncoderName::Kind::Ffmpeg
+                       ? avcodec_find_encoder_by_name(encoder.name.c_str())
+                       : nullptr;
+    if (target.codec == nullptr || target.codec->type != AVMEDIA_TYPE_VIDEO) {
+        error = "There is no video encoder \"" + name + "\".";
+        return false;
+    }
+    target.gif = target.gif || target.codec->id == AV_CODEC_ID_GIF;
+
+    // Margins and sizes refer to the picture as it is shown, turned as the source asks.
+    const int shownWidth = source.ShownWidth();
+    const int shownHeight = source.ShownHeight();
+    const int croppedWidth = shownWidth - job.cropLeft - job.cropRight;
+    const int croppedHeight = shownHeight - job.cropTop - job.cropBottom;
+    if (shownWidth > 0 && (croppedWidth < 2 || croppedHeight < 2)) {
+        error = "The crop margins leave nothing of the " + std::to_string(shownWidth) + "x" +
+                std::to_string(shownHeight) + " picture.";
+        return false;
+    }
+    VideoShape wish;
+    wish.width = job.width > 0 ? job.width : croppedWidth;
+    wish.height = job.height > 0 ? job.height : croppedHeight;
+    if (wish.width <= 0 || wish.height <= 0) {
+        error = "The size of the input's picture is not known.";
+        return false;
+    }
+    wish.rate =
+        job.rateNum > 0 && job.rateDen > 0 ? AVRational{job.rateNum, job.rateDen} : source.rate;
+    wish.sourcePixelFormat = source.pixelFormat;
+    if (!job.pixelFormat.empty()) {
+        wish.pixelFormat = av_get_pix_fmt(job.pixelFormat.c_str());
+        if (wish.pixelFormat == AV_PIX_FMT_NONE && !target.gif) {
+            error = "The pixel format \"" + job.pixelFormat + "\" is not known.";
+            return false;
+        }
+    }
+    if (target.gif) {
+        // Colours come down to a palette per frame, computed from the frame itself.
+        target.width = wish.width;
+        target.height = wish.height;
+        target.rate = wish.rate;
+        target.pixelFormat = AV_PIX_FMT_PAL8;
+    } else {
+        const VideoShape shape = FitVideo(target.codec, wish, notes);
+        target.width = shape.width;
+        target.height = shape.height;
+        target.rate = shape.rate;
+        target.pixelFormat = shape.pixelFormat;
+        target.bitRate = job.videoBitRate;
+    }
+    target.sampleAspect = KeptAspect(job, source, target.width, target.height);
+    return true;
+}
+
+bool ChooseAudioTarget(const JobOptions& job, const AVOutputFormat& format,
+                       const AudioSource& source, AudioTarget& target,
+                       std::vector<std::string>& notes, std::string& error)
+{
+    target = AudioTarget{};
+    std::string name = job.audioCodec;
+    if (name.empty())
+        name = ContainerEncoder(format.audio_codec);
+    const EncoderName encoder = TranslateEncoder(name);
+    const int sourceRate = source.sampleRate > 0 ? source.sampleRate : 44100;
+    const int sourceChannels = source.channels > 0 ? source.channels : 2;
+    const int wishSampleRate = job.sampleRate > 0 ? job.sampleRate : sourceRate;
+    const int wishChannels = job.channels > 0 ? job.channels : sourceChannels;
+
+    AVChannelLayout layout{};
+    if (encoder.kind == EncoderName::Kind::AmrNarrow ||
+        encoder.kind == EncoderName::Kind::AmrWide) {
+        target.amr = true;
+        target.amrBand = encoder.kind == EncoderName::Kind::AmrNarrow ? AmrEncoder::Band::Narrow
+                                                                      : AmrEncoder::Band::Wide;
+        const int wishRate = job.audioBitRate > 0 ? static_cast<int>(job.audioBitRate) : 12200;
+        target.sampleRate = AmrEncoder::BandSampleRate(target.amrBand);
+        target.channels = 1;
+        target.sampleFormat = AV_SAMPLE_FMT_S16;
+        target.bitRate = AmrEncoder::ModeBitRate(target.amrBand, wishRate);
+        if (wishSampleRate != target.sampleRate || wishChannels != 1 ||
+            wishRate != target.bitRate) {
+            notes.push_back("AMR audio is coded as mono at " + std::to_string(target.sampleRate) +
+                            " Hz and " + std::to_string(target.bitRate) + " bit/s.");
+        }
+        av_channel_layout_default(&layout, 1);
+    } else if (encoder.kind == EncoderName::Kind::Missing) {
+        error = encoder.message;
+        return false;
+    } else {
+        target.codec = avcodec_find_encoder_by_name(encoder.name.c_str());
+        if (target.codec == nullptr || target.codec->type != AVMEDIA_TYPE_AUDIO) {
+            error = "There is no audio encoder \"" + name + "\".";
+            return false;
+        }
+        AudioShape wish;
+        wish.sampleRate = wishSampleRate;
+        wish.channels = wishChannels;
+        wish.sampleFormat = source.sampleFormat;
+        wish.bitRate = job.audioBitRate;
+        const AudioShape shape = FitAudio(target.codec, format.name, wish, notes);
+        target.sampleRate = shape.sampleRate;
+        target.channels = shape.channels;
+        target.sampleFormat = shape.sampleFormat;
+        target.bitRate = shape.bitRate;
+        layout = ChannelLayoutFor(target.codec, target.channels);
+    }
+    target.layout = ChannelLayoutName(layout);
+    av_channel_layout_uninit(&layout);
+    return true;
+}
+
+}  // namespace kestrum

@@ -1,0 +1,87 @@
+#include "FilterChain.h"
+
+#include <cstdio>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libavutil/samplefmt.h>
+}
+
+namespace kestrum {
+
+namespace {
+
+// "12.345" seconds from milliseconds, for the trim filters.
+std::string Seconds(std::int64_t ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(ms / 1000),
+                  static_cast<long long>(ms % 1000));
+    return text;
+}
+
+// The steps that cut the job's range out of a stream and start it at 0; `prefix` is "a" for
+// audio ("atrim", "asetpts"). None when the whole stream is wanted.
+void AddRange(FilterChain& chain, const JobOptions& job, const std::string& prefix)
+{
+    if (job.startMs <= 0 && job.durationMs <= 0)
+        return;
+    std::string trim = prefix + "trim=start=" + Seconds(job.startMs);
+    if (job.durationMs > 0)
+        trim += ":end=" + Seconds(job.startMs + job.durationMs);
+    chain.push_back(trim);
+    chain.push_back(prefix + "setpts=PTS-STARTPTS");
+}
+
+}  // namespace
+
+FilterChain VideoChain(const JobOptions& job, const VideoSource& source, const VideoTarget& target)
+{
+    FilterChain chain;
+    AddRange(chain, job, "");
+    if (!source.rotation.filters.empty())
+        chain.push_back(source.rotation.filters);
+    if (job.cropLeft > 0 || job.cropTop > 0 || job.cropRight > 0 || job.cropBottom > 0) {
+        chain.push_back("crop=w=iw-" + std::to_string(job.cropLeft + job.cropRight) + ":h=ih-" +
+                        std::to_string(job.cropTop + job.cropBottom) +
+                        ":x=" + std::to_string(job.cropLeft) + ":y=" + std::to_string(job.cropTop));
+    }
+    chain.push_back("scale=w=" + std::to_string(target.width) +
+                    ":h=" + std::to_string(target.height) + ":flags=bicubic");
+    chain.push_back("fps=fps=" + std::to_string(target.rate.num) + "/" +
+                    std::to_string(target.rate.den));
+    if (target.gif) {
+        chain.push_back(
+            "format=rgb24,split[colours][picture];[colours]palettegen=stats_mode=single:"
+            "reserve_transparent=0[palette];[picture][palette]paletteuse=new=1");
+    } else {
+        chain.push_back(std::string("format=") + av_get_pix_fmt_name(target.pixelFormat));
+    }
+    return chain;
+}
+
+FilterChain AudioChain(const JobOptions& job, bool startsLate, const AudioTarget& target)
+{
+    FilterChain chain;
+    AddRange(chain, job, "a");
+    if (chain.empty() && startsLate)
+        chain.push_back("aresample=async=1:first_pts=0");
+    chain.push_back("aresample=" + std::to_string(target.sampleRate));
+    chain.push_back(std::string("aformat=sample_fmts=") +
+                    av_get_sample_fmt_name(target.sampleFormat) +
+                    ":channel_layouts=" + target.layout);
+    return chain;
+}
+
+std::string ChainText(const FilterChain& chain)
+{
+    std::string text;
+    for (const std::string& step : chain) {
+        if (!text.empty())
+            text += ',';
+        text += step;
+    }
+    return text;
+}
+
+}  // namespace kestrum

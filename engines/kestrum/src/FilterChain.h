@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "EncoderChoice.h"
+#include "JobOptions.h"
+#include "StreamFacts.h"
+
+namespace kestrum {
+
+// A chain of filters between a stream's decoder and its encoder, as its steps in order. Each
+// step is the filter-graph text of one filter, or of a few that belong together (a turn's
+// "hflip,vflip", the GIF palette's small labelled graph).
+using FilterChain = std::vector<std::string>;
+
+// The video steps: the job's range cut out and started at 0 (trim, setpts), the picture turned
+// as the source asks, the job's crop margins taken off the shown picture, scaled to the
+// target's size (bicubic), the target's frame rate (fps), and then either the palette per frame
+// for GIF or the target's pixel format. The range always comes first and the crop before the
+// scale.
+FilterChain VideoChain(const JobOptions& job, const VideoSource& source, const VideoTarget& target);
+
+// The audio steps: the job's range cut out and started at 0 (atrim, asetpts); without a range,
+// a stream that starts late (`startsLate`: a replacement track put on with an offset) gets
+// silence before it (aresample with async); then always the target's sample rate (aresample)
+// and its sample format and channel layout (aformat), even when the source has them already.
+FilterChain AudioChain(const JobOptions& job, bool startsLate, const AudioTarget& target);
+
+// The chain as one filter-graph text ("a,b,c"); empty for no steps.
+std::string ChainText(const FilterChain& chain);
+
+}  // namespace kestrum

@@ -1,0 +1,36 @@
+#include "StreamFacts.h"
+
+namespace kestrum {
+
+AVRational FrameRateOf(const AVStream* stream)
+{
+    AVRational rate = stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = stream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 240)
+        rate = AVRational{25, 1};
+    return rate;
+}
+
+VideoSource VideoSourceOf(const AVStream* stream, const AVCodecContext* decoder)
+{
+    VideoSource source;
+    source.width = decoder->width;
+    source.height = decoder->height;
+    source.pixelFormat = decoder->pix_fmt;
+    source.sampleAspect = decoder->sample_aspect_ratio;
+    source.rate = FrameRateOf(stream);
+    source.rotation = RotationOfStream(stream);
+    return source;
+}
+
+AudioSource AudioSourceOf(const AVCodecContext* decoder)
+{
+    AudioSource source;
+    source.sampleRate = decoder->sample_rate;
+    source.channels = decoder->ch_layout.nb_channels;
+    source.sampleFormat = decoder->sample_fmt;
+    return source;
+}
+
+}  // namespace kestrum

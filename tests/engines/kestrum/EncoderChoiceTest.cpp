@@ -1,0 +1,199 @@
+// What the encoders of a run are to receive, chosen before anything is opened: the refusals
+// that end a run before it starts, AMR's fixed shape, and the pixel aspect that keeps the
+// picture's shape.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EncoderChoice.h"
+#include "JobOptions.h"
+
+namespace kestrum {
+namespace {
+
+JobOptions Job(const std::string& options)
+{
+    JobOptions job;
+    std::string error;
+    EXPECT_TRUE(ParseJobOptions(" encoder -i in.mov " + options + " out", job, error)) << error;
+    return job;
+}
+
+const AVOutputFormat& Muxer(const char* name)
+{
+    const AVOutputFormat* format = av_guess_format(name, nullptr, nullptr);
+    EXPECT_NE(format, nullptr) << name;
+    return *format;
+}
+
+// A 320x240 4:2:0 source; turned a quarter when `turned`; of unknown size when `unknown`.
+VideoSource Source(bool turned = false, bool unknown = false)
+{
+    VideoSource source;
+    source.width = unknown ? 0 : 320;
+    source.height = unknown ? 0 : 240;
+    source.pixelFormat = AV_PIX_FMT_YUV420P;
+    if (turned) {
+        source.rotation.filters = "transpose=dir=clock";
+        source.rotation.swapsSides = true;
+    }
+    return source;
+}
+
+TEST(EncoderChoice, VideoRefusals)
+{
+    const struct {
+        const char* options;
+        const char* muxer;
+        VideoSource source;
+        const char* error;  // empty: chosen
+    } rows[] = {
+        {"-cropleft 200 -cropright 119", "avi", Source(),
+         "The crop margins leave nothing of the 320x240 picture."},
+        {"-cropleft 200 -cropright 118", "avi", Source(), ""},
+        // The margins are the shown picture's.
+        {"-croptop 150 -cropbottom 150", "avi", Source(true), ""},
+        {"-croptop 150 -cropbottom 150", "avi", Source(),
+         "The crop margins leave nothing of the 320x240 picture."},
+        {"-cropleft 120 -cropright 119", "avi", Source(true),
+         "The crop margins leave nothing of the 240x320 picture."},
+        {"", "avi", Source(false, true), "The size of the input's picture is not known."},
+        {"-s 64x48", "avi", Source(false, true), ""},
+        {"-pix_fmt nonsense", "avi", Source(), "The pixel format \"nonsense\" is not known."},
+        {"-pix_fmt nonsense", "gif", Source(), ""},  // GIF's own format is taken in any case
+        {"-vcodec msmpeg4v1", "avi", Source(),
+         "The video codec \"msmpeg4v1\" (MS MPEG4 V1) cannot be written: no encoder for it "
+         "exists. Choose another video codec for this format."},
+        {"-vcodec aac", "avi", Source(), "There is no video encoder \"aac\"."},
+        {"-vcodec nonsense", "avi", Source(), "There is no video encoder \"nonsense\"."},
+    };
+    for (const auto& row : rows) {
+        VideoTarget target;
+        std::vector<std::string> notes;
+        std::string error;
+        const bool chosen =
+            ChooseVideoTarget(Job(row.options), Muxer(row.muxer), row.source, target, notes, error);
+        EXPECT_EQ(chosen, *row.error == '\0') << row.options;
+        EXPECT_EQ(error, row.error) << row.options;
+    }
+}
+
+TEST(EncoderChoice, AudioRefusals)
+{
+    const AudioSource source{44100, 2, AV_SAMPLE_FMT_FLTP};
+    for (const char* codec : {"mpeg4", "nonsense"}) {
+        AudioTarget target;
+        std::vector<std::string> notes;
+        std::string error;
+        EXPECT_FALSE(ChooseAudioTarget(Job(std::string("-acodec ") + codec), Muxer("mp4"), source,
+                                       target, notes, error));
+        EXPECT_EQ(error, "There is no audio encoder \"" + std::string(codec) + "\".");
+    }
+}
+
+// The container's own encoder when the job names none; PNG for single pictures.
+TEST(EncoderChoice, ContainerEncoders)
+{
+    const struct {
+        const char* muxer;
+        const char* video;
+        const char* audio;
+    } rows[] = {
+        {"avi", "mpeg4", "libmp3lame"}, {"gif", "gif", nullptr}, {"image2", "png", nullptr}};
+    for (const auto& row : rows) {
+        VideoTarget video;
+        std::vector<std::string> notes;
+        std::string error;
+        ASSERT_TRUE(ChooseVideoTarget(Job(""), Muxer(row.muxer), Source(), video, notes, error))
+            << row.muxer << ": " << error;
+        EXPECT_STREQ(video.codec->name, row.video) << row.muxer;
+        if (row.audio == nullptr)
+            continue;
+        AudioTarget audio;
+        ASSERT_TRUE(
+            ChooseAudioTarget(Job(""), Muxer(row.muxer), AudioSource{}, audio, notes, error))
+            << row.muxer << ": " << error;
+        EXPECT_STREQ(audio.codec->name, row.audio) << row.muxer;
+    }
+}
+
+// AMR is mono 16-bit at its band's rate and its nearest mode at or below the asked bit rate;
+// the run is told only when that differs from what was asked or the source has.
+TEST(EncoderChoice, AmrShape)
+{
+    const struct {
+        const char* options;
+        AudioSource source;
+        int sampleRate;
+        int bitRate;
+        const char* note;
+    } rows[] = {
+        {"-acodec libamr_nb", {8000, 1, AV_SAMPLE_FMT_S16}, 8000, 12200, nullptr},
+        {"-acodec libamr_nb -ab 7000",
+         {8000, 1, AV_SAMPLE_FMT_S16},
+         8000,
+         6700,
+         "AMR audio is coded as mono at 8000 Hz and 6700 bit/s."},
+        {"-acodec libamr_wb -ab 13000",
+         {44100, 2, AV_SAMPLE_FMT_FLTP},
+         16000,
+         12650,
+         "AMR audio is coded as mono at 16000 Hz and 12650 bit/s."},
+        {"-acodec libamr_wb -ab 23850 -ar 16000 -ac 1",
+         {44100, 2, AV_SAMPLE_FMT_FLTP},
+         16000,
+         23850,
+         nullptr},
+    };
+    for (const auto& row : rows) {
+        AudioTarget target;
+        std::vector<std::string> notes;
+        std::string error;
+        ASSERT_TRUE(
+            ChooseAudioTarget(Job(row.options), Muxer("3gp"), row.source, target, notes, error))
+            << error;
+        EXPECT_TRUE(target.amr) << row.options;
+        EXPECT_EQ(target.codec, nullptr) << row.options;
+        EXPECT_EQ(target.sampleRate, row.sampleRate) << row.options;
+        EXPECT_EQ(target.channels, 1) << row.options;
+        EXPECT_EQ(target.sampleFormat, AV_SAMPLE_FMT_S16) << row.options;
+        EXPECT_EQ(target.bitRate, row.bitRate) << row.options;
+        EXPECT_EQ(notes, row.note == nullptr ? std::vector<std::string>{}
+                                             : std::vector<std::string>{row.note})
+            << row.options;
+    }
+}
+
+// The picture keeps its shown, cropped shape at any size: the pixels take the aspect it needs.
+TEST(EncoderChoice, PixelAspectKeepsTheShape)
+{
+    const struct {
+        const char* options;
+        VideoSource source;
+        AVRational sourceAspect;
+        AVRational aspect;
+    } rows[] = {
+        {"", Source(), {0, 1}, {1, 1}},
+        {"-s 160x240", Source(), {1, 1}, {2, 1}},
+        {"-s 320x120", Source(), {1, 1}, {1, 2}},
+        {"-cropleft 80 -cropright 80 -s 320x240", Source(), {1, 1}, {1, 2}},
+        {"", Source(), {4, 3}, {4, 3}},
+        // Turned, wide pixels are tall ones.
+        {"", Source(true), {4, 3}, {3, 4}},
+    };
+    for (const auto& row : rows) {
+        VideoSource source = row.source;
+        source.sampleAspect = row.sourceAspect;
+        VideoTarget target;
+        std::vector<std::string> notes;
+        std::string error;
+        ASSERT_TRUE(ChooseVideoTarget(Job(row.options), Muxer("avi"), source, target, notes, error))
+            << error;
+        EXPECT_EQ(av_cmp_q(target.sampleAspect, row.aspect), 0)
+            << row.options << ": " << target.sampleAspect.num << "/" << target.sampleAspect.den;
+    }
+}
+
+}  // namespace
+}  // namespace kestrum
