@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "MuxerChoice.h"
-#include "engine/ArgumentLine.h"
+#include "core/engine/ArgumentLine.h"
 #include "support/EngineEntry.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
