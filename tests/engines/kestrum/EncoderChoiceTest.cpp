@@ -7,25 +7,14 @@
 #include <vector>
 
 #include "EncoderChoice.h"
+#include "JobFixture.h"
 #include "JobOptions.h"
 
 namespace kestrum {
 namespace {
 
-JobOptions Job(const std::string& options)
-{
-    JobOptions job;
-    std::string error;
-    EXPECT_TRUE(ParseJobOptions(" encoder -i in.mov " + options + " out", job, error)) << error;
-    return job;
-}
-
-const AVOutputFormat& Muxer(const char* name)
-{
-    const AVOutputFormat* format = av_guess_format(name, nullptr, nullptr);
-    EXPECT_NE(format, nullptr) << name;
-    return *format;
-}
+using test::Job;
+using test::Muxer;
 
 // A 320x240 4:2:0 source; turned a quarter when `turned`; of unknown size when `unknown`.
 VideoSource Source(bool turned = false, bool unknown = false)

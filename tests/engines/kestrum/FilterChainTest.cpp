@@ -19,6 +19,7 @@ extern "C" {
 #include "EncoderChoice.h"
 #include "FfmpegHandles.h"
 #include "FilterChain.h"
+#include "JobFixture.h"
 #include "JobOptions.h"
 
 namespace kestrum {
@@ -28,20 +29,8 @@ constexpr const char* kPalette =
     "format=rgb24,split[colours][picture];[colours]palettegen=stats_mode=single:"
     "reserve_transparent=0[palette];[picture][palette]paletteuse=new=1";
 
-JobOptions Job(const std::string& options)
-{
-    JobOptions job;
-    std::string error;
-    EXPECT_TRUE(ParseJobOptions(" encoder -i in.mov " + options + " out", job, error)) << error;
-    return job;
-}
-
-const AVOutputFormat& Muxer(const char* name)
-{
-    const AVOutputFormat* format = av_guess_format(name, nullptr, nullptr);
-    EXPECT_NE(format, nullptr) << name;
-    return *format;
-}
+using test::Job;
+using test::Muxer;
 
 // Sets up `chain` between a source filter made with `arguments` and a sink; the sink then
 // knows what the chain delivers. Empty when it worked, else why not.
