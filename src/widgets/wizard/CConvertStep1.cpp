@@ -24,7 +24,6 @@
 #include "widgets/player/CPlayerWnd.h"
 #include "widgets/shell/CFileDialogEx.h"
 #include "widgets/shell/CFolderDialog.h"
-#include "widgets/ui/StatePictureDelegate.h"
 #include "widgets/ui/UiResources.h"
 #include "widgets/wizard/CPropertySheetEx2.h"
 
@@ -69,8 +68,8 @@ std::vector<std::string> LocalPaths(const QMimeData* data)
 }  // namespace
 
 CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
-    : CSplitPropertyPageEx(tr("Input Settings"),
-                           tr("Add files you want to convert and set conversion options"), parent),
+    : CListPlayerPage(tr("Input Settings"),
+                      tr("Add files you want to convert and set conversion options"), parent),
       m_app(app),
       m_adder(std::make_unique<InputAdder>(app.Engine())),
       m_sort([](const QTreeWidgetItem* row, int column) { return row->text(column); })
@@ -103,25 +102,22 @@ CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
     m_menu->addActions({m_addFiles, m_addFolder, m_delete, m_clear});
     connect(m_menu, &QMenu::aboutToShow, this, &CConvertStep1::UpdateCommands);
 
-    BuildList();
-    SetListMenu(m_list, m_menu);
+    BuildFileList();
+    connect(List()->header(), &QHeaderView::sectionClicked, this, &CConvertStep1::SortBy);
+    SetListMenu(List(), m_menu);
     BuildProgressRow();
     auto* left = new QWidget(this);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(2);
-    leftLayout->addWidget(m_list, 1);
+    leftLayout->addWidget(List(), 1);
     leftLayout->addWidget(m_progressRow);
 
-    m_player = new CPlayerWnd(app, CPlayerWnd::kInputMode, this);
-    m_playerObserver = std::make_unique<ListPlayerObserver>(m_list);
-    m_player->SetObserver(m_playerObserver.get());
+    BuildPlayer(app, CPlayerWnd::kInputMode);
     // The page's Preview and Play Input are the player's, for the row it follows.
-    connect(m_preview, &QAction::triggered, m_player, &CPlayerWnd::PreviewCommand);
-    connect(m_playInput, &QAction::triggered, m_player, &CPlayerWnd::PlayInputCommand);
-    for (QAction* action : {m_player->PreviewAction(), m_player->PlayInputAction()})
-        connect(action, &QAction::changed, this, &CConvertStep1::UpdateCommands);
-    SetPanes(left, m_player);
+    ShareCommand(m_preview, Player()->PreviewAction(), &CPlayerWnd::PreviewCommand);
+    ShareCommand(m_playInput, Player()->PlayInputAction(), &CPlayerWnd::PlayInputCommand);
+    SetPanes(left, Player());
 
     setAcceptDrops(true);
 
@@ -135,79 +131,40 @@ CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
 
 CConvertStep1::~CConvertStep1()
 {
-    // The workers end, and the player lets its item go, before the list and its rows go.
+    // The workers end before the list and its rows go (the player lets its item go in
+    // CListPlayerPage's destructor, before the list goes too).
     m_adder.reset();
-    m_player->SetObserver(nullptr);
-    m_player->SetItem(nullptr);
 }
 
-void CConvertStep1::BuildList()
+ConversionItem* CConvertStep1::RowItem(const QTreeWidgetItem* row) const
 {
-    m_list = CreateFileList(this);
-    m_list->setItemDelegate(new StatePictureDelegate(
-        kFileColumn, [this](const QModelIndex& index) { return RowPicture(index.row()); }, m_list));
-    connect(m_list->header(), &QHeaderView::sectionClicked, this, &CConvertStep1::SortBy);
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CConvertStep1::OnSelectionChanged);
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (ConversionItem* item = FirstSelectedItem()) {
-            m_player->SetItem(item);
-            m_player->PreviewCommand();
-        }
-    });
+    return static_cast<const ItemRow*>(row)->Item();
 }
 
-std::optional<UiResources::Picture> CConvertStep1::RowPicture(int index) const
+void CConvertStep1::PlayOnDoubleClick()
 {
-    auto* row = static_cast<ItemRow*>(m_list->topLevelItem(index));
-    return row != nullptr ? m_player->PlayStatePicture(row->Item()) : std::nullopt;
-}
-
-ConversionItem* CConvertStep1::FirstSelectedItem() const
-{
-    const int count = m_list->topLevelItemCount();
-    for (int i = 0; i < count; ++i) {
-        if (m_list->topLevelItem(i)->isSelected())
-            return static_cast<ItemRow*>(m_list->topLevelItem(i))->Item();
-    }
-    return nullptr;
-}
-
-void CConvertStep1::OnSelectionChanged()
-{
-    m_player->SetItem(FirstSelectedItem());
-    UpdateCommands();
-}
-
-void CConvertStep1::OnKillActive()
-{
-    m_player->Stop();
-}
-
-void CConvertStep1::OnPanelHidden()
-{
-    m_player->Stop();
+    Player()->PreviewCommand();
 }
 
 void CConvertStep1::RemoveRows(const QList<QTreeWidgetItem*>& rows)
 {
-    for (QTreeWidgetItem* row : rows) {
-        if (static_cast<ItemRow*>(row)->Item() == m_player->Item())
-            m_player->SetItem(nullptr);
-    }
+    for (QTreeWidgetItem* row : rows)
+        ReleaseItem(RowItem(row));
+    QTreeWidget* list = List();
     {
         // The rows leave whole, from the bottom up, then go with their items; the selection
         // is looked at after.
-        const QSignalBlocker quiet(m_list);
-        if (rows.size() == m_list->topLevelItemCount()) {
-            m_list->clear();
+        const QSignalBlocker quiet(list);
+        if (rows.size() == list->topLevelItemCount()) {
+            list->clear();
         } else {
             std::vector<int> indexes;
             indexes.reserve(static_cast<std::size_t>(rows.size()));
             for (QTreeWidgetItem* row : rows)
-                indexes.push_back(m_list->indexOfTopLevelItem(row));
+                indexes.push_back(list->indexOfTopLevelItem(row));
             std::sort(indexes.rbegin(), indexes.rend());
             for (int index : indexes)
-                delete m_list->takeTopLevelItem(index);
+                delete list->takeTopLevelItem(index);
         }
     }
     OnSelectionChanged();
@@ -239,10 +196,10 @@ void CConvertStep1::AddPaths(const std::vector<std::string>& paths, bool include
 std::vector<ConversionItem*> CConvertStep1::Items() const
 {
     std::vector<ConversionItem*> items;
-    const int count = m_list->topLevelItemCount();
+    const int count = List()->topLevelItemCount();
     items.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
-        items.push_back(static_cast<ItemRow*>(m_list->topLevelItem(i))->Item());
+        items.push_back(ItemAt(i));
     return items;
 }
 
@@ -323,7 +280,7 @@ void CConvertStep1::DeleteSelected()
 {
     if (!m_delete->isEnabled())
         return;
-    RemoveRows(m_list->selectedItems());
+    RemoveRows(List()->selectedItems());
 }
 
 void CConvertStep1::ClearAll()
@@ -331,24 +288,24 @@ void CConvertStep1::ClearAll()
     if (!m_clear->isEnabled())
         return;
     QList<QTreeWidgetItem*> rows;
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
-        rows.push_back(m_list->topLevelItem(i));
+    for (int i = 0; i < List()->topLevelItemCount(); ++i)
+        rows.push_back(List()->topLevelItem(i));
     RemoveRows(rows);
 }
 
 void CConvertStep1::SortBy(int column)
 {
-    m_sort.Click(m_list, column);
+    m_sort.Click(List(), column);
 }
 
 void CConvertStep1::UpdateCommands()
 {
     m_addFiles->setEnabled(true);
     m_addFolder->setEnabled(true);
-    m_delete->setEnabled(m_list->selectionModel()->hasSelection());
-    m_clear->setEnabled(m_list->topLevelItemCount() > 0);
-    m_preview->setEnabled(m_player->PreviewAction()->isEnabled());
-    m_playInput->setEnabled(m_player->PlayInputAction()->isEnabled());
+    m_delete->setEnabled(List()->selectionModel()->hasSelection());
+    m_clear->setEnabled(List()->topLevelItemCount() > 0);
+    m_preview->setEnabled(Player()->PreviewAction()->isEnabled());
+    m_playInput->setEnabled(Player()->PlayInputAction()->isEnabled());
 }
 
 void CConvertStep1::StartAdding(std::vector<std::string> paths, std::string filter,
@@ -369,8 +326,8 @@ void CConvertStep1::StartAdding(std::vector<std::string> paths, std::string filt
 void CConvertStep1::OnItemReady(const std::shared_ptr<ConversionItem>& item)
 {
     auto* row = new ItemRow(std::make_unique<ConversionItem>(std::move(*item)));
-    m_list->addTopLevelItem(row);
-    m_list->scrollToItem(row);
+    List()->addTopLevelItem(row);
+    List()->scrollToItem(row);
     RefreshHeading();
     UpdateCommands();
 }
@@ -386,14 +343,14 @@ void CConvertStep1::OnAddsEnded()
 {
     m_progressRow->hide();
     UpdateWizardButtons();
-    if (isVisible() && m_list->topLevelItemCount() > 0)
-        m_list->setFocus();
+    if (isVisible() && List()->topLevelItemCount() > 0)
+        List()->setFocus();
     Q_EMIT AddingFinished();
 }
 
 void CConvertStep1::RefreshHeading()
 {
-    m_list->headerItem()->setText(kFileColumn, tr("File (%1)").arg(m_list->topLevelItemCount()));
+    List()->headerItem()->setText(kFileColumn, tr("File (%1)").arg(List()->topLevelItemCount()));
 }
 
 void CConvertStep1::contextMenuEvent(QContextMenuEvent* event)

@@ -1,15 +1,12 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/engine/ConversionItem.h"
-#include "widgets/player/ListPlayerObserver.h"
 #include "widgets/ui/FileList.h"
-#include "widgets/ui/UiResources.h"
-#include "widgets/wizard/CSplitPropertyPageEx.h"
+#include "widgets/wizard/CListPlayerPage.h"
 
 class QAction;
 class QContextMenuEvent;
@@ -23,10 +20,10 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace pellumar {
 
-class CPlayerWnd;
 class ConverterApp;
 class InputAdder;
 
@@ -44,18 +41,16 @@ class InputAdder;
 // needs a selected row), Clear (Ctrl+Del, needs a row). A disabled command does nothing,
 // however it is given. Clicking a heading sorts the rows by that column (see SortBy).
 //
-// The player panel beside the list follows the first selected row: "Preview" (Ctrl+P, also a
-// double click on the row) plays the input with the row's crop and replacement audio, "&Play
-// Input" plays it as it is; the playing row shows a playing or paused picture. A row's item is
-// taken from the player before the row goes. Leaving the page or hiding the panel stops the
-// playback.
+// The player panel beside the list (input mode) follows the first selected row: "Preview"
+// (Ctrl+P, also a double click on the row) plays the input with the row's crop and replacement
+// audio, "&Play Input" plays it as it is; the playing row shows a playing or paused picture and
+// no picture otherwise (see CListPlayerPage).
 //
 // Threads: user-interface thread only.
-class CConvertStep1 : public CSplitPropertyPageEx {
+class CConvertStep1 : public CListPlayerPage {
     Q_OBJECT
 
 public:
-    enum Column { kFileColumn, kLengthColumn, kFolderColumn };
     using SortDirection = FileListSort::Direction;
 
     explicit CConvertStep1(ConverterApp& app, QWidget* parent = nullptr);
@@ -77,8 +72,6 @@ public:
 
     // Back disabled, Next enabled (unless an add runs) and labelled "&Next >".
     void OnSetActive() override;
-    // Stops the playback.
-    void OnKillActive() override;
 
     // The commands, as their actions run them.
     void AddFiles();
@@ -96,8 +89,7 @@ public:
     int SortColumn() const { return m_sort.Column(); }
     SortDirection Direction() const { return m_sort.CurrentDirection(); }
 
-    // The page's parts, for the wizard and for tests.
-    QTreeWidget* List() const { return m_list; }
+    // The page's parts, for the wizard and for tests (List and Player: see CListPlayerPage).
     QMenu* ContextMenu() const { return m_menu; }
     QAction* AddFilesAction() const { return m_addFiles; }
     QAction* AddFolderAction() const { return m_addFolder; }
@@ -105,9 +97,6 @@ public:
     QAction* ClearAction() const { return m_clear; }
     QAction* PreviewAction() const { return m_preview; }
     QAction* PlayInputAction() const { return m_playInput; }
-    CPlayerWnd* Player() const { return m_player; }
-    // The state picture of row `row`: playing or paused while the player plays its item.
-    std::optional<UiResources::Picture> RowPicture(int row) const;
     QWidget* ProgressRow() const { return m_progressRow; }
     QLabel* ProgressLabel() const { return m_progressLabel; }
     QProgressBar* ProgressBar() const { return m_progressBar; }
@@ -123,10 +112,11 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void OnPanelHidden() override;
+    ConversionItem* RowItem(const QTreeWidgetItem* row) const override;
+    // Previews the item, with its crop and replacement audio.
+    void PlayOnDoubleClick() override;
 
 private:
-    void BuildList();
     void BuildProgressRow();
     void StartAdding(std::vector<std::string> paths, std::string filter, bool includeSubfolders);
     void OnItemReady(const std::shared_ptr<ConversionItem>& item);
@@ -134,16 +124,12 @@ private:
     void OnAddsEnded();
     void RefreshHeading();
     void UpdateWizardButtons();
-    // The player follows the first selected row.
-    void OnSelectionChanged();
     // Takes `rows` out of the list and frees them with their items, the player's first.
     void RemoveRows(const QList<QTreeWidgetItem*>& rows);
-    ConversionItem* FirstSelectedItem() const;
 
     ConverterApp& m_app;
     std::unique_ptr<InputAdder> m_adder;
 
-    QTreeWidget* m_list = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_addFiles = nullptr;
     QAction* m_addFolder = nullptr;
@@ -151,8 +137,6 @@ private:
     QAction* m_clear = nullptr;
     QAction* m_preview = nullptr;
     QAction* m_playInput = nullptr;
-    CPlayerWnd* m_player = nullptr;
-    std::unique_ptr<ListPlayerObserver> m_playerObserver;
     QWidget* m_progressRow = nullptr;
     QLabel* m_progressLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;

@@ -90,8 +90,8 @@ bool HasExtension(const QString& path)
 }  // namespace
 
 CConvertStep4::CConvertStep4(ConverterApp& app, ItemSource items, QWidget* parent)
-    : CSplitPropertyPageEx(QStringLiteral("Converted"),
-                           QStringLiteral("You may rename output files"), parent),
+    : CListPlayerPage(QStringLiteral("Converted"), QStringLiteral("You may rename output files"),
+                      parent),
       m_app(app),
       m_items(std::move(items)),
       m_sort([](const QTreeWidgetItem* row, int column) {
@@ -150,67 +150,42 @@ CConvertStep4::CConvertStep4(ConverterApp& app, ItemSource items, QWidget* paren
     m_menu->addAction(m_properties);
     connect(m_menu, &QMenu::aboutToShow, this, &CConvertStep4::UpdateCommands);
 
-    BuildList();
-    SetListMenu(m_list, m_menu);
-    m_player = new CPlayerWnd(app, CPlayerWnd::kOutputMode, this);
-    m_playerObserver = std::make_unique<ListPlayerObserver>(m_list);
-    m_player->SetObserver(m_playerObserver.get());
-    connect(m_player, &CPlayerWnd::DoubleClicked, this, &CConvertStep4::Properties);
+    BuildFileList();
+    // A click on the name of a selected row edits it, as F2 does; only converted rows are
+    // editable.
+    List()->setEditTriggers(QAbstractItemView::SelectedClicked);
+    connect(List()->header(), &QHeaderView::sectionClicked, this, &CConvertStep4::SortBy);
+    SetListMenu(List(), m_menu);
+    BuildPlayer(app, CPlayerWnd::kOutputMode);
+    connect(Player(), &CPlayerWnd::DoubleClicked, this, &CConvertStep4::Properties);
     // The page's Play commands are the player's, for the row it follows.
-    connect(m_play, &QAction::triggered, m_player, &CPlayerWnd::PlayCommand);
-    connect(m_playInput, &QAction::triggered, m_player, &CPlayerWnd::PlayInputCommand);
-    for (QAction* action : {m_player->PlayAction(), m_player->PlayInputAction()})
-        connect(action, &QAction::changed, this, &CConvertStep4::UpdateCommands);
-    SetPanes(m_list, m_player);
+    ShareCommand(m_play, Player()->PlayAction(), &CPlayerWnd::PlayCommand);
+    ShareCommand(m_playInput, Player()->PlayInputAction(), &CPlayerWnd::PlayInputCommand);
+    SetPanes(List(), Player());
 
     RefreshHeading();
     UpdateCommands();
 }
 
-CConvertStep4::~CConvertStep4()
+StatePictureDelegate* CConvertStep4::MakeDelegate(StatePictureDelegate::PictureOf pictureOf)
 {
-    m_player->SetObserver(nullptr);
-    m_player->SetItem(nullptr);
-}
-
-void CConvertStep4::BuildList()
-{
-    m_list = CreateFileList(this);
-    // A click on the name of a selected row edits it, as F2 does; only converted rows are
-    // editable.
-    m_list->setEditTriggers(QAbstractItemView::SelectedClicked);
-    m_list->setItemDelegate(new ResultsDelegate(
-        [this](const QModelIndex& index) { return RowPicture(index.row()); },
+    return new ResultsDelegate(
+        std::move(pictureOf),
         [this](const QPersistentModelIndex& index, const QString& text) {
             QMetaObject::invokeMethod(
                 this, [this, index, text] { FinishRename(index, text); }, Qt::QueuedConnection);
         },
-        m_list));
-    connect(m_list->header(), &QHeaderView::sectionClicked, this, &CConvertStep4::SortBy);
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CConvertStep4::OnSelectionChanged);
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (QTreeWidgetItem* row = FirstSelectedRow()) {
-            m_player->SetItem(AsRow(row)->Item());
-            m_player->PlayCommand();
-        }
-    });
+        List());
 }
 
-void CConvertStep4::OnSelectionChanged()
+ConversionItem* CConvertStep4::RowItem(const QTreeWidgetItem* row) const
 {
-    QTreeWidgetItem* row = FirstSelectedRow();
-    m_player->SetItem(row != nullptr ? AsRow(row)->Item() : nullptr);
-    UpdateCommands();
+    return static_cast<const ResultRow*>(row)->Item();
 }
 
-void CConvertStep4::OnKillActive()
+void CConvertStep4::PlayOnDoubleClick()
 {
-    m_player->Stop();
-}
-
-void CConvertStep4::OnPanelHidden()
-{
-    m_player->Stop();
+    Player()->PlayCommand();
 }
 
 void CConvertStep4::OnSetActive()
@@ -225,14 +200,14 @@ void CConvertStep4::OnSetActive()
 void CConvertStep4::Fill()
 {
     // The input list may have changed meanwhile: the player lets its item go first.
-    m_player->SetItem(nullptr);
+    Player()->SetItem(nullptr);
     {
-        const QSignalBlocker quiet(m_list);
-        m_list->clear();
+        const QSignalBlocker quiet(List());
+        List()->clear();
     }
-    m_sort.Reset(m_list);
+    m_sort.Reset(List());
 
-    const QColor grey = m_list->palette().color(QPalette::Dark);
+    const QColor grey = List()->palette().color(QPalette::Dark);
     UiResources& resources = UiResources::Instance();
     QList<QTreeWidgetItem*> rows;
     for (ConversionItem* item : m_items ? m_items() : std::vector<ConversionItem*>{}) {
@@ -264,7 +239,7 @@ void CConvertStep4::Fill()
         }
         rows.push_back(row);
     }
-    m_list->addTopLevelItems(rows);
+    List()->addTopLevelItems(rows);
     RefreshHeading();
     UpdateCommands();
 }
@@ -274,31 +249,20 @@ void CConvertStep4::RefreshHeading()
     // Counted from the rows, so that the heading stays true after rows are deleted or moved.
     m_converted = 0;
     m_failed = 0;
-    const int count = m_list->topLevelItemCount();
+    const int count = List()->topLevelItemCount();
     for (int i = 0; i < count; ++i) {
-        const ItemState state = AsRow(m_list->topLevelItem(i))->Item()->state;
+        const ItemState state = ItemAt(i)->state;
         if (state == ItemState::Converted)
             ++m_converted;
         else if (state == ItemState::Error)
             ++m_failed;
     }
-    m_list->headerItem()->setText(kFileColumn, tr("File (%1/%2)").arg(m_converted).arg(count));
+    List()->headerItem()->setText(kFileColumn, tr("File (%1/%2)").arg(m_converted).arg(count));
 }
 
-ConversionItem* CConvertStep4::ItemAt(int row) const
+std::optional<UiResources::Picture> CConvertStep4::StatePicture(const QTreeWidgetItem* row) const
 {
-    QTreeWidgetItem* item = m_list->topLevelItem(row);
-    return item != nullptr ? AsRow(item)->Item() : nullptr;
-}
-
-std::optional<UiResources::Picture> CConvertStep4::RowPicture(int row) const
-{
-    QTreeWidgetItem* item = m_list->topLevelItem(row);
-    if (item == nullptr)
-        return std::nullopt;
-    if (const auto playing = m_player->PlayStatePicture(AsRow(item)->Item()))
-        return playing;
-    const QVariant picture = item->data(kFileColumn, kStatePictureRole);
+    const QVariant picture = row->data(kFileColumn, kStatePictureRole);
     if (!picture.isValid())
         return std::nullopt;
     return static_cast<UiResources::Picture>(picture.toInt());
@@ -307,33 +271,23 @@ std::optional<UiResources::Picture> CConvertStep4::RowPicture(int row) const
 std::vector<QTreeWidgetItem*> CConvertStep4::SelectedRows() const
 {
     std::vector<QTreeWidgetItem*> rows;
-    const int count = m_list->topLevelItemCount();
+    const int count = List()->topLevelItemCount();
     for (int i = 0; i < count; ++i) {
-        if (m_list->topLevelItem(i)->isSelected())
-            rows.push_back(m_list->topLevelItem(i));
+        if (List()->topLevelItem(i)->isSelected())
+            rows.push_back(List()->topLevelItem(i));
     }
     return rows;
 }
 
-QTreeWidgetItem* CConvertStep4::FirstSelectedRow() const
-{
-    const int count = m_list->topLevelItemCount();
-    for (int i = 0; i < count; ++i) {
-        if (m_list->topLevelItem(i)->isSelected())
-            return m_list->topLevelItem(i);
-    }
-    return nullptr;
-}
-
 void CConvertStep4::UpdateCommands()
 {
-    const bool selected = m_list->selectionModel()->hasSelection();
+    const bool selected = List()->selectionModel()->hasSelection();
     for (QAction* action : {m_copyTo, m_moveTo, m_rename, m_delete, m_properties})
         action->setEnabled(selected);
     m_deleteForGood->setEnabled(selected);
     m_savePlaylist->setEnabled(m_converted > 0);
-    m_play->setEnabled(m_player->PlayAction()->isEnabled());
-    m_playInput->setEnabled(m_player->PlayInputAction()->isEnabled());
+    m_play->setEnabled(Player()->PlayAction()->isEnabled());
+    m_playInput->setEnabled(Player()->PlayInputAction()->isEnabled());
 }
 
 void CConvertStep4::CopyTo()
@@ -387,16 +341,16 @@ void CConvertStep4::Rename()
     QTreeWidgetItem* row = FirstSelectedRow();
     if (row == nullptr || !AsRow(row)->Converted() || !FileExists(AsRow(row)->Item()->outputPath))
         return;
-    m_list->scrollToItem(row);
-    m_list->setCurrentItem(row, kFileColumn, QItemSelectionModel::NoUpdate);
-    m_list->editItem(row, kFileColumn);
+    List()->scrollToItem(row);
+    List()->setCurrentItem(row, kFileColumn, QItemSelectionModel::NoUpdate);
+    List()->editItem(row, kFileColumn);
 }
 
 void CConvertStep4::FinishRename(const QPersistentModelIndex& index, const QString& text)
 {
     if (!index.isValid())
         return;
-    QTreeWidgetItem* row = m_list->itemFromIndex(index);
+    QTreeWidgetItem* row = List()->itemFromIndex(index);
     if (row == nullptr || !AsRow(row)->Converted())
         return;
     ConversionItem* item = AsRow(row)->Item();
@@ -424,8 +378,7 @@ void CConvertStep4::Delete(bool forGood)
         if (item->state != ItemState::Converted || !FileExists(item->outputPath))
             continue;
         // The player lets the file go before it is deleted.
-        if (item == m_player->Item())
-            m_player->SetItem(nullptr);
+        ReleaseItem(item);
         if (DeleteFile(item->outputPath, !forGood, prompts))
             delete row;
     }
@@ -464,16 +417,16 @@ void CConvertStep4::SaveAsPlaylist()
     std::unique_ptr<CPlaylist> playlist = CreatePlaylistForPath(target);
     if (playlist == nullptr)
         return;
-    const int count = m_list->topLevelItemCount();
+    const int count = List()->topLevelItemCount();
     for (int i = 0; i < count; ++i)
-        playlist->Add(AsRow(m_list->topLevelItem(i))->Item()->outputPath);
+        playlist->Add(ItemAt(i)->outputPath);
     if (!playlist->Save(target))
         prompts.ShowError("Cannot write the playlist \"" + target + "\".");
 }
 
 void CConvertStep4::SortBy(int column)
 {
-    m_sort.Click(m_list, column);
+    m_sort.Click(List(), column);
 }
 
 void CConvertStep4::contextMenuEvent(QContextMenuEvent* event)

@@ -1,15 +1,13 @@
 #pragma once
 
 #include <QPersistentModelIndex>
-#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/engine/ConversionItem.h"
-#include "widgets/player/ListPlayerObserver.h"
 #include "widgets/ui/FileList.h"
 #include "widgets/ui/UiResources.h"
-#include "widgets/wizard/CSplitPropertyPageEx.h"
+#include "widgets/wizard/CListPlayerPage.h"
 #include "widgets/wizard/WizardSources.h"
 
 class QAction;
@@ -21,7 +19,6 @@ class QTreeWidgetItem;
 
 namespace pellumar {
 
-class CPlayerWnd;
 class ConverterApp;
 
 // The results page: one row per item of the input list, in its order, with the output's name,
@@ -37,32 +34,27 @@ class ConverterApp;
 // selected converted rows whose file exists and ask through the program's own dialogs before
 // anything is deleted or replaced. A disabled command does nothing, however it is given.
 //
-// The player panel beside the list plays the selected row's converted file ("&Play", Ctrl+P,
-// also a double click on the row) or its input ("Play Input"); the playing row shows a playing
-// or paused picture in place of its state picture. A double click on the panel opens the
-// row's properties. Leaving the page or hiding the panel stops the playback.
+// The player panel beside the list (output mode) plays the selected row's converted file
+// ("&Play", Ctrl+P, also a double click on the row) or its input ("Play Input"); the playing row
+// shows a playing or paused picture in place of its state picture (see CListPlayerPage). A
+// double click on the panel opens the row's properties.
 //
 // Back goes to the output page (index 1), Next ("&Restart") to the input page (index 0).
 //
 // Threads: user-interface thread only.
-class CConvertStep4 : public CSplitPropertyPageEx {
+class CConvertStep4 : public CListPlayerPage {
     Q_OBJECT
 
 public:
-    enum Column { kFileColumn, kLengthColumn, kFolderColumn };
     using SortDirection = FileListSort::Direction;
     // The data role of column 0 holding the row's state picture (a UiResources::Picture as int),
     // absent for rows without one.
     static constexpr int kStatePictureRole = Qt::UserRole + 1;
 
     CConvertStep4(ConverterApp& app, ItemSource items, QWidget* parent = nullptr);
-    // Lets the player go of its item before the page goes.
-    ~CConvertStep4() override;
 
     // Back and Next enabled, Next labelled "&Restart"; the list is filled anew.
     void OnSetActive() override;
-    // Stops the playback.
-    void OnKillActive() override;
     int OnWizardNext() override { return 0; }
     int OnWizardBack() override { return 1; }
 
@@ -87,19 +79,12 @@ public:
     // Enables every command by its rule.
     void UpdateCommands() override;
 
-    // The item of row `row`, or null.
-    ConversionItem* ItemAt(int row) const;
-    // The state picture of row `row`: playing or paused while the player plays its item,
-    // else converted or failed by the item's state, or none.
-    std::optional<UiResources::Picture> RowPicture(int row) const;
     int ConvertedCount() const { return m_converted; }
     int FailedCount() const { return m_failed; }
     int SortColumn() const { return m_sort.Column(); }
     SortDirection Direction() const { return m_sort.CurrentDirection(); }
 
-    // The page's parts, for the wizard and for tests.
-    QTreeWidget* List() const { return m_list; }
-    CPlayerWnd* Player() const { return m_player; }
+    // The page's parts, for the wizard and for tests (List and Player: see CListPlayerPage).
     QAction* PlayAction() const { return m_play; }
     QAction* PlayInputAction() const { return m_playInput; }
     QMenu* ContextMenu() const { return m_menu; }
@@ -113,10 +98,15 @@ public:
 protected:
     // A right click outside the list is left to the wizard.
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void OnPanelHidden() override;
+    ConversionItem* RowItem(const QTreeWidgetItem* row) const override;
+    // Plays the converted file.
+    void PlayOnDoubleClick() override;
+    // Also hands the typed name of an edited row to FinishRename.
+    StatePictureDelegate* MakeDelegate(StatePictureDelegate::PictureOf pictureOf) override;
+    // Converted or failed by the item's state (kStatePictureRole), or none.
+    std::optional<UiResources::Picture> StatePicture(const QTreeWidgetItem* row) const override;
 
 private:
-    void BuildList();
     void Fill();
     void RefreshHeading();
     void CopyOrMove(bool move);
@@ -124,16 +114,10 @@ private:
     void FinishRename(const QPersistentModelIndex& index, const QString& text);
     // Selected rows in list order.
     std::vector<QTreeWidgetItem*> SelectedRows() const;
-    QTreeWidgetItem* FirstSelectedRow() const;
-    // The player follows the first selected row.
-    void OnSelectionChanged();
 
     ConverterApp& m_app;
     ItemSource m_items;
 
-    QTreeWidget* m_list = nullptr;
-    CPlayerWnd* m_player = nullptr;
-    std::unique_ptr<ListPlayerObserver> m_playerObserver;
     QAction* m_play = nullptr;
     QAction* m_playInput = nullptr;
     QMenu* m_menu = nullptr;
