@@ -181,8 +181,9 @@ TEST_P(WizardSignals, EndTheRunAndTheWindow)
     EXPECT_EQ(actions.opened, 0);
     EXPECT_TRUE(app.App().Settings().autoShutdown);  // kept for the next start
     EXPECT_EQ(Names(dir.File("out")), before);
-    if (c.asking)
+    if (c.asking) {
         EXPECT_EQ(test::ReadAll(dir.File("out/long.mp4")), "mine");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WizardSignals,
