@@ -11,7 +11,10 @@ bool ConversionItem::SettingsEqual(const ConversionItem& o) const
            cropTop == o.cropTop && cropRight == o.cropRight && cropBottom == o.cropBottom &&
            audioPath == o.audioPath && title == o.title && author == o.author &&
            copyright == o.copyright && comment == o.comment && album == o.album &&
-           sixthTag == o.sixthTag && year == o.year && track == o.track;
+           sixthTag == o.sixthTag && year == o.year && track == o.track &&
+           inputInfo.SelectedAudioIndex() == o.inputInfo.SelectedAudioIndex() &&
+           inputInfo.SelectedVideoIndex() == o.inputInfo.SelectedVideoIndex() &&
+           audioInfo.SelectedAudioIndex() == o.audioInfo.SelectedAudioIndex();
 }
 
 int ConversionItem::InspectInput(ConversionEngine& engine, const std::string& path)

@@ -69,7 +69,8 @@ struct ConversionItem {
     void Reset() { *this = ConversionItem{}; }
 
     // True when the per-file settings match: flags, input path, range, size limit, crop,
-    // replacement audio path, tags, year and track (output, preset and state are not compared).
+    // replacement audio path, tags, year and track, and the streams selected for conversion
+    // (output, preset and state are not compared).
     bool SettingsEqual(const ConversionItem& other) const;
 
     // Takes `path` as the input and inspects it; on success the range covers the whole file and

@@ -34,7 +34,7 @@ void CInformationList::SetRows(const std::vector<std::pair<std::string, std::str
     for (const auto& [name, value] : rows) {
         auto* item = new QTreeWidgetItem(
             QStringList{QString::fromStdString(name), QString::fromStdString(value)});
-        if (IsHeadingRow(static_cast<int>(items.size()))) {
+        if (m_headingRowsDrawn && IsHeadingRow(static_cast<int>(items.size()))) {
             for (int column = 0; column < 2; ++column) {
                 item->setFont(column, bold);
                 item->setBackground(column, face);

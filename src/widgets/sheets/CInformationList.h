@@ -30,6 +30,13 @@ public:
 
     // True for the rows drawn as headings.
     static bool IsHeadingRow(int row) { return row % 5 == 4; }
+
+    // Whether the heading rows are drawn as headings (the default); takes effect with the next
+    // rows. The replacement audio's list draws every row alike.
+    void SetHeadingRowsDrawn(bool drawn) { m_headingRowsDrawn = drawn; }
+
+private:
+    bool m_headingRowsDrawn = true;
 };
 
 }  // namespace pellumar
