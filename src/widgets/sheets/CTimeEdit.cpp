@@ -236,7 +236,7 @@ void CTimeEdit::keyPressEvent(QKeyEvent* event)
     } else if (event->matches(QKeySequence::Paste)) {
         PasteClipboard();
     } else if (event->key() == Qt::Key_Backspace &&
-               (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0) {
+               !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
         EraseBackward();
     } else if (event->matches(QKeySequence::Delete)) {
         EraseSelection();
@@ -248,7 +248,7 @@ void CTimeEdit::keyPressEvent(QKeyEvent* event)
         QLineEdit::keyPressEvent(event);
         return;
     } else if (!event->text().isEmpty() &&
-               (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) == 0) {
+               !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
         for (const QChar character : event->text()) {
             if (character.isPrint())
                 TypeCharacter(character);
