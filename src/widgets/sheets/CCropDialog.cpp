@@ -94,6 +94,7 @@ CCropDialog::CCropDialog(ConversionEngine& engine, std::string inputPath, const 
         };
     }
     FitInto(screenArea());
+    m_picture->Relayout();
 
     const QSize size = m_picture->PictureSize();
     for (const FieldRow& row : kFieldRows) {

@@ -74,6 +74,12 @@ bool CPictureWnd::Scaled() const
     return HasPicture() && m_pictureRect.size() != m_picture.size();
 }
 
+void CPictureWnd::Relayout()
+{
+    LayOut();
+    update();
+}
+
 QRect CPictureWnd::Area() const
 {
     return rect();

@@ -51,6 +51,10 @@ public:
     QColor BackgroundColor() const { return m_background; }
     // True when the picture is drawn smaller or larger than its own size.
     bool Scaled() const;
+    // Lays the picture out for the window's size now. A shown window does so on every size
+    // change by itself; a hidden one gets its size changes only when it is shown, so whoever
+    // sizes it before that calls this.
+    void Relayout();
 
 protected:
     // The rectangle the picture may use.

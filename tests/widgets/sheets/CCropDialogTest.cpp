@@ -153,7 +153,7 @@ TEST_F(CropDialogTest, MarginsShowInTheFieldsTheRectangleAndTheSizes)
 
     EXPECT_EQ(Fields(*dialog), QStringList({"10", "20", "30", "40"}));
     EXPECT_EQ(dialog->SourceSizeEdit()->text(), "640 x 480");
-    EXPECT_EQ(dialog->CroppedSizeEdit()->text(), "580 x 420");
+    EXPECT_EQ(dialog->CroppedSizeEdit()->text(), "600 x 420");  // 640 - 10 - 30, 480 - 20 - 40
     EXPECT_EQ(picture->TrackerRect(), Inset(p, 10, 20, 30, 40));
     EXPECT_EQ(dialog->Field(CCropDialog::kLeft)->SpinMaximum(), 640);
     EXPECT_EQ(dialog->Field(CCropDialog::kRight)->SpinMaximum(), 640);
