@@ -320,12 +320,17 @@ TEST_F(CropDialogTest, ALargePictureIsScaledDownToTheScreenAndKeepsSourcePixels)
     EXPECT_NEAR(static_cast<double>(p.width()) / p.height(), 1920.0 / 1080.0, 0.01);
     const double scale = static_cast<double>(p.width()) / 1920;
 
-    // Fields in the source's pixels, the rectangle by the scale.
-    SetFields(*dialog, QMargins(192, 108, 0, 0));
-    EXPECT_EQ(dialog->CroppedSizeEdit()->text(), "1728 x 972");
+    // Fields in the source's pixels, the rectangle by the scale. The top margin is one that
+    // the way to window pixels and back would not keep: a drag of another side leaves it.
+    const double scaleY = static_cast<double>(p.height()) / 1080;
+    int top = 100;
+    while (top < 200 && std::lround(std::lround(top * scaleY) / scaleY) == top)
+        ++top;
+    ASSERT_LT(top, 200);
+    SetFields(*dialog, QMargins(192, top, 0, 0));
+    EXPECT_EQ(dialog->CroppedSizeEdit()->text(), QString("1728 x %1").arg(1080 - top));
     EXPECT_EQ(picture->TrackerRect().left(), p.left() + std::lround(192 * scale));
-    EXPECT_EQ(picture->TrackerRect().top(),
-              p.top() + std::lround(108 * static_cast<double>(p.height()) / 1080));
+    EXPECT_EQ(picture->TrackerRect().top(), p.top() + std::lround(top * scaleY));
 
     ModalAnswerer answer([&](QWidget* modal) {
         if (modal != dialog.get())
@@ -339,8 +344,9 @@ TEST_F(CropDialogTest, ALargePictureIsScaledDownToTheScreenAndKeepsSourcePixels)
     EXPECT_EQ(dialog->exec(), QDialog::Accepted);
     const int left = dialog->Margins().left();
     EXPECT_NEAR(left, 192 + 50 / scale, 2.0 / scale);
-    EXPECT_EQ(dialog->Margins(), QMargins(left, 108, 0, 0));
+    EXPECT_EQ(dialog->Margins(), QMargins(left, top, 0, 0));
     EXPECT_EQ(dialog->Field(CCropDialog::kLeft)->Text(), QString::number(left));
+    EXPECT_EQ(dialog->Field(CCropDialog::kTop)->Text(), QString::number(top));
 
     // A screen with room for it shows the same picture at its own size.
     auto roomy = Open(QMargins());
