@@ -6,6 +6,7 @@
 #include <QTest>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "support/GuiTest.h"
@@ -67,6 +68,12 @@ struct Case {
     std::int32_t ms;       // what the field reads after
     const char* copied;    // clipboard after (nullptr: as before)
 };
+
+// A failing row is named by its name.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 constexpr std::int32_t kFull = 45296789;  // 12:34:56.789
 
