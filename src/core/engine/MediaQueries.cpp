@@ -45,16 +45,25 @@ int Snapshot(ConversionEngine& engine, const std::string& inputPath, const std::
 {
     if (!engine.Prepare())
         return -1;
-    EngineOptions options;
-    options.inputPath = inputPath;
-    options.start = startMs;
-    options.duration = 1000;
-    options.containerFormat = "image2";
-    options.frameRateNum = 1;
-    options.frameRateDen = 1;
-    options.overwrite = true;
-    options.outputPath = imagePath;
-    return engine.Convert(BuildArgumentLine(options), nullptr);
+    const auto snap = [&](int from) {
+        EngineOptions options;
+        options.inputPath = inputPath;
+        options.start = from;
+        options.duration = 1000;
+        options.containerFormat = "image2";
+        options.frameRateNum = 1;
+        options.frameRateDen = 1;
+        options.overwrite = true;
+        options.outputPath = imagePath;
+        return engine.Convert(BuildArgumentLine(options), nullptr);
+    };
+    const int result = snap(startMs);
+    // Nothing at `startMs`: the clip (or its picture) ends sooner, and its first picture is
+    // better than none. The engine's answer decides, not the probed length, which may count
+    // a longer sound track or be unknown.
+    if (result != 0 && startMs > 0)
+        return snap(0);
+    return result;
 }
 
 }  // namespace pellumar

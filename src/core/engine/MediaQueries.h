@@ -25,7 +25,8 @@ int Inspect(ConversionEngine& engine, const std::string& path, MediaInfo& info);
 int Recognise(ConversionEngine& engine, const std::string& path);
 
 // Writes the picture of `inputPath` at `startMs` as a PNG file at `imagePath` (a one-second
-// "image2" run at one frame per second, overwriting the target).
+// "image2" run at one frame per second, overwriting the target). A file that has no picture
+// there (a clip shorter than `startMs`) gives its first picture instead.
 // @return 0 when the picture is written; the engine's failure code otherwise; -1 when no
 //         engine is loaded or it could not be loaded afresh
 int Snapshot(ConversionEngine& engine, const std::string& inputPath, const std::string& imagePath,

@@ -251,13 +251,39 @@ TEST_F(MediaInfoTest, SnapshotWritesOnePngPicture)
     EXPECT_EQ(probe.streams[0].width, 320);
     EXPECT_EQ(probe.streams[0].height, 240);
 
-    // Overwritten by the next snapshot; nothing written past the end.
+    // Overwritten by the next snapshot; past the end the first picture stands in.
     EXPECT_EQ(Snapshot(*s_engine, s_clip, image, 0), 0);
     EXPECT_EQ(Probe(image).streams.at(0).codec, "png");
-    EXPECT_NE(Snapshot(*s_engine, s_clip, dir.File("late.png"), 60000), 0);
-    EXPECT_FALSE(std::filesystem::exists(dir.File("late.png")));
+    const std::string late = dir.File("late.png");
+    EXPECT_EQ(Snapshot(*s_engine, s_clip, late, 60000), 0);
+    EXPECT_EQ(test::ReadAll(late), test::ReadAll(image));
     EXPECT_NE(Snapshot(*s_engine, s_text, dir.File("text.png"), 0), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.File("text.png")));
+    EXPECT_NE(Snapshot(*s_engine, s_audio, dir.File("tone.png"), 1000), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("tone.png")));
+}
+
+// The crop dialog asks for the picture at one second: a shorter clip gives its first picture
+// instead of none.
+TEST_F(MediaInfoTest, SnapshotOfAClipShorterThanTheStartIsItsFirstPicture)
+{
+    TempDir dir;
+    ClipSpec half;
+    half.seconds = 0.5;
+    half.audioStreams = 0;
+    const std::string clip = dir.File("half.mp4");
+    ASSERT_TRUE(MakeClip(clip, half));
+    const std::string image = dir.File("~VXhalf.tmp");
+    ASSERT_EQ(Snapshot(*s_engine, clip, image, 1000), 0);
+    const ProbedFile probe = Probe(image);
+    ASSERT_TRUE(probe.ok);
+    ASSERT_EQ(probe.streams.size(), 1u);
+    EXPECT_EQ(probe.streams[0].codec, "png");
+    EXPECT_EQ(probe.streams[0].width, 320);
+    EXPECT_EQ(probe.streams[0].height, 240);
+    const std::string first = dir.File("first.png");
+    ASSERT_EQ(Snapshot(*s_engine, clip, first, 0), 0);
+    EXPECT_EQ(test::ReadAll(image), test::ReadAll(first));
 }
 
 TEST_F(MediaInfoTest, InformationRowsOfARealClip)
