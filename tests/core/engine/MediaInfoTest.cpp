@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -284,6 +285,49 @@ TEST_F(MediaInfoTest, SnapshotOfAClipShorterThanTheStartIsItsFirstPicture)
     const std::string first = dir.File("first.png");
     ASSERT_EQ(Snapshot(*s_engine, clip, first, 0), 0);
     EXPECT_EQ(test::ReadAll(image), test::ReadAll(first));
+}
+
+// The black borders through the binding: the engine's margins, its reasons, and the caller's
+// Stop asked on the caller's thread.
+TEST_F(MediaInfoTest, DetectBordersOfALetterboxedClip)
+{
+    TempDir dir;
+    const std::string clip = dir.File("letterbox.mp4");
+    ASSERT_EQ(
+        test::RunProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                    "testsrc=s=320x190:r=10:d=1,pad=320:240:0:20", "-c:v", "mpeg4",
+                                    "-q:v", "2", "-pix_fmt", "yuv420p", clip}),
+        0);
+    BorderMargins margins;
+    std::string error;
+    ASSERT_TRUE(DetectBorders(*s_engine, clip, margins, error)) << error;
+    EXPECT_EQ(margins.left, 0);
+    EXPECT_NEAR(margins.top, 20, 2);
+    EXPECT_EQ(margins.right, 0);
+    EXPECT_NEAR(margins.bottom, 30, 2);
+    EXPECT_EQ(margins.width, 320);
+    EXPECT_EQ(margins.height, 240);
+    EXPECT_GT(margins.frames, 0);
+
+    const std::thread::id caller = std::this_thread::get_id();
+    int asked = 0;
+    bool onCaller = true;
+    BorderMargins untouched;
+    untouched.top = 7;
+    EXPECT_FALSE(DetectBorders(*s_engine, clip, untouched, error, [&] {
+        ++asked;
+        onCaller = onCaller && std::this_thread::get_id() == caller;
+        return true;
+    }));
+    EXPECT_EQ(error, "Looking for black borders in \"" + clip + "\" was stopped.");
+    EXPECT_GE(asked, 1);
+    EXPECT_TRUE(onCaller);
+    EXPECT_EQ(untouched.top, 7);
+
+    EXPECT_FALSE(DetectBorders(*s_engine, s_audio, margins, error));
+    EXPECT_NE(error.find("\"" + s_audio + "\" has no video"), std::string::npos) << error;
+    EXPECT_FALSE(DetectBorders(*s_engine, s_text, margins, error));
+    EXPECT_NE(error.find("\"" + s_text + "\""), std::string::npos) << error;
 }
 
 TEST_F(MediaInfoTest, InformationRowsOfARealClip)
