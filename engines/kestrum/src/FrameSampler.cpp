@@ -1,5 +1,7 @@
 #include "FrameSampler.h"
 
+#include <cstdint>
+
 #include "ErrorText.h"
 
 namespace kestrum {
@@ -61,12 +63,25 @@ bool FrameSampler::FeedDecoder()
     return false;
 }
 
+std::int64_t FrameSampler::KeyFrameBefore(std::int64_t time) const
+{
+    AVStream* stream = m_input->streams[m_stream];
+    const int index = av_index_search_timestamp(stream, time, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* entry = index >= 0 ? avformat_index_get_entry(stream, index) : nullptr;
+    return entry != nullptr ? entry->timestamp : AV_NOPTS_VALUE;
+}
+
 bool FrameSampler::FrameAt(std::int64_t time, bool seek, AVFrame* frame)
 {
     av_frame_unref(frame);
+    if (seek && m_position != AV_NOPTS_VALUE && m_position < time && !m_endSent) {
+        const std::int64_t key = KeyFrameBefore(time);
+        seek = key == AV_NOPTS_VALUE || key > m_position;
+    }
     if (seek && avformat_seek_file(m_input, m_stream, INT64_MIN, time, time, 0) >= 0) {
         avcodec_flush_buffers(m_decoder.get());
         m_endSent = false;
+        m_position = AV_NOPTS_VALUE;
     }
     int decoded = 0;
     while (true) {
@@ -79,6 +94,7 @@ bool FrameSampler::FrameAt(std::int64_t time, bool seek, AVFrame* frame)
             av_frame_unref(frame);
             av_frame_move_ref(frame, m_decoded.get());
             const std::int64_t at = frame->best_effort_timestamp;
+            m_position = at;
             if (at == AV_NOPTS_VALUE || at >= time || ++decoded >= kDecodeLimit)
                 return true;
             continue;

@@ -23,15 +23,20 @@ public:
                                                 std::string& error);
 
     // Puts into `frame` the first picture at or after `time` (the stream's time base), or the
-    // last one before the stream ends, or the kDecodeLimit-th after the key frame. With `seek`
-    // off the stream is read on from where it stands (for files whose length is unknown).
-    // False, with `frame` empty, when the stream holds no further picture or the guard stops
-    // the reading (the caller asks the guard which).
+    // last one before the stream ends, or the kDecodeLimit-th decoded on the way. It seeks to
+    // the key frame before `time` unless that key frame lies behind the picture it decoded
+    // last (then decoding on is shorter, and gives a picture it has not given yet). With `seek` off
+    // the stream is read on from where it stands (for files whose length is unknown). False,
+    // with `frame` empty, when the stream holds no further picture or the guard stops the
+    // reading (the caller asks the guard which).
     bool FrameAt(std::int64_t time, bool seek, AVFrame* frame);
 
 private:
     FrameSampler() = default;
 
+    // The time of the key frame that a seek to `time` lands on, as the demuxer's index says;
+    // AV_NOPTS_VALUE when it has no index.
+    std::int64_t KeyFrameBefore(std::int64_t time) const;
     // Sends the next packet of the stream to the decoder, or the end of the stream; false once
     // nothing more can be sent.
     bool FeedDecoder();
@@ -42,7 +47,8 @@ private:
     CodecContext m_decoder;
     Packet m_packet = MakePacket();
     Frame m_decoded = MakeFrame();
-    bool m_endSent = false;  // the decoder was told that the stream ended
+    bool m_endSent = false;                    // the decoder was told that the stream ended
+    std::int64_t m_position = AV_NOPTS_VALUE;  // the time of the picture decoded last
 };
 
 }  // namespace kestrum

@@ -36,15 +36,17 @@ Answer Detect(const EngineEntry& engine, const std::string& path, int timeLimitM
     return answer;
 }
 
-// Writes the picture of the lavfi graph `picture` (10 frames a second) as MPEG-4 in MP4; a
-// `rotateTag` other than 0 becomes the stream's display matrix (FFmpeg 5.1 stores "rotate=90"
-// as a quarter turn counterclockwise, and only when the stream is copied).
-bool MakeVideo(const std::string& path, const std::string& picture, int rotateTag = 0)
+// Writes the picture of the lavfi graph `picture` as MPEG-4 in MP4 with a key frame every
+// `keyFrameDistance` pictures; a `rotateTag` other than 0 becomes the stream's display matrix
+// (FFmpeg 5.1 stores "rotate=90" as a quarter turn counterclockwise, and only when the stream
+// is copied).
+bool MakeVideo(const std::string& path, const std::string& picture, int rotateTag = 0,
+               const std::string& keyFrameDistance = "12")
 {
     const std::string plain = rotateTag == 0 ? path : path + ".plain.mp4";
-    if (test::RunProgram("ffmpeg",
-                         {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", picture,
-                          "-c:v", "mpeg4", "-q:v", "2", "-pix_fmt", "yuv420p", plain}) != 0)
+    if (test::RunProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                    picture, "-c:v", "mpeg4", "-q:v", "2", "-g", keyFrameDistance,
+                                    "-pix_fmt", "yuv420p", plain}) != 0)
         return false;
     return rotateTag == 0 ||
            test::RunProgram("ffmpeg",
@@ -151,6 +153,19 @@ TEST_F(BorderDetect, AShortClipIsMeasuredPictureByPicture)
     EXPECT_NEAR(answer.record.bottom, 30, 2);
     EXPECT_GE(answer.record.frames, 1);
     EXPECT_LE(answer.record.frames, 5);
+}
+
+// With one key frame only, the pictures are still spread over the clip: the sampler decodes on
+// instead of seeking back to the key frame and stopping short of the time again and again.
+TEST_F(BorderDetect, KeyFramesFarApartStillGiveSpreadPictures)
+{
+    const std::string clip = s_dir->File("one-key-frame.mp4");
+    ASSERT_TRUE(MakeVideo(clip, "testsrc=s=160x100:r=25:d=8,pad=160:120:0:10", 0, "1000"));
+    const Answer answer = Detect(*s_engine, clip);
+    ASSERT_EQ(answer.result, 0) << answer.record.message;
+    EXPECT_EQ(answer.record.frames, KESTRUM_BORDER_SAMPLES);
+    EXPECT_NEAR(answer.record.top, 10, 2);
+    EXPECT_NEAR(answer.record.bottom, 10, 2);
 }
 
 // Files without a picture to measure fail with a message that names them; nothing is waited
