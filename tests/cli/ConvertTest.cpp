@@ -663,7 +663,7 @@ TEST_F(Convert, CropAutoCutsTheBlackBarsOfEachFile)
                                            "-f",
                                            "lavfi",
                                            "-i",
-                                           "testsrc=s=320x200:r=10:d=1,pad=320:240:0:20",
+                                           "testsrc2=s=320x200:r=10:d=1,pad=320:240:0:20",
                                            "-f",
                                            "lavfi",
                                            "-i",

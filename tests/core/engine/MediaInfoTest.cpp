@@ -295,7 +295,7 @@ TEST_F(MediaInfoTest, DetectBordersOfALetterboxedClip)
     const std::string clip = dir.File("letterbox.mp4");
     ASSERT_EQ(
         test::RunProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                    "testsrc=s=320x190:r=10:d=1,pad=320:240:0:20", "-c:v", "mpeg4",
+                                    "testsrc2=s=320x190:r=10:d=1,pad=320:240:0:20", "-c:v", "mpeg4",
                                     "-q:v", "2", "-pix_fmt", "yuv420p", clip}),
         0);
     BorderMargins margins;

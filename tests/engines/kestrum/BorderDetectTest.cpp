@@ -77,16 +77,16 @@ void PrintTo(const BorderCase& row, std::ostream* out)
 const BorderCase kCases[] = {
     // Unequal bars, neither a multiple of 16 nor rounded to one by the query: 16-pixel rounding
     // would be off by 4 or more.
-    {"Letterbox", "testsrc=s=320x190:r=10:d=2,pad=320:240:0:20", 0, 0, 20, 0, 30, 320, 240},
-    {"Pillarbox", "testsrc=s=250x240:r=10:d=2,pad=320:240:36:0", 0, 36, 0, 34, 0, 320, 240},
-    {"NoBorders", "testsrc=s=320x240:r=10:d=2", 0, 0, 0, 0, 0, 320, 240},
+    {"Letterbox", "testsrc2=s=320x190:r=10:d=2,pad=320:240:0:20", 0, 0, 20, 0, 30, 320, 240},
+    {"Pillarbox", "testsrc2=s=250x240:r=10:d=2,pad=320:240:36:0", 0, 36, 0, 34, 0, 320, 240},
+    {"NoBorders", "testsrc2=s=320x240:r=10:d=2", 0, 0, 0, 0, 0, 320, 240},
     // Stored bars 10 on top and 30 below; turned a quarter counterclockwise, the top goes left
     // and the bottom right, in a picture 240 wide and 320 high.
-    {"TurnedQuarter", "testsrc=s=320x200:r=10:d=2,pad=320:240:0:10", 90, 10, 0, 30, 0, 240, 320},
+    {"TurnedQuarter", "testsrc2=s=320x200:r=10:d=2,pad=320:240:0:10", 90, 10, 0, 30, 0, 240, 320},
     // Dark scenes first and last, bright between: the bright scene's bars win, whatever the
     // dark ones (which alone would say 150, 110, 150, 110) and whichever comes first or last.
     {"DarkScenesAmongBright",
-     DarkScene(1, "a") + ";testsrc=s=320x200:r=10:d=1[b];" + DarkScene(1, "c") +
+     DarkScene(1, "a") + ";testsrc2=s=320x200:r=10:d=1[b];" + DarkScene(1, "c") +
          ";[a][b][c]concat=n=3,pad=320:240:0:20[out0]",
      0, 0, 20, 0, 20, 320, 240},
 };
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Clips, BorderDetect, testing::ValuesIn(kCases),
 TEST_F(BorderDetect, AShortClipIsMeasuredPictureByPicture)
 {
     const std::string clip = s_dir->File("short.mp4");
-    ASSERT_TRUE(MakeVideo(clip, "testsrc=s=320x190:r=10:d=0.5,pad=320:240:0:20"));
+    ASSERT_TRUE(MakeVideo(clip, "testsrc2=s=320x190:r=10:d=0.5,pad=320:240:0:20"));
     const Answer answer = Detect(*s_engine, clip);
     ASSERT_EQ(answer.result, 0) << answer.record.message;
     EXPECT_NEAR(answer.record.top, 20, 2);
@@ -160,7 +160,7 @@ TEST_F(BorderDetect, AShortClipIsMeasuredPictureByPicture)
 TEST_F(BorderDetect, KeyFramesFarApartStillGiveSpreadPictures)
 {
     const std::string clip = s_dir->File("one-key-frame.mp4");
-    ASSERT_TRUE(MakeVideo(clip, "testsrc=s=160x100:r=25:d=8,pad=160:120:0:10", 0, "1000"));
+    ASSERT_TRUE(MakeVideo(clip, "testsrc2=s=160x100:r=25:d=8,pad=160:120:0:10", 0, "1000"));
     const Answer answer = Detect(*s_engine, clip);
     ASSERT_EQ(answer.result, 0) << answer.record.message;
     EXPECT_EQ(answer.record.frames, KESTRUM_BORDER_SAMPLES);
@@ -234,7 +234,7 @@ int SlowFirstAnswer(int code, int value, intptr_t arg)
 TEST_F(BorderDetect, StopsWhenAskedAndAtTheTimeLimit)
 {
     const std::string clip = s_dir->File("stop.mp4");
-    ASSERT_TRUE(MakeVideo(clip, "testsrc=s=320x190:r=10:d=2,pad=320:240:0:20"));
+    ASSERT_TRUE(MakeVideo(clip, "testsrc2=s=320x190:r=10:d=2,pad=320:240:0:20"));
 
     // The callback is asked whether to stop, and nothing else.
     t_cancelQueries = t_otherCodes = 0;
@@ -269,8 +269,8 @@ TEST_F(BorderDetect, TwoQueriesAtOnce)
 {
     const std::string letterbox = s_dir->File("both-letterbox.mp4");
     const std::string pillarbox = s_dir->File("both-pillarbox.mp4");
-    ASSERT_TRUE(MakeVideo(letterbox, "testsrc=s=320x190:r=10:d=2,pad=320:240:0:20"));
-    ASSERT_TRUE(MakeVideo(pillarbox, "testsrc=s=250x240:r=10:d=2,pad=320:240:36:0"));
+    ASSERT_TRUE(MakeVideo(letterbox, "testsrc2=s=320x190:r=10:d=2,pad=320:240:0:20"));
+    ASSERT_TRUE(MakeVideo(pillarbox, "testsrc2=s=250x240:r=10:d=2,pad=320:240:36:0"));
     Answer a;
     Answer b;
     std::thread first([&] { a = Detect(*s_engine, letterbox); });
