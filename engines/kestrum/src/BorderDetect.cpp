@@ -57,6 +57,7 @@ private:
     KestrumBorderRecord& m_record;
     Reporter m_reporter;
     IoGuard m_guard;
+    int m_limitMs = KESTRUM_BORDER_TIME_LIMIT_MS;
     std::optional<Margins> m_margins;  // the smallest so far, side by side
 };
 
@@ -67,7 +68,7 @@ bool BorderQuery::Interrupted(std::string& error) const
         return true;
     }
     if (std::chrono::steady_clock::now() >= m_guard.deadline) {
-        const int ms = m_record.timeLimitMs;
+        const int ms = m_limitMs;
         const std::string limit = ms % 1000 != 0 ? std::to_string(ms) + " ms"
                                   : ms == 1000   ? std::string("1 second")
                                                  : std::to_string(ms / 1000) + " seconds";
@@ -80,10 +81,8 @@ bool BorderQuery::Interrupted(std::string& error) const
 
 bool BorderQuery::Run(std::string& error)
 {
-    if (m_record.timeLimitMs <= 0)
-        m_record.timeLimitMs = KESTRUM_BORDER_TIME_LIMIT_MS;
-    m_guard.deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_record.timeLimitMs);
+    m_limitMs = m_record.timeLimitMs > 0 ? m_record.timeLimitMs : KESTRUM_BORDER_TIME_LIMIT_MS;
+    m_guard.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_limitMs);
     m_guard.cancel = [this] { return m_reporter.Cancelled(); };
 
     const InputContext input = OpenMediaFile(m_path, m_guard, error);
