@@ -26,9 +26,8 @@ namespace pellumar {
 
 namespace {
 
-// The frame the dialog shows, and the one it takes from a file shorter than that.
+// The frame the dialog shows (a file shorter than that gives its first frame).
 constexpr int kSnapshotMs = 1000;
-constexpr int kShortFileSnapshotMs = 0;
 // The place of the picture window, in dialog units (a quarter of the font's average character
 // width, an eighth of its height).
 constexpr int kPlaceWidthUnits = 300;
@@ -192,8 +191,7 @@ void CCropDialog::TakeSnapshot(ConversionEngine& engine)
     m_tempPicture = MakeTempFileName(".tmp");
     if (m_tempPicture.empty())
         return;
-    if (Snapshot(engine, m_inputPath, m_tempPicture, kSnapshotMs) != 0)
-        Snapshot(engine, m_inputPath, m_tempPicture, kShortFileSnapshotMs);
+    Snapshot(engine, m_inputPath, m_tempPicture, kSnapshotMs);
     m_picture->LoadFromFile(ToQString(m_tempPicture));
 }
 
