@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ErrorText.h"
+#include "FilterGraphLink.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -71,23 +72,10 @@ bool CropDetector::Build(const AVFrame* like, std::string& error)
         chain += ',';
     chain += detect;
 
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    if (outputs == nullptr || inputs == nullptr) {
-        avfilter_inout_free(&outputs);
-        avfilter_inout_free(&inputs);
+    if (!LinkFilterChain(m_graph.get(), m_source, m_sink, chain, result)) {
         error = "Out of memory.";
         return false;
     }
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = m_source;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = m_sink;
-    result = avfilter_graph_parse_ptr(m_graph.get(), chain.c_str(), &inputs, &outputs, nullptr);
-    avfilter_inout_free(&outputs);
-    avfilter_inout_free(&inputs);
-    if (result >= 0)
-        result = avfilter_graph_config(m_graph.get(), nullptr);
     if (result < 0) {
         error =
             "The border filters \"" + chain + "\" cannot be set up (" + AvErrorText(result) + ").";
