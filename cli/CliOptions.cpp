@@ -111,12 +111,23 @@ constexpr OptionRow kOptions[] = {
              r.item.sizeLimitBytes = kilobytes * 1024;
          return error;
      }},
-    {"--crop", "L,T,R,B", "Cut these margins off the picture, in pixels (made even).",
+    {"--crop", "L,T,R,B|auto",
+     "Cut these margins off the picture, in pixels (made even). With \"auto\" each file's "
+     "black borders (letterbox, pillarbox) are cut, as the engine finds them in pictures taken "
+     "across the whole file; a file without video is then skipped, and one whose borders cannot "
+     "be found fails. Formats without video ignore the crop.",
      [](CliRequest& r, const std::string& v) -> std::string {
+         if (v == "auto") {
+             r.item.crop.reset();
+             r.item.cropAuto = true;
+             return {};
+         }
          ItemSettings::Crop crop;
          std::string error = ReadCrop(v, crop);
-         if (error.empty())
+         if (error.empty()) {
              r.item.crop = crop;
+             r.item.cropAuto = false;
+         }
          return error;
      }},
     {"--audio", "FILE", "Replace the sound of every input with the audio of FILE.",

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 
+#include "AutoCrop.h"
 #include "CatalogueChoice.h"
 #include "CliApp.h"
 #include "CliOptions.h"
@@ -15,6 +17,7 @@
 #include "core/app/ConverterApp.h"
 #include "core/base/ValueText.h"
 #include "core/catalog/OutputFormat.h"
+#include "core/catalog/Preset.h"
 #include "core/engine/ArgumentBuilder.h"
 #include "core/engine/ConversionRun.h"
 #include "core/engine/EngineOptions.h"
@@ -117,26 +120,53 @@ bool RangeBeyondEnd(const ConversionItem& item)
     return (item.flags & kItemRange) != 0 && length > 0 && item.rangeStart >= length;
 }
 
-// Sets aside the items whose range lies beyond their file: each is skipped with a message and
-// gets the output path the run would have given it. Returns the others, for the run.
-std::vector<ConversionItem*> SetAsideOutOfRange(const std::vector<ConversionItem*>& items,
-                                                const RunSettings& settings, std::ostream& err)
+// Whether the preset writes a picture, which a crop can change.
+bool WritesVideo(const Preset& preset)
 {
-    std::vector<ConversionItem*> kept;
-    for (ConversionItem* item : items) {
-        if (!RangeBeyondEnd(*item)) {
-            kept.push_back(item);
+    return preset.format().HasVideo() && (preset.settings().flags & kVideoDisabled) == 0;
+}
+
+// The items of the run, and what became of those it does not take.
+struct RunSelection {
+    std::vector<ConversionItem*> run;
+    std::vector<Outcome> setAside;  // parallel to all items; counts only for those not run
+};
+
+// Sets aside the items the run does not take, each with a message: those whose range lies
+// beyond their file are skipped; with `cropAuto` the others get their black borders as their
+// crop, and those without video are skipped and those whose borders cannot be found fail. Each
+// item set aside gets the output path the run would have given it.
+RunSelection SetAside(ConversionEngine& engine, const std::vector<ConversionItem*>& items,
+                      const RunSettings& settings, bool cropAuto, std::ostream& err)
+{
+    RunSelection selection;
+    selection.setAside.assign(items.size(), Outcome::Skipped);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        ConversionItem* item = items[i];
+        std::optional<Outcome> aside;
+        if (RangeBeyondEnd(*item)) {
+            err << "pellumar-cli: " << item->inputPath << ": the range starts at "
+                << FormatTime(item->rangeStart) << ", at or after the end of the file ("
+                << FormatTime(item->inputInfo.DurationMs()) << "); skipped\n";
+            aside = Outcome::Skipped;
+        } else if (cropAuto) {
+            const AutoCrop crop = ApplyDetectedCrop(engine, *item, err);
+            if (crop == AutoCrop::NoVideo)
+                aside = Outcome::Skipped;
+            else if (crop == AutoCrop::Failed)
+                aside = Outcome::Failed;
+        }
+        if (!aside) {
+            selection.run.push_back(item);
             continue;
         }
+        selection.setAside[i] = *aside;
         item->outputPath = ConversionRun::OutputPathFor(
             item->inputPath, settings.outputFolder, settings.sameAsInput,
             std::string(settings.preset->format().Extension()));
-        item->state = ItemState::Skipped;
-        err << "pellumar-cli: " << item->inputPath << ": the range starts at "
-            << FormatTime(item->rangeStart) << ", at or after the end of the file ("
-            << FormatTime(item->inputInfo.DurationMs()) << "); skipped\n";
+        item->state = *aside == Outcome::Failed ? ItemState::Error : ItemState::Skipped;
     }
-    return kept;
+    return selection;
 }
 
 int PrintDryRun(const std::vector<ConversionItem*>& items, std::ostream& out, std::ostream& err)
@@ -154,10 +184,11 @@ int PrintDryRun(const std::vector<ConversionItem*>& items, std::ostream& out, st
 }
 
 int Convert(ConversionEngine& engine, const std::vector<ConversionItem*>& items,
-            const RunSettings& settings, std::ostream& out, std::ostream& err)
+            const RunSettings& settings, bool cropAuto, std::ostream& out, std::ostream& err)
 {
     const auto begin = std::chrono::steady_clock::now();
-    const std::vector<ConversionItem*> runItems = SetAsideOutOfRange(items, settings, err);
+    const RunSelection selection = SetAside(engine, items, settings, cropAuto, err);
+    const std::vector<ConversionItem*>& runItems = selection.run;
 
     ConsoleOptions console;
     console.live = isatty(STDERR_FILENO) == 1;
@@ -183,15 +214,15 @@ int Convert(ConversionEngine& engine, const std::vector<ConversionItem*>& items,
         run.Wait();
     }
 
-    // The outcomes in input order: the items set aside were skipped.
+    // The outcomes in input order, the items set aside with theirs.
     const std::vector<Outcome> ran = observer.Outcomes();
     std::vector<Outcome> outcomes;
     std::size_t next = 0;
-    for (const ConversionItem* item : items) {
-        if (next < runItems.size() && runItems[next] == item)
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (next < runItems.size() && runItems[next] == items[i])
             outcomes.push_back(ran[next++]);
         else
-            outcomes.push_back(Outcome::Skipped);
+            outcomes.push_back(selection.setAside[i]);
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - begin);
@@ -251,15 +282,25 @@ int RunConvert(const CliRequest& request, std::ostream& out, std::ostream& err)
     settings.preset = preset;
     settings.jobs = request.jobs;
 
+    // A crop cannot change an output without a picture: no borders are looked for then.
+    const bool cropAuto = request.item.cropAuto && WritesVideo(*preset);
+    if (request.item.cropAuto && !cropAuto)
+        err << "pellumar-cli: " << *request.format
+            << " writes no video; --crop auto looks for no borders\n";
+
     if (request.dryRun) {
         // Prepare alone: no worker starts, so the observer hears nothing.
-        const std::vector<ConversionItem*> runItems = SetAsideOutOfRange(pointers, settings, err);
-        ConsoleObserver quiet(runItems, {}, err, ConsoleOptions{});
-        ConversionRun run(app.Engine(), runItems, settings, quiet);
+        const RunSelection selection = SetAside(app.Engine(), pointers, settings, cropAuto, err);
+        ConsoleObserver quiet(selection.run, {}, err, ConsoleOptions{});
+        ConversionRun run(app.Engine(), selection.run, settings, quiet);
         run.Prepare();
-        return PrintDryRun(runItems, out, err);
+        PrintDryRun(selection.run, out, err);
+        return std::find(selection.setAside.begin(), selection.setAside.end(), Outcome::Failed) ==
+                       selection.setAside.end()
+                   ? kExitOk
+                   : kExitFailed;
     }
-    return Convert(app.Engine(), pointers, settings, out, err);
+    return Convert(app.Engine(), pointers, settings, cropAuto, out, err);
 }
 
 }  // namespace pellumar::cli

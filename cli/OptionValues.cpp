@@ -90,10 +90,10 @@ std::string ReadCrop(std::string_view text, ItemSettings::Crop& crop)
     for (std::size_t i = 0; i < 4; ++i) {
         const std::size_t comma = text.find(',', start);
         if ((comma == std::string_view::npos) != (i == 3))
-            return "a crop is four numbers L,T,R,B";
+            return "a crop is four numbers L,T,R,B, or auto";
         const std::string_view piece = text.substr(start, comma - start);
         if (!ReadNumber(piece, 0, 65535, values[i]).empty())
-            return "a crop is four numbers L,T,R,B from 0 to 65535";
+            return "a crop is four numbers L,T,R,B from 0 to 65535, or auto";
         start = comma + 1;
     }
     for (std::size_t i = 0; i < 4; ++i)

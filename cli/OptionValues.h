@@ -15,7 +15,7 @@ namespace pellumar::cli {
 // "H:MM:SS" with an optional ".mmm" (as the program writes times); the end after the start.
 std::string ReadRange(std::string_view text, ItemSettings::Range& range);
 
-// "L,T,R,B": four whole numbers of pixels from 0 to 65535.
+// "L,T,R,B": four whole numbers of pixels from 0 to 65535 ("auto" is the option's own).
 std::string ReadCrop(std::string_view text, ItemSettings::Crop& crop);
 
 // A whole number from `low` to `high`, digits only.

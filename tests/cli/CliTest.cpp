@@ -319,8 +319,9 @@ TEST_F(Cli, HelpAndVersion)
 {
     const Result help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--list-formats", "--list-presets", "--format NAME",
-                               "--presets-file PATH", "--save-presets PATH", "--version"})
+    for (const char* option :
+         {"--list-formats", "--list-presets", "--format NAME", "--presets-file PATH",
+          "--save-presets PATH", "--version", "--crop L,T,R,B|auto"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const Result version = Run({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -634,6 +634,87 @@ TEST_F(Convert, ResultLinesEscapeTabsNewlinesAndBackslashes)
         << help.out;
 }
 
+// The shape of the first video stream's picture as it is shown ("4:3"), by ffprobe.
+std::string ShownAspect(const std::string& path)
+{
+    std::string out;
+    if (test::RunProgram("ffprobe",
+                         {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                          "stream=display_aspect_ratio", "-of", "csv=p=0", path},
+                         &out) != 0)
+        return "failed";
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+// --crop auto cuts the black bars each file shows and skips a file without video. The preset's
+// size (here the source's, 320x240) stays the output's frame; the cropped picture is spread over
+// it with pixels that keep its shape, so the output shows a 320x200 picture: 8:5, not 4:3.
+TEST_F(Convert, CropAutoCutsTheBlackBarsOfEachFile)
+{
+    fs::create_directories(work.File("in"));
+    const std::string clip = work.File("in/letterbox.mp4");
+    // Bars of 20 rows above and below the picture, and a sound track.
+    const std::vector<std::string> make = {"-hide_banner",
+                                           "-loglevel",
+                                           "error",
+                                           "-y",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "testsrc2=s=320x200:r=10:d=1,pad=320:240:0:20",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "sine=duration=1",
+                                           "-c:v",
+                                           "mpeg4",
+                                           "-q:v",
+                                           "2",
+                                           "-pix_fmt",
+                                           "yuv420p",
+                                           "-c:a",
+                                           "aac",
+                                           clip};
+    ASSERT_EQ(test::RunProgram("ffmpeg", make), 0);
+    ASSERT_EQ(ShownAspect(clip), "4:3");
+    const std::string tone = Copy(Tone(), work.File("in/tone.mp3"));
+
+    const Result dry =
+        Run({"--format", "MP4", "--output-dir", Out(), "--dry-run", "--crop", "auto", clip});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    ASSERT_EQ(Lines(dry.out).size(), 1u) << dry.out;
+    const std::vector<std::string> tokens = SplitArgumentLine(Lines(dry.out)[0]);
+    EXPECT_EQ(ValuesAfter(tokens, "-croptop"), std::vector<std::string>{"20"});
+    EXPECT_EQ(ValuesAfter(tokens, "-cropbottom"), std::vector<std::string>{"20"});
+    EXPECT_TRUE(ValuesAfter(tokens, "-cropleft").empty());
+    EXPECT_TRUE(ValuesAfter(tokens, "-cropright").empty());
+
+    const Result r = Run({"--format", "MP4", "--output-dir", Out(), "--crop", "auto", clip, tone});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{SummaryLine("converted", clip, Out("letterbox.mp4")),
+                                        SummaryLine("skipped", tone, Out("tone.mp4"))}));
+    EXPECT_NE(r.err.find("pellumar-cli: " + tone + ": has no video"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Converted 1, failed 0, skipped 1"), std::string::npos) << r.err;
+    EXPECT_EQ(Names(Out()), std::set<std::string>{"letterbox.mp4"});
+    const test::ProbedFile probed = test::Probe(Out("letterbox.mp4"));
+    ASSERT_NE(probed.First("video"), nullptr);
+    EXPECT_EQ(probed.First("video")->width, 320);
+    EXPECT_EQ(probed.First("video")->height, 240);
+    EXPECT_EQ(ShownAspect(Out("letterbox.mp4")), "8:5");
+
+    // A format without video has no picture to crop: nothing is looked for or skipped.
+    const Result audio =
+        Run({"--format", "MP3", "--output-dir", Out(), "--crop", "auto", clip, tone});
+    ASSERT_EQ(audio.status, 0) << audio.err;
+    EXPECT_NE(audio.err.find("MP3 writes no video; --crop auto looks for no borders"),
+              std::string::npos)
+        << audio.err;
+    EXPECT_NE(audio.err.find("Converted 2, failed 0, skipped 0"), std::string::npos) << audio.err;
+}
+
 // A range given for the batch is not bent to fit a file it does not fit: an input that ends
 // before the range starts is skipped; one that ends inside the range converts to its end.
 TEST_F(Convert, AnInputThatEndsBeforeTheRangeStartsIsSkipped)

@@ -32,6 +32,7 @@
 #include "widgets/app/CAboutDialog.h"
 #include "widgets/player/CPlayerWnd.h"
 #include "widgets/player/CRangeSlider.h"
+#include "widgets/sheets/CCropDialog.h"
 #include "widgets/sheets/COutputSheet.h"
 #include "widgets/shell/CFolderDialog.h"
 #include "widgets/ui/FolderComboBox.h"
@@ -208,6 +209,25 @@ int RunTour(const QString& pictures)
                                    list->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(wizard.InputPage()->List(), &listMenu);
         Settle();
+        // The crop dialog on the 640x360 clip, then on a 1920x1080 one, which is shown scaled
+        // down to the 1280x800 screen.
+        tour.ShootNextModal("dialog-crop", [](QDialog* dialog) { dialog->reject(); });
+        wizard.InputPage()->CropAction()->trigger();
+        {
+            test::ClipSpec large;
+            large.seconds = 2;
+            large.width = 1920;
+            large.height = 1080;
+            large.audioStreams = 0;
+            const std::string concert = media.File("Large/Concert.mp4");
+            QDir().mkpath(ToQString(media.File("Large")));
+            if (test::MakeClip(concert, large)) {
+                CCropDialog crop(app.Engine(), concert, QMargins(0, 140, 0, 140), &wizard);
+                tour.ShootNextModal("dialog-crop-1080p", [](QDialog* dialog) { dialog->reject(); });
+                crop.exec();
+            }
+        }
+
         tour.ShootNextPopup("main-menu");
         QContextMenuEvent mainMenu(QContextMenuEvent::Mouse, QPoint(300, 20),
                                    wizard.mapToGlobal(QPoint(300, 20)));

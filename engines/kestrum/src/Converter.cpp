@@ -14,6 +14,7 @@
 #include "OutputFile.h"
 #include "OutputTarget.h"
 #include "Reporter.h"
+#include "StreamFacts.h"
 #include "StreamPipeline.h"
 
 namespace kestrum {
@@ -39,12 +40,6 @@ bool SameFile(const std::string& a, const std::string& b)
     return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
-bool IsVideo(const AVStream* stream)
-{
-    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-           (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
-}
-
 bool IsAudio(const AVStream* stream)
 {
     return stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
@@ -66,7 +61,7 @@ bool ChooseSources(const JobOptions& job, std::vector<Input>& inputs, int& video
                 return false;
             }
             const AVStream* s = inputs[static_cast<std::size_t>(input)].context->streams[stream];
-            if (IsVideo(s) && videoInput < 0) {
+            if (IsRealVideo(s) && videoInput < 0) {
                 videoInput = input;
                 videoStream = stream;
             } else if (IsAudio(s) && audioInput < 0) {
@@ -78,10 +73,10 @@ bool ChooseSources(const JobOptions& job, std::vector<Input>& inputs, int& video
     }
     AVFormatContext* first = inputs[0].context.get();
     for (unsigned i = 0; i < first->nb_streams && videoInput < 0; ++i) {
-        if (IsVideo(first->streams[i])) {
+        if (IsRealVideo(first->streams[i])) {
             videoInput = 0;
             videoStream = av_find_best_stream(first, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-            if (videoStream < 0 || !IsVideo(first->streams[videoStream]))
+            if (videoStream < 0 || !IsRealVideo(first->streams[videoStream]))
                 videoStream = static_cast<int>(i);
         }
     }

@@ -1,8 +1,10 @@
-// The engine's single C entry: identify, initialise, close, convert, recognise, media info.
+// The engine's single C entry: identify, initialise, close, convert, recognise, media info,
+// black borders.
 #include <atomic>
 #include <cstdlib>
 #include <exception>
 
+#include "BorderDetect.h"
 #include "Converter.h"
 #include "Probe.h"
 #include "kestrum/KestrumApi.h"
@@ -75,6 +77,13 @@ int Dispatch(int code, void* data, intptr_t arg)
                 return -1;
             return kestrum::FillMediaInfo(static_cast<const char*>(data), *block,
                                           g_streamArray.load());
+        }
+        case KESTRUM_DETECT_BORDERS: {
+            auto* record = reinterpret_cast<KestrumBorderRecord*>(arg);
+            if (data == nullptr || record == nullptr ||
+                record->size != static_cast<int32_t>(sizeof(KestrumBorderRecord)))
+                return -1;
+            return kestrum::DetectBorders(static_cast<const char*>(data), *record);
         }
         default:
             return -1;

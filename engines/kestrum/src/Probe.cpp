@@ -9,6 +9,7 @@
 
 #include "DisplayRotation.h"
 #include "MediaFile.h"
+#include "StreamFacts.h"
 #include "TextField.h"
 
 extern "C" {
@@ -24,13 +25,6 @@ InputContext OpenForProbe(const std::string& path, IoGuard& guard)
     guard.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kProbeSeconds);
     std::string error;
     return OpenMediaFile(path, guard, error);
-}
-
-// Cover art and other still pictures attached to a file are not its video.
-bool IsRealVideo(const AVStream* stream)
-{
-    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-           (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
 }
 
 std::int32_t Clamp32(std::int64_t value)

@@ -2,6 +2,12 @@
 
 namespace kestrum {
 
+bool IsRealVideo(const AVStream* stream)
+{
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+           (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
+}
+
 AVRational FrameRateOf(const AVStream* stream)
 {
     AVRational rate = stream->avg_frame_rate;

@@ -31,6 +31,10 @@ struct AudioSource {
     AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
 };
 
+// True for a stream of moving pictures: video that is not cover art or another still picture
+// attached to the file.
+bool IsRealVideo(const AVStream* stream);
+
 // The stream's frame rate: its average rate, else its base rate; 25 when neither is given or
 // the rate is beyond 240 frames a second (a time base taken for a rate).
 AVRational FrameRateOf(const AVStream* stream);

@@ -8,6 +8,7 @@
 #include "EncoderSetup.h"
 #include "ErrorText.h"
 #include "FilterChain.h"
+#include "FilterGraphLink.h"
 #include "OutputFile.h"
 #include "StreamFacts.h"
 
@@ -187,23 +188,10 @@ bool StreamPipeline::BuildFilters(const AVFrame* like, std::string& error)
         return false;
     }
 
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    if (outputs == nullptr || inputs == nullptr) {
-        avfilter_inout_free(&outputs);
-        avfilter_inout_free(&inputs);
+    if (!LinkFilterChain(m_graph.get(), m_source, m_sink, m_chain, result)) {
         error = "Out of memory.";
         return false;
     }
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = m_source;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = m_sink;
-    result = avfilter_graph_parse_ptr(m_graph.get(), m_chain.c_str(), &inputs, &outputs, nullptr);
-    avfilter_inout_free(&outputs);
-    avfilter_inout_free(&inputs);
-    if (result >= 0)
-        result = avfilter_graph_config(m_graph.get(), nullptr);
     if (result < 0) {
         error = "The filters \"" + m_chain + "\" cannot be set up (" + AvErrorText(result) + ").";
         return false;

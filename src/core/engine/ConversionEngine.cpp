@@ -34,7 +34,8 @@ uintptr_t NoMainWindow()
 // Commands after which an engine without the reentrant bit must be loaded afresh.
 bool NeedsFreshLibrary(int code)
 {
-    return code == KESTRUM_CONVERT || code == KESTRUM_RECOGNISE || code == KESTRUM_MEDIA_INFO;
+    return code == KESTRUM_CONVERT || code == KESTRUM_RECOGNISE || code == KESTRUM_MEDIA_INFO ||
+           code == KESTRUM_DETECT_BORDERS;
 }
 
 // The engine's progress callback: forwards to this thread's sink. Returns 1 (stop) when there
@@ -195,11 +196,21 @@ int ConversionEngine::Call(int code, void* data, intptr_t arg)
     return m_library.entry()(code, data, arg);
 }
 
-int ConversionEngine::Convert(const std::string& line, ProgressSink* sink)
+int ConversionEngine::Call(int code, void* data, intptr_t arg, ProgressSink* sink)
 {
     const SinkScope scope(sink);
+    return Call(code, data, arg);
+}
+
+KestrumProgressFunction ConversionEngine::ProgressFunction()
+{
+    return &ForwardProgress;
+}
+
+int ConversionEngine::Convert(const std::string& line, ProgressSink* sink)
+{
     const intptr_t callback = sink != nullptr ? reinterpret_cast<intptr_t>(&ForwardProgress) : 0;
-    return Call(KESTRUM_CONVERT, const_cast<char*>(line.c_str()), callback);
+    return Call(KESTRUM_CONVERT, const_cast<char*>(line.c_str()), callback, sink);
 }
 
 }  // namespace pellumar

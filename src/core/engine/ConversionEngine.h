@@ -55,11 +55,19 @@ public:
     void SetMainWindowProvider(KestrumMainWindowFunction provider);
 
     // Sends one command to the engine, reloading an engine without the reentrant bit first
-    // when the command is 201, 301 or 302 and the library has served such a command since it
-    // was loaded.
+    // when the command is 201, 301, 302 or 303 and the library has served such a command since
+    // it was loaded.
     // @return the engine's result; -1 when nothing is loaded or the reload failed (after a
     //         failed reload nothing is loaded)
     int Call(int code, void* data, intptr_t arg);
+
+    // As Call, with the engine's progress reports going to `sink` on this thread while the
+    // command runs, for commands that carry ProgressFunction() (in `arg` or in their record).
+    int Call(int code, void* data, intptr_t arg, ProgressSink* sink);
+
+    // The progress callback to hand to the engine: it forwards to the sink of the command
+    // running on the calling thread, and answers 1 (stop) when there is none.
+    static KestrumProgressFunction ProgressFunction();
 
     // Makes the engine ready for its next command: an engine without the reentrant bit that has
     // already served a command is loaded afresh. Queries use it to tell "no engine" apart from

@@ -22,6 +22,7 @@
 #include "core/base/ValueText.h"
 #include "core/input/InputAdder.h"
 #include "widgets/player/CPlayerWnd.h"
+#include "widgets/sheets/CCropDialog.h"
 #include "widgets/shell/CFileDialogEx.h"
 #include "widgets/shell/CFolderDialog.h"
 #include "widgets/ui/UiResources.h"
@@ -93,6 +94,8 @@ CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
     m_preview = MakeCommand(ui.Icon(Picture::Preview), tr("Preview\tCtrl+P"), tr("Preview"),
                             QKeySequence(Qt::CTRL | Qt::Key_P));
     m_playInput = MakeCommand(ui.Icon(Picture::PlayInput), tr("&Play Input"), tr("Play Input"));
+    m_crop = MakeCommand(ui.Icon(Picture::Crop), tr("Crop..."), tr("Crop Video"));
+    connect(m_crop, &QAction::triggered, this, &CConvertStep1::Crop);
 
     m_menu = new QMenu(QStringLiteral("_Step1_"), this);
     m_menu->setObjectName(QStringLiteral("_Step1_"));
@@ -100,6 +103,8 @@ CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
     m_menu->setDefaultAction(m_preview);
     m_menu->addSeparator();
     m_menu->addActions({m_addFiles, m_addFolder, m_delete, m_clear});
+    m_menu->addSeparator();
+    m_menu->addAction(m_crop);
     connect(m_menu, &QMenu::aboutToShow, this, &CConvertStep1::UpdateCommands);
 
     BuildFileList();
@@ -117,6 +122,8 @@ CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
     // The page's Preview and Play Input are the player's, for the row it follows.
     ShareCommand(m_preview, Player()->PreviewAction(), &CPlayerWnd::PreviewCommand);
     ShareCommand(m_playInput, Player()->PlayInputAction(), &CPlayerWnd::PlayInputCommand);
+    // The player's "Crop Video" button is the page's Crop, enabled by the page.
+    Player()->SetCropAction(m_crop);
     SetPanes(left, Player());
 
     setAcceptDrops(true);
@@ -293,6 +300,39 @@ void CConvertStep1::ClearAll()
     RemoveRows(rows);
 }
 
+void CConvertStep1::Crop()
+{
+    if (!m_crop->isEnabled())
+        return;
+    ConversionItem* item = FirstSelectedItem();
+    if (item == nullptr)
+        return;
+    CCropDialog dialog(m_app.Engine(), item->inputPath,
+                       QMargins(item->cropLeft, item->cropTop, item->cropRight, item->cropBottom),
+                       window());
+    if (m_detection) {
+        dialog.SetBorderDetector(
+            [detection = m_detection, path = item->inputPath](const std::atomic<bool>& stop) {
+                return detection(path, stop);
+            });
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // Adds go on while the dialog is open; the row stays, but make sure of it before writing.
+    const std::vector<ConversionItem*> items = Items();
+    if (std::find(items.begin(), items.end(), item) == items.end())
+        return;
+    const QMargins margins = dialog.Margins();
+    item->flags &= ~kItemCrop;
+    if (margins.left() > 0 || margins.top() > 0 || margins.right() > 0 || margins.bottom() > 0) {
+        item->cropLeft = margins.left();
+        item->cropTop = margins.top();
+        item->cropRight = margins.right();
+        item->cropBottom = margins.bottom();
+        item->flags |= kItemCrop;
+    }
+}
+
 void CConvertStep1::SortBy(int column)
 {
     m_sort.Click(List(), column);
@@ -306,6 +346,8 @@ void CConvertStep1::UpdateCommands()
     m_clear->setEnabled(List()->topLevelItemCount() > 0);
     m_preview->setEnabled(Player()->PreviewAction()->isEnabled());
     m_playInput->setEnabled(Player()->PlayInputAction()->isEnabled());
+    const ConversionItem* first = FirstSelectedItem();
+    m_crop->setEnabled(first != nullptr && !first->inputInfo.VideoStreams().empty());
 }
 
 void CConvertStep1::StartAdding(std::vector<std::string> paths, std::string filter,

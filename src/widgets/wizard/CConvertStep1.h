@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QMargins>
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +42,8 @@ class InputAdder;
 //
 // Commands (one QAction each, with its key anywhere in the page, on the toolbar and in the
 // list's context menu "_Step1_"): Add Files (Insert), Add Folder (Shift+Insert), Delete (Del,
-// needs a selected row), Clear (Ctrl+Del, needs a row). A disabled command does nothing,
+// needs a selected row), Clear (Ctrl+Del, needs a row), Crop (in the menu and as the player's
+// "Crop Video" button; needs a first selected row with video). A disabled command does nothing,
 // however it is given. Clicking a heading sorts the rows by that column (see SortBy).
 //
 // The player panel beside the list (input mode) follows the first selected row: "Preview"
@@ -52,6 +57,10 @@ class CConvertStep1 : public CListPlayerPage {
 
 public:
     using SortDirection = FileListSort::Direction;
+    // Finds the black borders of the input at `path` for the crop dialog's "Detect" (see
+    // CCropDialog::BorderDetector).
+    using BorderDetection = std::function<std::optional<QMargins>(const std::string& path,
+                                                                  const std::atomic<bool>& stop)>;
 
     explicit CConvertStep1(ConverterApp& app, QWidget* parent = nullptr);
     // Cancels a running add and waits for its worker threads, lets the player go of its item;
@@ -70,6 +79,9 @@ public:
     // Stops the running and waiting adds; the rows that have arrived stay.
     void CancelAdding();
 
+    // Gives the crop dialog its "Detect" button; none (no button) at first.
+    void SetBorderDetection(BorderDetection detection) { m_detection = std::move(detection); }
+
     // Back disabled, Next enabled (unless an add runs) and labelled "&Next >".
     void OnSetActive() override;
 
@@ -78,6 +90,10 @@ public:
     void AddFolder();
     void DeleteSelected();
     void ClearAll();
+    // Opens the crop dialog on the first selected row's input with its item's margins. OK
+    // switches the item's crop off, then, when a margin is above 0, stores the four margins
+    // and switches it on; otherwise the item keeps its margins. Cancel changes nothing.
+    void Crop();
     // A click on heading `column`: the first click sorts ascending; clicking the sort column
     // again flips the direction, another column keeps it. Names and folders compare without
     // regard to case, lengths compare equal (the rows keep their order but the arrow moves);
@@ -95,6 +111,7 @@ public:
     QAction* AddFolderAction() const { return m_addFolder; }
     QAction* DeleteAction() const { return m_delete; }
     QAction* ClearAction() const { return m_clear; }
+    QAction* CropAction() const { return m_crop; }
     QAction* PreviewAction() const { return m_preview; }
     QAction* PlayInputAction() const { return m_playInput; }
     QWidget* ProgressRow() const { return m_progressRow; }
@@ -135,6 +152,7 @@ private:
     QAction* m_addFolder = nullptr;
     QAction* m_delete = nullptr;
     QAction* m_clear = nullptr;
+    QAction* m_crop = nullptr;
     QAction* m_preview = nullptr;
     QAction* m_playInput = nullptr;
     QWidget* m_progressRow = nullptr;
@@ -143,6 +161,7 @@ private:
     QPushButton* m_cancel = nullptr;
 
     FileListSort m_sort;
+    BorderDetection m_detection;
 };
 
 }  // namespace pellumar

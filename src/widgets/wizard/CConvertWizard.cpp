@@ -15,6 +15,7 @@
 #include "core/app/ConverterApp.h"
 #include "core/base/AppIdentity.h"
 #include "core/base/PathText.h"
+#include "core/engine/MediaQueries.h"
 #include "widgets/app/CAboutDialog.h"
 #include "widgets/ui/CLinkButton.h"
 #include "widgets/ui/UiResources.h"
@@ -42,6 +43,16 @@ CConvertWizard::CConvertWizard(ConverterApp& app, AfterRunActions& actions, QWid
     setWindowIcon(UiResources::Instance().Icon(UiResources::Picture::Program));
 
     m_step1 = new CConvertStep1(app);
+    // The crop dialog's "Detect" asks the engine for the file's black borders.
+    m_step1->SetBorderDetection(
+        [&engine = app.Engine()](const std::string& path,
+                                 const std::atomic<bool>& stop) -> std::optional<QMargins> {
+            BorderMargins margins;
+            std::string error;
+            if (!DetectBorders(engine, path, margins, error, [&stop] { return stop.load(); }))
+                return std::nullopt;
+            return QMargins(margins.left, margins.top, margins.right, margins.bottom);
+        });
     m_step2 = new CConvertStep2(app);
     m_step3 = new CConvertStep3(
         app, actions, [this] { return m_step1->Items(); },

@@ -209,7 +209,7 @@ TEST(ConversionEngineLoad, EveryCallFailsWhenNothingIsLoaded)
     EXPECT_EQ(engine.Call(KESTRUM_IDENTIFY, &info, 1), -1);
     EXPECT_EQ(info.kind, 0);
     for (int code : {KESTRUM_INITIALISE, KESTRUM_CLOSE, KESTRUM_CONVERT, KESTRUM_RECOGNISE,
-                     KESTRUM_MEDIA_INFO})
+                     KESTRUM_MEDIA_INFO, KESTRUM_DETECT_BORDERS})
         EXPECT_EQ(engine.Call(code, nullptr, 0), -1) << code;
     EXPECT_FALSE(engine.Prepare());
 
@@ -223,6 +223,10 @@ TEST(ConversionEngineLoad, EveryCallFailsWhenNothingIsLoaded)
     EXPECT_EQ(Recognise(engine, clip), -1);
     EXPECT_EQ(Snapshot(engine, clip, dir.File("shot.png"), 0), -1);
     EXPECT_FALSE(std::filesystem::exists(dir.File("shot.png")));
+    BorderMargins margins;
+    std::string error;
+    EXPECT_FALSE(DetectBorders(engine, clip, margins, error));
+    EXPECT_NE(error.find("\"" + clip + "\""), std::string::npos) << error;
 }
 
 TEST_F(ConversionEngineTest, ConvertReportsTheRunToTheSink)

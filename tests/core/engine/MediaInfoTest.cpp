@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -251,13 +252,82 @@ TEST_F(MediaInfoTest, SnapshotWritesOnePngPicture)
     EXPECT_EQ(probe.streams[0].width, 320);
     EXPECT_EQ(probe.streams[0].height, 240);
 
-    // Overwritten by the next snapshot; nothing written past the end.
+    // Overwritten by the next snapshot; past the end the first picture stands in.
     EXPECT_EQ(Snapshot(*s_engine, s_clip, image, 0), 0);
     EXPECT_EQ(Probe(image).streams.at(0).codec, "png");
-    EXPECT_NE(Snapshot(*s_engine, s_clip, dir.File("late.png"), 60000), 0);
-    EXPECT_FALSE(std::filesystem::exists(dir.File("late.png")));
+    const std::string late = dir.File("late.png");
+    EXPECT_EQ(Snapshot(*s_engine, s_clip, late, 60000), 0);
+    EXPECT_EQ(test::ReadAll(late), test::ReadAll(image));
     EXPECT_NE(Snapshot(*s_engine, s_text, dir.File("text.png"), 0), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.File("text.png")));
+    EXPECT_NE(Snapshot(*s_engine, s_audio, dir.File("tone.png"), 1000), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("tone.png")));
+}
+
+// The crop dialog asks for the picture at one second: a shorter clip gives its first picture
+// instead of none.
+TEST_F(MediaInfoTest, SnapshotOfAClipShorterThanTheStartIsItsFirstPicture)
+{
+    TempDir dir;
+    ClipSpec half;
+    half.seconds = 0.5;
+    half.audioStreams = 0;
+    const std::string clip = dir.File("half.mp4");
+    ASSERT_TRUE(MakeClip(clip, half));
+    const std::string image = dir.File("~VXhalf.tmp");
+    ASSERT_EQ(Snapshot(*s_engine, clip, image, 1000), 0);
+    const ProbedFile probe = Probe(image);
+    ASSERT_TRUE(probe.ok);
+    ASSERT_EQ(probe.streams.size(), 1u);
+    EXPECT_EQ(probe.streams[0].codec, "png");
+    EXPECT_EQ(probe.streams[0].width, 320);
+    EXPECT_EQ(probe.streams[0].height, 240);
+    const std::string first = dir.File("first.png");
+    ASSERT_EQ(Snapshot(*s_engine, clip, first, 0), 0);
+    EXPECT_EQ(test::ReadAll(image), test::ReadAll(first));
+}
+
+// The black borders through the binding: the engine's margins, its reasons, and the caller's
+// Stop asked on the caller's thread.
+TEST_F(MediaInfoTest, DetectBordersOfALetterboxedClip)
+{
+    TempDir dir;
+    const std::string clip = dir.File("letterbox.mp4");
+    ASSERT_EQ(
+        test::RunProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                    "testsrc2=s=320x190:r=10:d=1,pad=320:240:0:20", "-c:v", "mpeg4",
+                                    "-q:v", "2", "-pix_fmt", "yuv420p", clip}),
+        0);
+    BorderMargins margins;
+    std::string error;
+    ASSERT_TRUE(DetectBorders(*s_engine, clip, margins, error)) << error;
+    EXPECT_EQ(margins.left, 0);
+    EXPECT_NEAR(margins.top, 20, 2);
+    EXPECT_EQ(margins.right, 0);
+    EXPECT_NEAR(margins.bottom, 30, 2);
+    EXPECT_EQ(margins.width, 320);
+    EXPECT_EQ(margins.height, 240);
+    EXPECT_GT(margins.frames, 0);
+
+    const std::thread::id caller = std::this_thread::get_id();
+    int asked = 0;
+    bool onCaller = true;
+    BorderMargins untouched;
+    untouched.top = 7;
+    EXPECT_FALSE(DetectBorders(*s_engine, clip, untouched, error, [&] {
+        ++asked;
+        onCaller = onCaller && std::this_thread::get_id() == caller;
+        return true;
+    }));
+    EXPECT_EQ(error, "Looking for black borders in \"" + clip + "\" was stopped.");
+    EXPECT_GE(asked, 1);
+    EXPECT_TRUE(onCaller);
+    EXPECT_EQ(untouched.top, 7);
+
+    EXPECT_FALSE(DetectBorders(*s_engine, s_audio, margins, error));
+    EXPECT_NE(error.find("\"" + s_audio + "\" has no video"), std::string::npos) << error;
+    EXPECT_FALSE(DetectBorders(*s_engine, s_text, margins, error));
+    EXPECT_NE(error.find("\"" + s_text + "\""), std::string::npos) << error;
 }
 
 TEST_F(MediaInfoTest, InformationRowsOfARealClip)

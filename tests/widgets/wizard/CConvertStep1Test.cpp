@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
@@ -38,6 +40,8 @@
 #include "support/TempDir.h"
 #include "support/TestApp.h"
 #include "widgets/player/CPlayerWnd.h"
+#include "widgets/sheets/CCropDialog.h"
+#include "widgets/sheets/CNumberSpin.h"
 #include "widgets/shell/CFolderDialog.h"
 #include "widgets/ui/FileList.h"
 #include "widgets/wizard/CConvertStep1.h"
@@ -179,9 +183,9 @@ TEST_F(Step1Test, PageTextsCommandsAndButtons)
     QStringList menu;
     for (QAction* action : page->ContextMenu()->actions())
         menu << action->text();
-    EXPECT_EQ(menu,
-              QStringList({"Preview\tCtrl+P", "&Play Input", "", "&Add Files...\tInsert",
-                           "Add &Folder...\tShift+Insert", "&Delete\tDel", "&Clear\tCtrl+Del"}));
+    EXPECT_EQ(menu, QStringList({"Preview\tCtrl+P", "&Play Input", "", "&Add Files...\tInsert",
+                                 "Add &Folder...\tShift+Insert", "&Delete\tDel", "&Clear\tCtrl+Del",
+                                 "", "Crop..."}));
     EXPECT_EQ(page->AddFolderAction()->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Insert));
     EXPECT_EQ(page->ClearAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
     EXPECT_FALSE(page->DeleteAction()->isEnabled());
@@ -613,6 +617,80 @@ TEST_F(Step1Test, PlayerFollowsTheSelectionAndLetsDeletedRowsGo)
     sheet->SetActivePage(1);
     EXPECT_TRUE(player->IsStopped());
     EXPECT_EQ(page->RowPicture(0), std::nullopt);
+}
+
+// Crop, from the list's menu or as the player's "Crop Video" button, opens the crop dialog on
+// the first selected row with its item's margins and stores what OK returns in the item; all
+// margins 0 switch the crop off and keep the old margins; Cancel changes nothing.
+TEST_F(Step1Test, CropFromTheMenuOrThePlayersButtonStoresTheMarginsInTheItem)
+{
+    AddAndWait({Video("a.mp4"), Audio("b.wav")});
+    ConversionItem* video = page->Items()[0];
+    QAction* crop = page->CropAction();
+    QList<QAction*> bar = page->Player()->MainToolBar()->actions();
+    ASSERT_TRUE(bar.contains(crop));
+    auto* button = qobject_cast<QToolButton*>(page->Player()->MainToolBar()->widgetForAction(crop));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), "Crop Video");
+
+    // What each opening of the dialog sees and answers.
+    QStringList shown;
+    QMargins answer;
+    bool accept = true;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<CCropDialog*>(modal);
+        if (dialog == nullptr)
+            return false;
+        QStringList fields;
+        for (auto side :
+             {CCropDialog::kLeft, CCropDialog::kTop, CCropDialog::kRight, CCropDialog::kBottom})
+            fields << dialog->Field(side)->Text();
+        shown << fields.join(",");
+        dialog->Field(CCropDialog::kLeft)->SetValue(answer.left());
+        dialog->Field(CCropDialog::kTop)->SetValue(answer.top());
+        dialog->Field(CCropDialog::kRight)->SetValue(answer.right());
+        dialog->Field(CCropDialog::kBottom)->SetValue(answer.bottom());
+        dialog->Buttons()
+            ->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+            ->click();
+        return true;
+    });
+
+    // Nothing selected, or an audio file: disabled, and nothing opens.
+    List()->clearSelection();
+    EXPECT_FALSE(crop->isEnabled());
+    List()->topLevelItem(1)->setSelected(true);
+    EXPECT_FALSE(crop->isEnabled());
+    page->Crop();
+    EXPECT_TRUE(shown.isEmpty());
+
+    List()->clearSelection();
+    List()->topLevelItem(0)->setSelected(true);
+    EXPECT_TRUE(crop->isEnabled());
+    EXPECT_TRUE(button->isEnabled());
+    answer = QMargins(10, 20, 30, 40);
+    crop->trigger();
+    EXPECT_EQ(shown, QStringList({"0,0,0,0"}));
+    EXPECT_EQ(video->flags & kItemCrop, kItemCrop);
+    EXPECT_EQ(QMargins(video->cropLeft, video->cropTop, video->cropRight, video->cropBottom),
+              QMargins(10, 20, 30, 40));
+
+    // Cancel, from the player's button: nothing changes.
+    answer = QMargins(1, 1, 1, 1);
+    accept = false;
+    button->click();
+    EXPECT_EQ(shown.last(), "10,20,30,40");
+    EXPECT_EQ(video->cropLeft, 10);
+    EXPECT_EQ(video->flags & kItemCrop, kItemCrop);
+
+    // All margins 0: the crop goes off, the margins stay for the next time.
+    answer = QMargins();
+    accept = true;
+    button->click();
+    EXPECT_EQ(shown.size(), 3);
+    EXPECT_EQ(video->flags & kItemCrop, 0u);
+    EXPECT_EQ(QMargins(video->cropLeft, video->cropTop, video->cropRight, video->cropBottom),
+              QMargins(10, 20, 30, 40));
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ enum KestrumCode {
     KESTRUM_CONVERT = 201,     // data: argument line; arg: KestrumProgressFunction or 0
     KESTRUM_RECOGNISE = 301,   // data: path; arg: address of an int32 flag word
     KESTRUM_MEDIA_INFO = 302,  // data: path; arg: address of a zeroed KestrumMediaInfoBlock
+    // data: path; arg: address of a KestrumBorderRecord (size 576) with its inputs set and its
+    // outputs zeroed
+    KESTRUM_DETECT_BORDERS = 303,
 };
 
 // Kinds in KestrumInfoRecord::kind.
@@ -121,6 +124,44 @@ struct KestrumMediaInfoBlock {
     char reserved[256];
 };
 
+// The black borders (letterbox, pillarbox) of a file's video, found by sampling
+// KESTRUM_BORDER_SAMPLES frames spread evenly over the whole file and taking, side by side, the
+// smallest margin any of them shows: a dark scene never makes the picture smaller. A row or
+// column is black when its average brightness is at most 24 of 255 (that share of the full
+// range at other bit depths). Margins are in pixels of the shown picture (after the display
+// rotation), as the crop margins of the argument line are; each is exact, not rounded to an
+// even number. A picture without borders gives 0, 0, 0, 0, and so does one whose samples were
+// all black. The query keeps all its state in the call (KESTRUM_CAP_REENTRANT holds for it).
+//
+// Result 0: the margins, the picture's size and the sample count are set. Otherwise -1 with
+// `message` saying why, naming the file (not a regular file, not media, no video stream, no
+// frame decoded, stopped, or out of time); the margins are then 0. It never returns a partial
+// answer: fewer samples could take a picture's dark edge for a border.
+//
+// Stopping: `progress`, when set, is asked KESTRUM_PROGRESS_CANCEL (and nothing else) at least
+// every 100 ms of work, on the calling thread; non-zero stops the query. Time bound: the query
+// ends after `timeLimitMs` (KESTRUM_BORDER_TIME_LIMIT_MS when 0), whatever it is waiting for.
+enum {
+    KESTRUM_BORDER_SAMPLES = 20,
+    KESTRUM_BORDER_TIME_LIMIT_MS = 20000,
+};
+
+struct KestrumBorderRecord {
+    int32_t size;                      // 576
+    int32_t timeLimitMs;               // in: 0 for KESTRUM_BORDER_TIME_LIMIT_MS
+    KestrumProgressFunction progress;  // in: cancel queries, or null
+    int32_t left;                      // out: margins in pixels of the shown picture
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+    int32_t frames;  // out: frames measured (fewer than the samples in a short clip)
+    int32_t width;   // out: the shown picture's size the margins refer to
+    int32_t height;
+    int32_t reserved0;
+    char message[512];  // out: why the query failed; empty on success
+    int32_t reserved[4];
+};
+
 }  // extern "C"
 
 static_assert(sizeof(KestrumInfoRecord) == 48);
@@ -158,3 +199,16 @@ static_assert(offsetof(KestrumMediaInfoBlock, sixthTag) == 2672);
 static_assert(offsetof(KestrumMediaInfoBlock, year) == 2704);
 static_assert(offsetof(KestrumMediaInfoBlock, track) == 2708);
 static_assert(offsetof(KestrumMediaInfoBlock, reserved) == 2712);
+
+static_assert(sizeof(KestrumBorderRecord) == 576);
+static_assert(offsetof(KestrumBorderRecord, timeLimitMs) == 4);
+static_assert(offsetof(KestrumBorderRecord, progress) == 8);
+static_assert(offsetof(KestrumBorderRecord, left) == 16);
+static_assert(offsetof(KestrumBorderRecord, top) == 20);
+static_assert(offsetof(KestrumBorderRecord, right) == 24);
+static_assert(offsetof(KestrumBorderRecord, bottom) == 28);
+static_assert(offsetof(KestrumBorderRecord, frames) == 32);
+static_assert(offsetof(KestrumBorderRecord, width) == 36);
+static_assert(offsetof(KestrumBorderRecord, height) == 40);
+static_assert(offsetof(KestrumBorderRecord, message) == 48);
+static_assert(offsetof(KestrumBorderRecord, reserved) == 560);
