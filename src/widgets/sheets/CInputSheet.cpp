@@ -8,6 +8,8 @@
 #include "core/base/PathText.h"
 #include "widgets/sheets/CInputPage.h"
 #include "widgets/sheets/CInputPage1.h"
+#include "widgets/sheets/CInputPage2.h"
+#include "widgets/sheets/CInputPage3.h"
 #include "widgets/sheets/CInputPage4.h"
 #include "widgets/sheets/CInputPage5.h"
 
@@ -19,6 +21,8 @@ CInputSheet::CInputSheet(ConverterApp& app, const ConversionItem& item, QWidget*
 {
     const std::tuple<Page, CInputPage*, QString> pages[] = {
         {kSourcePage, new CInputPage1(this), QStringLiteral("Source")},
+        {kClipPage, new CInputPage2(this), QStringLiteral("Clip")},
+        {kVideoPage, new CInputPage3(app, this), QStringLiteral("Video")},
         {kAudioPage, new CInputPage4(app, this), QStringLiteral("Audio")},
         {kMetadataPage, new CInputPage5(this), QStringLiteral("Metadata")},
     };
@@ -46,6 +50,11 @@ CInputSheet::~CInputSheet() = default;
 CInputPage* CInputSheet::PageAt(Page page) const
 {
     return m_byId[page];
+}
+
+void CInputSheet::SetBorderDetection(BorderDetection detection)
+{
+    static_cast<CInputPage3*>(m_byId[kVideoPage])->SetBorderDetection(std::move(detection));
 }
 
 void CInputSheet::accept()

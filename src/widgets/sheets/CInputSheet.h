@@ -6,6 +6,7 @@
 
 #include "core/engine/ConversionItem.h"
 #include "widgets/sheets/CPropertySheet2.h"
+#include "widgets/sheets/CropChoice.h"
 
 namespace pellumar {
 
@@ -34,6 +35,9 @@ public:
     // The copy the pages work on; after OK it holds the settings the user made.
     const ConversionItem& Copy() const { return *m_copy; }
     CInputPage* PageAt(Page page) const;
+
+    // Gives the crop dialog of the Video page its "Detect" button; none (no button) at first.
+    void SetBorderDetection(BorderDetection detection);
 
     // Applies the opened pages; closes the sheet with OK only when every one applied.
     void accept() override;

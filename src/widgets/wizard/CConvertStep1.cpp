@@ -22,7 +22,7 @@
 #include "core/base/ValueText.h"
 #include "core/input/InputAdder.h"
 #include "widgets/player/CPlayerWnd.h"
-#include "widgets/sheets/CCropDialog.h"
+#include "widgets/sheets/CInputSheet.h"
 #include "widgets/shell/CFileDialogEx.h"
 #include "widgets/shell/CFolderDialog.h"
 #include "widgets/ui/UiResources.h"
@@ -37,6 +37,12 @@ class ItemRow : public QTreeWidgetItem {
 public:
     explicit ItemRow(std::unique_ptr<ConversionItem> item)
         : QTreeWidgetItem(UserType), m_item(std::move(item))
+    {
+        Refresh();
+    }
+
+    // Shows the item's name, length and folder.
+    void Refresh()
     {
         const QString path = ToQString(m_item->inputPath);
         setText(CConvertStep1::kFileColumn, ToQString(FileNameOf(m_item->inputPath)));
@@ -89,8 +95,13 @@ CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
     connect(m_addFolder, &QAction::triggered, this, &CConvertStep1::AddFolder);
     connect(m_delete, &QAction::triggered, this, &CConvertStep1::DeleteSelected);
     connect(m_clear, &QAction::triggered, this, &CConvertStep1::ClearAll);
+    m_settings = MakeCommand(ui.Icon(Picture::Settings), tr("Settings..."), tr("Settings"),
+                             QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(m_settings, &QAction::triggered, this, &CConvertStep1::Settings);
     for (QAction* action : {m_addFiles, m_addFolder, m_delete, m_clear})
         AddToolButton(action, true);
+    MainToolBar()->addSeparator();
+    AddToolButton(m_settings, true);
     m_preview = MakeCommand(ui.Icon(Picture::Preview), tr("Preview\tCtrl+P"), tr("Preview"),
                             QKeySequence(Qt::CTRL | Qt::Key_P));
     m_playInput = MakeCommand(ui.Icon(Picture::PlayInput), tr("&Play Input"), tr("Play Input"));
@@ -104,7 +115,7 @@ CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
     m_menu->addSeparator();
     m_menu->addActions({m_addFiles, m_addFolder, m_delete, m_clear});
     m_menu->addSeparator();
-    m_menu->addAction(m_crop);
+    m_menu->addActions({m_crop, m_settings});
     connect(m_menu, &QMenu::aboutToShow, this, &CConvertStep1::UpdateCommands);
 
     BuildFileList();
@@ -124,6 +135,8 @@ CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
     ShareCommand(m_playInput, Player()->PlayInputAction(), &CPlayerWnd::PlayInputCommand);
     // The player's "Crop Video" button is the page's Crop, enabled by the page.
     Player()->SetCropAction(m_crop);
+    // A double click on the panel is the page's Settings.
+    connect(Player(), &CPlayerWnd::DoubleClicked, this, &CConvertStep1::Settings);
     SetPanes(left, Player());
 
     setAcceptDrops(true);
@@ -307,30 +320,47 @@ void CConvertStep1::Crop()
     ConversionItem* item = FirstSelectedItem();
     if (item == nullptr)
         return;
-    CCropDialog dialog(m_app.Engine(), item->inputPath,
-                       QMargins(item->cropLeft, item->cropTop, item->cropRight, item->cropBottom),
-                       window());
-    if (m_detection) {
-        dialog.SetBorderDetector(
-            [detection = m_detection, path = item->inputPath](const std::atomic<bool>& stop) {
-                return detection(path, stop);
-            });
-    }
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    const std::optional<QMargins> margins =
+        ChooseCrop(m_app.Engine(), item->inputPath,
+                   QMargins(item->cropLeft, item->cropTop, item->cropRight, item->cropBottom),
+                   m_detection, window());
     // Adds go on while the dialog is open; the row stays, but make sure of it before writing.
-    const std::vector<ConversionItem*> items = Items();
-    if (std::find(items.begin(), items.end(), item) == items.end())
+    if (!margins || !HasItem(item))
         return;
-    const QMargins margins = dialog.Margins();
     item->flags &= ~kItemCrop;
-    if (margins.left() > 0 || margins.top() > 0 || margins.right() > 0 || margins.bottom() > 0) {
-        item->cropLeft = margins.left();
-        item->cropTop = margins.top();
-        item->cropRight = margins.right();
-        item->cropBottom = margins.bottom();
+    if (CutsAnything(*margins)) {
+        item->cropLeft = margins->left();
+        item->cropTop = margins->top();
+        item->cropRight = margins->right();
+        item->cropBottom = margins->bottom();
         item->flags |= kItemCrop;
     }
+}
+
+void CConvertStep1::Settings()
+{
+    if (!m_settings->isEnabled())
+        return;
+    ConversionItem* item = FirstSelectedItem();
+    if (item == nullptr)
+        return;
+    CInputSheet sheet(m_app, *item, window());
+    sheet.SetBorderDetection(m_detection);
+    if (sheet.exec() != QDialog::Accepted || !HasItem(item) || item->SettingsEqual(sheet.Copy()))
+        return;
+    *item = sheet.Copy();
+    for (int i = 0; i < List()->topLevelItemCount(); ++i) {
+        auto* row = static_cast<ItemRow*>(List()->topLevelItem(i));
+        if (row->Item() == item)
+            row->Refresh();
+    }
+    Player()->Refresh();
+}
+
+bool CConvertStep1::HasItem(const ConversionItem* item) const
+{
+    const std::vector<ConversionItem*> items = Items();
+    return std::find(items.begin(), items.end(), item) != items.end();
 }
 
 void CConvertStep1::SortBy(int column)
@@ -347,6 +377,7 @@ void CConvertStep1::UpdateCommands()
     m_preview->setEnabled(Player()->PreviewAction()->isEnabled());
     m_playInput->setEnabled(Player()->PlayInputAction()->isEnabled());
     const ConversionItem* first = FirstSelectedItem();
+    m_settings->setEnabled(List()->selectionModel()->hasSelection());
     m_crop->setEnabled(first != nullptr && !first->inputInfo.VideoStreams().empty());
 }
 

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QMargins>
-#include <atomic>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/engine/ConversionItem.h"
+#include "widgets/sheets/CropChoice.h"
 #include "widgets/ui/FileList.h"
 #include "widgets/wizard/CListPlayerPage.h"
 
@@ -42,9 +39,10 @@ class InputAdder;
 //
 // Commands (one QAction each, with its key anywhere in the page, on the toolbar and in the
 // list's context menu "_Step1_"): Add Files (Insert), Add Folder (Shift+Insert), Delete (Del,
-// needs a selected row), Clear (Ctrl+Del, needs a row), Crop (in the menu and as the player's
-// "Crop Video" button; needs a first selected row with video). A disabled command does nothing,
-// however it is given. Clicking a heading sorts the rows by that column (see SortBy).
+// needs a selected row), Clear (Ctrl+Del, needs a row), Settings (Ctrl+S, also a double click
+// on the player panel; needs a selected row), Crop (in the menu and as the player's "Crop Video"
+// button; needs a first selected row with video). A disabled command does nothing, however it
+// is given. Clicking a heading sorts the rows by that column (see SortBy).
 //
 // The player panel beside the list (input mode) follows the first selected row: "Preview"
 // (Ctrl+P, also a double click on the row) plays the input with the row's crop and replacement
@@ -57,10 +55,6 @@ class CConvertStep1 : public CListPlayerPage {
 
 public:
     using SortDirection = FileListSort::Direction;
-    // Finds the black borders of the input at `path` for the crop dialog's "Detect" (see
-    // CCropDialog::BorderDetector).
-    using BorderDetection = std::function<std::optional<QMargins>(const std::string& path,
-                                                                  const std::atomic<bool>& stop)>;
 
     explicit CConvertStep1(ConverterApp& app, QWidget* parent = nullptr);
     // Cancels a running add and waits for its worker threads, lets the player go of its item;
@@ -79,7 +73,8 @@ public:
     // Stops the running and waiting adds; the rows that have arrived stay.
     void CancelAdding();
 
-    // Gives the crop dialog its "Detect" button; none (no button) at first.
+    // Gives the crop dialogs (the Crop command's and the settings sheet's) their "Detect"
+    // button; none (no button) at first.
     void SetBorderDetection(BorderDetection detection) { m_detection = std::move(detection); }
 
     // Back disabled, Next enabled (unless an add runs) and labelled "&Next >".
@@ -94,6 +89,10 @@ public:
     // switches the item's crop off, then, when a margin is above 0, stores the four margins
     // and switches it on; otherwise the item keeps its margins. Cancel changes nothing.
     void Crop();
+    // Opens the settings sheet on a copy of the first selected row's item. After OK the item
+    // takes the copy over when its settings differ, and the row and the player show it again.
+    // Cancel changes nothing.
+    void Settings();
     // A click on heading `column`: the first click sorts ascending; clicking the sort column
     // again flips the direction, another column keeps it. Names and folders compare without
     // regard to case, lengths compare equal (the rows keep their order but the arrow moves);
@@ -112,6 +111,7 @@ public:
     QAction* DeleteAction() const { return m_delete; }
     QAction* ClearAction() const { return m_clear; }
     QAction* CropAction() const { return m_crop; }
+    QAction* SettingsAction() const { return m_settings; }
     QAction* PreviewAction() const { return m_preview; }
     QAction* PlayInputAction() const { return m_playInput; }
     QWidget* ProgressRow() const { return m_progressRow; }
@@ -143,6 +143,8 @@ private:
     void UpdateWizardButtons();
     // Takes `rows` out of the list and frees them with their items, the player's first.
     void RemoveRows(const QList<QTreeWidgetItem*>& rows);
+    // Whether a row still owns `item`: adds and removals may run while a dialog is open.
+    bool HasItem(const ConversionItem* item) const;
 
     ConverterApp& m_app;
     std::unique_ptr<InputAdder> m_adder;
@@ -153,6 +155,7 @@ private:
     QAction* m_delete = nullptr;
     QAction* m_clear = nullptr;
     QAction* m_crop = nullptr;
+    QAction* m_settings = nullptr;
     QAction* m_preview = nullptr;
     QAction* m_playInput = nullptr;
     QWidget* m_progressRow = nullptr;

@@ -2,24 +2,37 @@
 // pages apply, and a field without a valid value keeps the sheet on its page with its prompt.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMargins>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "core/base/ValueText.h"
 #include "core/engine/ConversionItem.h"
 #include "core/input/InputPaths.h"
 #include "support/GuiTest.h"
 #include "support/Media.h"
 #include "support/ModalAnswerer.h"
 #include "support/TestApp.h"
+#include "widgets/player/CRangeSlider.h"
+#include "widgets/sheets/CCropDialog.h"
 #include "widgets/sheets/CInformationList.h"
 #include "widgets/sheets/CInputPage1.h"
+#include "widgets/sheets/CInputPage2.h"
+#include "widgets/sheets/CInputPage3.h"
 #include "widgets/sheets/CInputPage4.h"
 #include "widgets/sheets/CInputPage5.h"
 #include "widgets/sheets/CInputSheet.h"
+#include "widgets/sheets/CNumberSpin.h"
+#include "widgets/sheets/CTimeEdit.h"
 
 namespace pellumar {
 namespace {
@@ -33,25 +46,41 @@ protected:
         return item;
     }
 
-    // OK on `sheet` as its button does; the text of any message box it shows is kept and the
-    // box answered.
-    bool PressOk(CInputSheet& sheet)
+    // Runs `sheet` modally, as the input page does; once it is open, `edit` (when given)
+    // changes its pages and OK is clicked. The text of any message box is kept and the box
+    // answered; a sheet that stays open after OK is left with Cancel, its page noted in
+    // `keptPage`. True when the sheet ended with OK.
+    bool PressOk(CInputSheet& sheet, const std::function<void()>& edit = {})
     {
-        test::ModalAnswerer answerer([this](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            if (box == nullptr)
+        keptPage = nullptr;
+        bool clicked = false;
+        test::ModalAnswerer answerer([&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                prompts.push_back(box->text());
+                box->accept();
+                return true;
+            }
+            if (modal != &sheet)
                 return false;
-            prompts.push_back(box->text());
-            box->accept();
-            return true;
+            if (clicked) {  // still open after OK
+                keptPage = sheet.Tabs()->currentWidget();
+                sheet.reject();
+                return true;
+            }
+            if (edit)
+                edit();
+            // Clicked from the event loop, so that a prompt it shows gets answered.
+            clicked = true;
+            QMetaObject::invokeMethod(sheet.Buttons()->button(QDialogButtonBox::Ok),
+                                      &QPushButton::click, Qt::QueuedConnection);
+            return false;
         });
-        sheet.show();
-        sheet.accept();
-        return sheet.result() == QDialog::Accepted;
+        return sheet.exec() == QDialog::Accepted;
     }
 
     test::TestApp app;
     QStringList prompts;
+    QWidget* keptPage = nullptr;
 };
 
 test::ClipSpec TwoAudioStreams()
@@ -79,7 +108,7 @@ TEST_F(InputSheetTest, OkWithoutChangesHandsBackAnEqualCopy)
     const ConversionItem item = Item("sheet-two-audio.mkv", TwoAudioStreams());
     CInputSheet sheet(app.App(), item);
     EXPECT_EQ(sheet.windowTitle(), "Settings - sheet-two-audio.mkv");
-    const QStringList titles = {"Source", "Audio", "Metadata"};
+    const QStringList titles = {"Source", "Clip", "Video", "Audio", "Metadata"};
     ASSERT_EQ(sheet.Tabs()->count(), titles.size());
     for (int i = 0; i < titles.size(); ++i)
         EXPECT_EQ(sheet.Tabs()->tabText(i), titles[i]);
@@ -161,8 +190,8 @@ TEST_F(InputSheetTest, MetadataAppliesOnlyWhenOpenedAndRefusesBadFields)
         page->CommentEdit()->setPlainText(c.comment);
         EXPECT_FALSE(PressOk(sheet));
         EXPECT_EQ(prompts, QStringList{c.prompt});
-        EXPECT_EQ(sheet.Tabs()->currentWidget(), page);  // kept on the page
-        EXPECT_EQ(sheet.Copy().title, "old");            // nothing applied
+        EXPECT_EQ(keptPage, page);             // kept on the page
+        EXPECT_EQ(sheet.Copy().title, "old");  // nothing applied
     }
 
     CInputSheet sheet(app.App(), item, nullptr, CInputSheet::kMetadataPage);
@@ -239,6 +268,285 @@ TEST_F(InputSheetTest, AudioPageTakesOnlyAFileWithAudioAndStoresItsStream)
     EXPECT_EQ(sheet.Copy().audioPath, sound);
     EXPECT_EQ(sheet.Copy().flags & kItemReplacementAudio, kItemReplacementAudio);
     EXPECT_EQ(sheet.Copy().audioInfo.SelectedAudioIndex(), 2);
+}
+
+test::ClipSpec FortySeconds()
+{
+    test::ClipSpec spec;
+    spec.seconds = 40.0;
+    spec.video = false;
+    spec.sampleRate = 8000;
+    spec.channels = 1;
+    return spec;
+}
+
+TEST_F(InputSheetTest, ClipPageOpensOnTheItemsRangeAndSizeLimit)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        std::int32_t start;
+        std::int32_t end;
+        std::int64_t sizeLimit;
+        QString startText;
+        QString endText;
+        QString durationText;
+        QString kilobytes;
+    };
+    const Case cases[] = {
+        {"no range: the whole file", 0, 0, 0, 0, "00:00:00.000", "00:00:40.000", "00:00:40.000",
+         "100000"},
+        {"10 s to 30 s", kItemRange, 10000, 30000, 1, "00:00:10.000", "00:00:30.000",
+         "00:00:20.000", "1"},
+        {"end not after start", kItemRange, 5000, 5000, 1025, "00:00:05.000", "00:00:40.000",
+         "00:00:35.000", "2"},
+        {"a limit of exactly 1 KB", kItemSizeLimit, 0, 0, 1024, "00:00:00.000", "00:00:40.000",
+         "00:00:40.000", "1"},
+    };
+    ConversionItem item = Item("sheet-forty.m4a", FortySeconds());
+    const std::int32_t length = item.inputInfo.DurationMs();
+    ASSERT_NEAR(length, 40000, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The clip's duration as the engine reads it, in the fields' form.
+        const auto at = [length](const QString& text) {
+            return text == "00:00:40.000" ? QString::fromStdString(FormatTime(length)) : text;
+        };
+        item.flags = c.flags;
+        item.rangeStart = c.start;
+        item.rangeEnd = c.end;
+        item.sizeLimit = c.sizeLimit;
+        CInputSheet sheet(app.App(), item, nullptr, CInputSheet::kClipPage);
+        auto* page = static_cast<CInputPage2*>(sheet.PageAt(CInputSheet::kClipPage));
+        EXPECT_EQ(page->RangeBox()->isChecked(), (c.flags & kItemRange) != 0);
+        EXPECT_EQ(page->StartEdit()->isEnabled(), (c.flags & kItemRange) != 0);
+        EXPECT_EQ(page->LimitBox()->isChecked(), (c.flags & kItemSizeLimit) != 0);
+        EXPECT_EQ(page->KilobytesEdit()->isEnabled(), (c.flags & kItemSizeLimit) != 0);
+        EXPECT_EQ(page->StartEdit()->text(), c.startText);
+        EXPECT_EQ(page->EndEdit()->text(), at(c.endText));
+        if (c.end > c.start)
+            EXPECT_EQ(page->DurationEdit()->text(), c.durationText);
+        EXPECT_EQ(page->Slider()->Maximum(), length);
+        EXPECT_EQ(page->Slider()->SelectionStart(), page->StartEdit()->Time());
+        EXPECT_EQ(page->Slider()->SelectionEnd(), page->EndEdit()->Time());
+        EXPECT_EQ(page->KilobytesEdit()->text(), c.kilobytes);
+        EXPECT_TRUE(page->Slider()->ThumbHidden());
+        EXPECT_TRUE(page->Slider()->MarksShown());
+    }
+}
+
+TEST_F(InputSheetTest, ClipPageTakesBackTimesOutsideTheRangeAndApplies)
+{
+    ConversionItem item = Item("sheet-forty.m4a", FortySeconds());
+    const std::int32_t length = item.inputInfo.DurationMs();
+    item.flags = kItemRange;
+    item.rangeStart = 10000;
+    item.rangeEnd = 30000;
+    CInputSheet sheet(app.App(), item, nullptr, CInputSheet::kClipPage);
+    auto* page = static_cast<CInputPage2*>(sheet.PageAt(CInputSheet::kClipPage));
+    const auto typeAt = [](CTimeEdit* edit, int position, const QString& keys) {
+        edit->setFocus();
+        edit->setCursorPosition(position);
+        QTest::keyClicks(edit, keys);
+    };
+    ASSERT_TRUE(PressOk(sheet, [&] {
+        // A start at or after the end is taken back.
+        typeAt(page->StartEdit(), 3, "45");
+        EXPECT_EQ(page->StartEdit()->text(), "00:00:10.000");
+        EXPECT_EQ(page->Start(), 10000);
+        typeAt(page->StartEdit(), 6, "15");
+        EXPECT_EQ(page->StartEdit()->text(), "00:00:15.000");
+        EXPECT_EQ(page->Slider()->SelectionStart(), 15000);
+        EXPECT_EQ(page->DurationEdit()->text(), "00:00:15.000");
+        // An end past the duration becomes the duration; one before the start is taken back.
+        typeAt(page->EndEdit(), 6, "5");
+        EXPECT_EQ(page->EndEdit()->Time(), length);
+        EXPECT_EQ(page->End(), length);
+        EXPECT_EQ(page->Slider()->SelectionEnd(), length);
+        page->EndEdit()->SetTime(12000);
+        EXPECT_EQ(page->EndEdit()->Time(), length);
+        // Typing across the separator keeps the clock form the field reads back.
+        page->EndEdit()->setText("00:00:2");
+        typeAt(page->EndEdit(), 7, "5123");
+        EXPECT_EQ(page->EndEdit()->text(), "00:00:25.123");
+        EXPECT_EQ(page->End(), 25123);
+        EXPECT_EQ(page->DurationEdit()->text(), "00:00:10.123");
+
+        page->LimitBox()->setChecked(true);
+        page->KilobytesEdit()->setText("5000000");
+    }));
+    EXPECT_EQ(sheet.Copy().flags & (kItemRange | kItemSizeLimit), kItemRange | kItemSizeLimit);
+    EXPECT_EQ(sheet.Copy().rangeStart, 15000);
+    EXPECT_EQ(sheet.Copy().rangeEnd, 25123);
+    EXPECT_EQ(sheet.Copy().sizeLimit, 5120000000LL);
+
+    // Unchecked, the bit goes and the range stays; Reset covers the whole file.
+    CInputSheet again(app.App(), sheet.Copy(), nullptr, CInputSheet::kClipPage);
+    auto* second = static_cast<CInputPage2*>(again.PageAt(CInputSheet::kClipPage));
+    ASSERT_TRUE(PressOk(again, [&] {
+        second->ResetButton()->click();
+        EXPECT_EQ(second->StartEdit()->text(), "00:00:00.000");
+        EXPECT_EQ(second->EndEdit()->Time(), length);
+        EXPECT_EQ(second->DurationEdit()->Time(), length);
+        EXPECT_EQ(second->Slider()->SelectionStart(), 0);
+        EXPECT_EQ(second->Slider()->SelectionEnd(), length);
+        EXPECT_TRUE(second->LimitBox()->isChecked());
+        second->RangeBox()->setChecked(false);
+        EXPECT_FALSE(second->Slider()->isEnabled());
+    }));
+    EXPECT_EQ(again.Copy().flags & kItemRange, 0u);
+    EXPECT_EQ(again.Copy().rangeStart, 15000);
+    EXPECT_EQ(again.Copy().rangeEnd, 25123);
+
+    // A KB field that is no positive number keeps the sheet on the page, nothing applied.
+    for (const QString& bad : {QString("-5"), QString("12k"), QString("")}) {
+        prompts.clear();
+        CInputSheet refused(app.App(), item, nullptr, CInputSheet::kClipPage);
+        auto* clip = static_cast<CInputPage2*>(refused.PageAt(CInputSheet::kClipPage));
+        refused.Tabs()->setCurrentIndex(0);
+        EXPECT_FALSE(PressOk(refused, [&] {
+            clip->RangeBox()->setChecked(false);
+            clip->LimitBox()->setChecked(true);
+            clip->KilobytesEdit()->setText(bad);
+        })) << bad.toStdString();
+        EXPECT_EQ(prompts, QStringList{"Please enter a positive integer."});
+        EXPECT_EQ(keptPage, clip);
+        EXPECT_EQ(refused.Copy().flags & kItemRange, kItemRange);
+    }
+}
+
+TEST_F(InputSheetTest, ClipPageHandlesFollowTheFieldsRules)
+{
+    const ConversionItem item = Item("sheet-forty.m4a", FortySeconds());
+    CInputSheet sheet(app.App(), item, nullptr, CInputSheet::kClipPage);
+    auto* page = static_cast<CInputPage2*>(sheet.PageAt(CInputSheet::kClipPage));
+    ASSERT_TRUE(PressOk(sheet, [&] {
+        page->RangeBox()->setChecked(true);
+        CRangeSlider* slider = page->Slider();
+        const auto drag = [slider](const QRect& handle, int toX) {
+            const QPoint from = handle.center();
+            QTest::mousePress(slider, Qt::LeftButton, {}, from);
+            QTest::mouseMove(slider, QPoint(toX, from.y()));
+            QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(toX, from.y()));
+        };
+        const QRect channel = slider->ChannelRect();
+        // The start handle to a quarter: the start field follows.
+        drag(slider->StartHandleRect(), channel.left() + channel.width() / 4);
+        EXPECT_GT(page->Start(), 5000);
+        EXPECT_EQ(page->StartEdit()->Time(), page->Start());
+        EXPECT_EQ(slider->SelectionStart(), page->Start());
+        EXPECT_EQ(page->DurationEdit()->Time(), page->End() - page->Start());
+        // The end handle dragged before the start: the field keeps its time and the handle
+        // goes back to it.
+        const std::int32_t end = page->End();
+        drag(slider->EndHandleRect(), channel.left() + 2);
+        EXPECT_EQ(page->End(), end);
+        EXPECT_EQ(page->EndEdit()->Time(), end);
+        EXPECT_EQ(slider->SelectionEnd(), end);
+    }));
+    EXPECT_EQ(sheet.Copy().rangeStart, static_cast<CInputPage2*>(page)->Start());
+}
+
+TEST_F(InputSheetTest, VideoPageShowsSizesAndAppliesMargins)
+{
+    test::ClipSpec spec = TwoAudioStreams();
+    ConversionItem item = Item("sheet-two-audio.mkv", spec);
+    item.cropLeft = 4;
+    item.cropTop = 6;
+    CInputSheet sheet(app.App(), item, nullptr, CInputSheet::kVideoPage);
+    auto* page = static_cast<CInputPage3*>(sheet.PageAt(CInputSheet::kVideoPage));
+    EXPECT_FALSE(page->CropBox()->isChecked());
+    EXPECT_FALSE(page->Field(CInputPage3::kLeft)->isEnabled());
+    EXPECT_EQ(page->SourceSizeEdit()->text(), "160 x 120");
+    EXPECT_EQ(page->CroppedSizeEdit()->text(), "156 x 114");
+    EXPECT_EQ(page->Field(CInputPage3::kLeft)->SpinMaximum(), 160);
+    EXPECT_EQ(page->Field(CInputPage3::kBottom)->SpinMaximum(), 120);
+    ASSERT_TRUE(PressOk(sheet, [&] {
+        page->CropBox()->setChecked(true);
+        EXPECT_TRUE(page->Field(CInputPage3::kRight)->isEnabled());
+        page->Field(CInputPage3::kRight)->SetText("20");
+        page->Field(CInputPage3::kBottom)->SetText("200");  // nothing keeps the size positive
+        EXPECT_EQ(page->CroppedSizeEdit()->text(), "136 x -86");
+        page->Field(CInputPage3::kBottom)->SetText("10");
+    }));
+    const ConversionItem& copy = sheet.Copy();
+    EXPECT_EQ(copy.flags & kItemCrop, kItemCrop);
+    EXPECT_EQ(QMargins(copy.cropLeft, copy.cropTop, copy.cropRight, copy.cropBottom),
+              QMargins(4, 6, 20, 10));
+
+    // Reset zeroes the fields and keeps the box; a field without an integer is refused.
+    CInputSheet again(app.App(), copy, nullptr, CInputSheet::kVideoPage);
+    auto* second = static_cast<CInputPage3*>(again.PageAt(CInputSheet::kVideoPage));
+    EXPECT_FALSE(PressOk(again, [&] {
+        second->ResetButton()->click();
+        EXPECT_EQ(second->CroppedSizeEdit()->text(), "160 x 120");
+        EXPECT_TRUE(second->CropBox()->isChecked());
+        second->Field(CInputPage3::kTop)->SetText("-");
+    }));
+    EXPECT_EQ(prompts, QStringList{"Please enter an integer."});
+    EXPECT_EQ(keptPage, second);
+    EXPECT_EQ(again.Copy().cropRight, 20);
+}
+
+TEST_F(InputSheetTest, VideoPageOfASoundFileIsEmptyAndDisabled)
+{
+    ConversionItem item = Item("sheet-sound.m4a", SoundOnly());
+    CInputSheet sheet(app.App(), item, nullptr, CInputSheet::kVideoPage);
+    auto* page = static_cast<CInputPage3*>(sheet.PageAt(CInputSheet::kVideoPage));
+    EXPECT_TRUE(page->SourceSizeEdit()->text().isEmpty());
+    EXPECT_TRUE(page->CroppedSizeEdit()->text().isEmpty());
+    for (QWidget* control :
+         {static_cast<QWidget*>(page->CropBox()), static_cast<QWidget*>(page->PreviewButton()),
+          static_cast<QWidget*>(page->ResetButton()),
+          static_cast<QWidget*>(page->Field(CInputPage3::kLeft))})
+        EXPECT_FALSE(control->isEnabled());
+    ASSERT_TRUE(PressOk(sheet));
+    EXPECT_EQ(sheet.Copy().flags & kItemCrop, 0u);
+}
+
+TEST_F(InputSheetTest, VideoPagePreviewTakesTheCropDialogsMargins)
+{
+    const ConversionItem item = Item("sheet-two-audio.mkv", TwoAudioStreams());
+    CInputSheet sheet(app.App(), item, nullptr, CInputSheet::kVideoPage);
+    auto* page = static_cast<CInputPage3*>(sheet.PageAt(CInputSheet::kVideoPage));
+    // The crop dialog, opened by Preview..., gets `margins` and OK (or Cancel without).
+    const auto preview = [&](std::optional<QMargins> margins) {
+        test::ModalAnswerer answerer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<CCropDialog*>(modal);
+            if (dialog == nullptr)
+                return false;
+            EXPECT_EQ(dialog->SourceSizeEdit()->text(), "160 x 120");
+            if (!margins) {
+                dialog->reject();
+                return true;
+            }
+            dialog->Field(CCropDialog::kLeft)->SetValue(margins->left());
+            dialog->Field(CCropDialog::kTop)->SetValue(margins->top());
+            dialog->Field(CCropDialog::kRight)->SetValue(margins->right());
+            dialog->Field(CCropDialog::kBottom)->SetValue(margins->bottom());
+            dialog->Buttons()->button(QDialogButtonBox::Ok)->click();
+            return true;
+        });
+        page->PreviewButton()->click();
+    };
+    const auto fields = [page] {
+        return QMargins(page->Field(CInputPage3::kLeft)->ValueOrZero(),
+                        page->Field(CInputPage3::kTop)->ValueOrZero(),
+                        page->Field(CInputPage3::kRight)->ValueOrZero(),
+                        page->Field(CInputPage3::kBottom)->ValueOrZero());
+    };
+    ASSERT_TRUE(PressOk(sheet, [&] {
+        preview(QMargins(8, 6, 4, 2));
+        EXPECT_TRUE(page->CropBox()->isChecked());
+        EXPECT_EQ(fields(), QMargins(8, 6, 4, 2));
+        EXPECT_EQ(page->CroppedSizeEdit()->text(), "148 x 112");
+        preview(std::nullopt);  // Cancel changes nothing
+        EXPECT_EQ(fields(), QMargins(8, 6, 4, 2));
+        preview(QMargins());  // all 0: the crop goes off, the margins stay
+        EXPECT_FALSE(page->CropBox()->isChecked());
+        EXPECT_EQ(fields(), QMargins(8, 6, 4, 2));
+    }));
+    EXPECT_EQ(sheet.Copy().flags & kItemCrop, 0u);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -40,8 +41,12 @@
 #include "support/TempDir.h"
 #include "support/TestApp.h"
 #include "widgets/player/CPlayerWnd.h"
+#include "widgets/player/CRangeSlider.h"
 #include "widgets/sheets/CCropDialog.h"
+#include "widgets/sheets/CInputPage2.h"
+#include "widgets/sheets/CInputSheet.h"
 #include "widgets/sheets/CNumberSpin.h"
+#include "widgets/sheets/CTimeEdit.h"
 #include "widgets/shell/CFolderDialog.h"
 #include "widgets/ui/FileList.h"
 #include "widgets/wizard/CConvertStep1.h"
@@ -179,13 +184,15 @@ TEST_F(Step1Test, PageTextsCommandsAndButtons)
     QStringList toolbar;
     for (QAction* action : page->MainToolBar()->actions())
         toolbar << action->iconText();
-    EXPECT_EQ(toolbar, QStringList({"Add Files", "Add Folder", "Remove", "Clear"}));
+    EXPECT_EQ(toolbar, QStringList({"Add Files", "Add Folder", "Remove", "Clear", "", "Settings"}));
     QStringList menu;
     for (QAction* action : page->ContextMenu()->actions())
         menu << action->text();
     EXPECT_EQ(menu, QStringList({"Preview\tCtrl+P", "&Play Input", "", "&Add Files...\tInsert",
                                  "Add &Folder...\tShift+Insert", "&Delete\tDel", "&Clear\tCtrl+Del",
-                                 "", "Crop..."}));
+                                 "", "Crop...", "Settings..."}));
+    EXPECT_EQ(page->SettingsAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_FALSE(page->SettingsAction()->isEnabled());
     EXPECT_EQ(page->AddFolderAction()->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Insert));
     EXPECT_EQ(page->ClearAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
     EXPECT_FALSE(page->DeleteAction()->isEnabled());
@@ -691,6 +698,66 @@ TEST_F(Step1Test, CropFromTheMenuOrThePlayersButtonStoresTheMarginsInTheItem)
     EXPECT_EQ(video->flags & kItemCrop, 0u);
     EXPECT_EQ(QMargins(video->cropLeft, video->cropTop, video->cropRight, video->cropBottom),
               QMargins(10, 20, 30, 40));
+}
+
+// Settings (its key, its toolbar button or a double click on the player panel) opens the
+// settings sheet on a copy of the first selected row's item: OK hands over a changed copy and
+// the player shows the new range; Cancel, or OK without a change, leaves the item alone.
+TEST_F(Step1Test, SettingsOpensTheSheetOnACopyAndOkHandsItOver)
+{
+    AddAndWait({Audio("b.wav"), Video("a.mp4")});
+    ShowActive();
+    ConversionItem* audio = page->Items()[0];
+    QAction* settings = page->SettingsAction();
+    List()->clearSelection();
+    page->UpdateCommands();
+    EXPECT_FALSE(settings->isEnabled());
+
+    // Each opening: the sheet's title and first page are noted, the Clip page's range set,
+    // then OK or Cancel.
+    QStringList titles;
+    bool accept = true;
+    std::int32_t newStart = 500;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* sheetShown = qobject_cast<CInputSheet*>(modal);
+        if (sheetShown == nullptr)
+            return false;
+        titles << sheetShown->windowTitle();
+        EXPECT_EQ(sheetShown->Tabs()->currentIndex(), 0);
+        sheetShown->Tabs()->setCurrentIndex(CInputSheet::kClipPage);
+        auto* clip = static_cast<CInputPage2*>(sheetShown->PageAt(CInputSheet::kClipPage));
+        clip->RangeBox()->setChecked(true);
+        clip->StartEdit()->SetTime(newStart);
+        sheetShown->Buttons()
+            ->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+            ->click();
+        return true;
+    });
+
+    List()->topLevelItem(0)->setSelected(true);
+    List()->topLevelItem(1)->setSelected(true);
+    page->UpdateCommands();
+    ASSERT_TRUE(settings->isEnabled());
+    accept = false;
+    QTest::keyClick(List(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(titles, QStringList{"Settings - b.wav"});
+    EXPECT_EQ(audio->flags & kItemRange, 0u);
+
+    accept = true;
+    qobject_cast<QToolButton*>(page->MainToolBar()->widgetForAction(settings))->click();
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_EQ(audio->flags & kItemRange, kItemRange);
+    EXPECT_EQ(audio->rangeStart, 500);
+    EXPECT_EQ(audio->rangeEnd, audio->inputInfo.DurationMs());
+    EXPECT_EQ(List()->topLevelItem(0)->text(CConvertStep1::kFileColumn), "b.wav");
+    // The player follows the first selected row and shows the new range.
+    ASSERT_EQ(page->Player()->Item(), audio);
+    EXPECT_EQ(page->Player()->PositionSlider()->SelectionStart(), 500);
+
+    // A double click on the panel is Settings; the same settings again change nothing.
+    QTest::mouseDClick(page->Player(), Qt::LeftButton);
+    EXPECT_EQ(titles.size(), 3);
+    EXPECT_EQ(audio->rangeStart, 500);
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+
+#include "widgets/sheets/CInputPage.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace pellumar {
+
+class CRangeSlider;
+class CTimeEdit;
+
+// The "Clip" page of the settings sheet: the part of the input to convert (start and end, typed
+// or dragged on a range slider, with the length between them) and a size limit for the output
+// in KB.
+//
+// The page keeps the accepted start and end. A start typed at or after the end, or an end
+// typed at or before the start, is taken back in its field; an end past the input's duration
+// becomes the duration. Dragging a handle writes its time into the field, which accepts it by
+// the same rules; a handle dropped where the field did not accept it goes back to the accepted
+// time, so the slider never shows another range than the fields. Reset makes the range the
+// whole input. An item without a range (its end not after its start) opens on the whole input;
+// a size limit of 0 opens as 100000 KB.
+//
+// Threads: GUI thread only.
+class CInputPage2 : public CInputPage {
+    Q_OBJECT
+
+public:
+    static constexpr std::uint64_t kDefaultKilobytes = 100000;
+
+    explicit CInputPage2(QWidget* parent = nullptr);
+
+    // Refuses a KB field that holds no unsigned number ("Please enter a positive integer.").
+    bool Apply(QString& prompt) override;
+
+    // The accepted range, in milliseconds.
+    std::int32_t Start() const { return m_start; }
+    std::int32_t End() const { return m_end; }
+
+    // Start 0 and end at the input's duration; the boxes and the KB field keep their state.
+    void Reset();
+
+    QCheckBox* RangeBox() const { return m_rangeBox; }
+    CTimeEdit* StartEdit() const { return m_startEdit; }
+    CTimeEdit* EndEdit() const { return m_endEdit; }
+    CTimeEdit* DurationEdit() const { return m_durationEdit; }
+    CRangeSlider* Slider() const { return m_slider; }
+    QCheckBox* LimitBox() const { return m_limitBox; }
+    QLineEdit* KilobytesEdit() const { return m_kilobytes; }
+    QPushButton* ResetButton() const { return m_reset; }
+
+protected:
+    void Load() override;
+
+private:
+    void UpdateEnabling();
+    void OnStartEdited();
+    void OnEndEdited();
+    // Writes `ms` into `edit` without running the field's rules again.
+    static void WriteQuietly(CTimeEdit* edit, std::int32_t ms);
+
+    std::int32_t m_start = 0;
+    std::int32_t m_end = 0;
+    std::int32_t m_length = 0;  // the input's duration
+
+    QCheckBox* m_rangeBox = nullptr;
+    CTimeEdit* m_startEdit = nullptr;
+    CTimeEdit* m_endEdit = nullptr;
+    CTimeEdit* m_durationEdit = nullptr;
+    CRangeSlider* m_slider = nullptr;
+    QCheckBox* m_limitBox = nullptr;
+    QLineEdit* m_kilobytes = nullptr;
+    QPushButton* m_reset = nullptr;
+};
+
+}  // namespace pellumar
