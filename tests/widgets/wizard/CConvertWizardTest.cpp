@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -28,6 +30,13 @@
 #include "support/TempDir.h"
 #include "support/TestApp.h"
 #include "widgets/app/CAboutDialog.h"
+#include "widgets/sheets/CInputPage2.h"
+#include "widgets/sheets/CInputPage3.h"
+#include "widgets/sheets/CInputPage4.h"
+#include "widgets/sheets/CInputPage5.h"
+#include "widgets/sheets/CInputSheet.h"
+#include "widgets/sheets/CNumberSpin.h"
+#include "widgets/sheets/CTimeEdit.h"
 #include "widgets/ui/CLinkButton.h"
 #include "widgets/ui/FolderComboBox.h"
 #include "widgets/ui/TwoColumnComboBox.h"
@@ -177,6 +186,104 @@ TEST_F(Wizard, ConvertsABatchFromInputToResultsAndBack)
     wizard.NextButton()->click();
     EXPECT_EQ(wizard.ActivePage(), wizard.InputPage());
     EXPECT_EQ(wizard.InputPage()->List()->topLevelItemCount(), 2);
+}
+
+// A file's range, crop, replacement audio and tags, set through its settings sheet, are in the
+// file the run writes.
+TEST_F(Wizard, SheetSettingsReachTheConvertedFile)
+{
+    const test::TempDir dir;
+    QDir().mkpath(Q(dir.File("in")));
+    QDir().mkpath(Q(dir.File("out")));
+    test::ClipSpec picture;
+    picture.seconds = 4.0;
+    picture.audioStreams = 0;
+    ASSERT_TRUE(test::MakeClip(dir.File("in/picture only.mp4"), picture));
+    test::ClipSpec tone;
+    tone.seconds = 4.0;
+    tone.video = false;
+    tone.audioCodec = "pcm_s16le";
+    tone.sampleRate = 22050;
+    ASSERT_TRUE(test::MakeClip(dir.File("in/tone.wav"), tone));
+
+    test::TestApp app;
+    FakeActions actions;
+    CConvertWizard wizard(app.App(), actions);
+    wizard.show();
+    wizard.InputPage()->AddPaths({dir.File("in/picture only.mp4")}, false);
+    ASSERT_TRUE(WaitUntilAdded(wizard));
+    ASSERT_EQ(wizard.InputPage()->List()->topLevelItemCount(), 1);
+    wizard.InputPage()->List()->topLevelItem(0)->setSelected(true);
+
+    bool sheetShown = false;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* sheet = qobject_cast<CInputSheet*>(modal);
+        if (sheet == nullptr)
+            return false;
+        sheetShown = true;
+        const auto open = [sheet](CInputSheet::Page id) {
+            sheet->Tabs()->setCurrentWidget(sheet->PageAt(id));
+            return sheet->PageAt(id);
+        };
+        auto* clip = static_cast<CInputPage2*>(open(CInputSheet::kClipPage));
+        clip->RangeBox()->setChecked(true);
+        clip->StartEdit()->SetTime(1000);
+        clip->EndEdit()->SetTime(3000);
+        auto* video = static_cast<CInputPage3*>(open(CInputSheet::kVideoPage));
+        video->CropBox()->setChecked(true);
+        video->Field(CInputPage3::kLeft)->SetValue(10);
+        video->Field(CInputPage3::kTop)->SetValue(20);
+        video->Field(CInputPage3::kRight)->SetValue(30);
+        video->Field(CInputPage3::kBottom)->SetValue(40);
+        auto* audio = static_cast<CInputPage4*>(open(CInputSheet::kAudioPage));
+        audio->ChooseFile(Q(dir.File("in/tone.wav")));
+        EXPECT_TRUE(audio->ReplaceBox()->isChecked());
+        auto* tags = static_cast<CInputPage5*>(open(CInputSheet::kMetadataPage));
+        tags->WriteBox()->setChecked(true);
+        tags->TitleEdit()->setText("Sheet title");
+        tags->AuthorEdit()->setText("Sheet author");
+        sheet->Buttons()->button(QDialogButtonBox::Ok)->click();
+        return true;
+    });
+    wizard.InputPage()->SettingsAction()->trigger();
+    ASSERT_TRUE(sheetShown);
+
+    wizard.NextButton()->click();
+    CConvertStep2* output = wizard.OutputPage();
+    for (int tab = 0; tab < output->Tabs()->count(); ++tab) {
+        if (output->Tabs()->tabText(tab) == "Videos")
+            output->Tabs()->setCurrentIndex(tab);
+    }
+    output->FormatList()->setCurrentIndex(output->FormatList()->findText("MP4"));
+    const int h264 = output->PresetList()->findText("H.264", Qt::MatchContains);
+    ASSERT_GE(h264, 0);
+    output->PresetList()->setCurrentIndex(h264);
+    output->SameAsInputBox()->setChecked(false);
+    output->FolderBox()->setEditText(Q(dir.File("out")));
+    wizard.NextButton()->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return wizard.ActivePage() == wizard.ResultsPage(); }, 120000));
+
+    const test::ProbedFile probed = test::Probe(dir.File("out/picture only.mp4"));
+    ASSERT_TRUE(probed.ok);
+    EXPECT_NEAR(probed.duration, 2.0, 0.25);
+    const test::ProbedStream* picturePart = probed.First("video");
+    ASSERT_NE(picturePart, nullptr);
+    // The preset's frame is the source's size; the cropped 280x180 picture keeps its shape in
+    // it.
+    EXPECT_EQ(picturePart->width, 320);
+    EXPECT_EQ(picturePart->height, 240);
+    std::string aspect;
+    ASSERT_EQ(test::RunProgram("ffprobe",
+                               {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                "stream=display_aspect_ratio", "-of", "csv=p=0",
+                                dir.File("out/picture only.mp4")},
+                               &aspect),
+              0);
+    EXPECT_EQ(aspect.substr(0, aspect.find_first_of("\r\n")), "14:9");
+    EXPECT_EQ(probed.Count("audio"), 1);  // the input has none: it is the replacement's
+    EXPECT_EQ(probed.tags.at("title"), "Sheet title");
+    EXPECT_EQ(probed.tags.at("artist"), "Sheet author");
 }
 
 TEST_F(Wizard, MainMenuOpensSupportWebSiteAndAbout)
