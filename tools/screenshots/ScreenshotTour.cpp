@@ -11,7 +11,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -22,6 +24,8 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "core/app/AfterRun.h"
 #include "core/app/AppSettings.h"
@@ -33,7 +37,14 @@
 #include "widgets/player/CPlayerWnd.h"
 #include "widgets/player/CRangeSlider.h"
 #include "widgets/sheets/CCropDialog.h"
+#include "widgets/sheets/CInputPage2.h"
+#include "widgets/sheets/CInputPage3.h"
+#include "widgets/sheets/CInputPage4.h"
+#include "widgets/sheets/CInputPage5.h"
+#include "widgets/sheets/CInputSheet.h"
+#include "widgets/sheets/CNumberSpin.h"
 #include "widgets/sheets/COutputSheet.h"
+#include "widgets/sheets/CTimeEdit.h"
 #include "widgets/shell/CFolderDialog.h"
 #include "widgets/ui/FolderComboBox.h"
 #include "widgets/ui/TwoColumnComboBox.h"
@@ -209,24 +220,65 @@ int RunTour(const QString& pictures)
                                    list->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(wizard.InputPage()->List(), &listMenu);
         Settle();
-        // The crop dialog on the 640x360 clip, then on a 1920x1080 one, which is shown scaled
-        // down to the 1280x800 screen.
+        // The crop dialog on the 640x360 clip at its own size, then on a 1280x720 and a
+        // 1920x1080 one, which are shown scaled down to the 1280x800 screen.
         tour.ShootNextModal("dialog-crop", [](QDialog* dialog) { dialog->reject(); });
         wizard.InputPage()->CropAction()->trigger();
-        {
-            test::ClipSpec large;
-            large.seconds = 2;
-            large.width = 1920;
-            large.height = 1080;
-            large.audioStreams = 0;
-            const std::string concert = media.File("Large/Concert.mp4");
-            QDir().mkpath(ToQString(media.File("Large")));
-            if (test::MakeClip(concert, large)) {
-                CCropDialog crop(app.Engine(), concert, QMargins(0, 140, 0, 140), &wizard);
-                tour.ShootNextModal("dialog-crop-1080p", [](QDialog* dialog) { dialog->reject(); });
-                crop.exec();
-            }
+        QDir().mkpath(ToQString(media.File("Large")));
+        const std::tuple<int, int, const char*, QMargins, const char*> large[] = {
+            {1280, 720, "Large/Trip.mp4", QMargins(160, 0, 160, 0), "dialog-crop-720p"},
+            {1920, 1080, "Large/Concert.mp4", QMargins(0, 140, 0, 140), "dialog-crop-1080p"},
+        };
+        for (const auto& [width, height, name, margins, picture] : large) {
+            test::ClipSpec spec;
+            spec.seconds = 2;
+            spec.width = width;
+            spec.height = height;
+            spec.audioStreams = 0;
+            const std::string path = media.File(name);
+            if (!test::MakeClip(path, spec))
+                continue;
+            CCropDialog crop(app.Engine(), path, margins, &wizard);
+            tour.ShootNextModal(QLatin1String(picture), [](QDialog* dialog) { dialog->reject(); });
+            crop.exec();
         }
+
+        // The settings sheet of the clip: each page with settings made, then Cancel.
+        tour.ShootNextModal("sheet-1-source", [&](QDialog* dialog) {
+            auto* sheet = static_cast<CInputSheet*>(dialog);
+            auto* clip = static_cast<CInputPage2*>(sheet->PageAt(CInputSheet::kClipPage));
+            clip->RangeBox()->setChecked(true);
+            clip->StartEdit()->SetTime(1500);
+            clip->EndEdit()->SetTime(4250);
+            clip->LimitBox()->setChecked(true);
+            clip->KilobytesEdit()->setText(QStringLiteral("2048"));
+            auto* video = static_cast<CInputPage3*>(sheet->PageAt(CInputSheet::kVideoPage));
+            video->CropBox()->setChecked(true);
+            video->Field(CInputPage3::kTop)->SetValue(40);
+            video->Field(CInputPage3::kBottom)->SetValue(40);
+            auto* audio = static_cast<CInputPage4*>(sheet->PageAt(CInputSheet::kAudioPage));
+            audio->ChooseFile(ToQString(media.File("Clips/Guitar lesson 3.wav")));
+            auto* tags = static_cast<CInputPage5*>(sheet->PageAt(CInputSheet::kMetadataPage));
+            tags->WriteBox()->setChecked(true);
+            tags->TitleEdit()->setText(QStringLiteral("Holiday at the sea"));
+            tags->AuthorEdit()->setText(QStringLiteral("Ana Lindqvist"));
+            tags->AlbumEdit()->setText(QStringLiteral("Summer 2026"));
+            tags->CommentEdit()->setPlainText(QStringLiteral("The first day, before the storm."));
+            tags->YearEdit()->setText(QStringLiteral("2026"));
+            tags->TrackEdit()->setText(QStringLiteral("1"));
+            const std::pair<CInputSheet::Page, const char*> pages[] = {
+                {CInputSheet::kClipPage, "sheet-2-clip"},
+                {CInputSheet::kVideoPage, "sheet-3-video"},
+                {CInputSheet::kAudioPage, "sheet-4-audio"},
+                {CInputSheet::kMetadataPage, "sheet-5-metadata"},
+            };
+            for (const auto& [page, picture] : pages) {
+                sheet->Tabs()->setCurrentWidget(sheet->PageAt(page));
+                tour.Shoot(sheet, QLatin1String(picture));
+            }
+            sheet->reject();
+        });
+        wizard.InputPage()->SettingsAction()->trigger();
 
         tour.ShootNextPopup("main-menu");
         QContextMenuEvent mainMenu(QContextMenuEvent::Mouse, QPoint(300, 20),
