@@ -25,6 +25,7 @@
 #include "core/app/StopSignals.h"
 #include "support/GuiTest.h"
 #include "support/Media.h"
+#include "support/OutputChoice.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"
 #include "widgets/ui/FolderComboBox.h"
@@ -133,14 +134,7 @@ TEST_P(WizardSignals, EndTheRunAndTheWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->InputPage()->Adding(); }, 60000));
     wizard->NextButton()->click();
     CConvertStep2* output = wizard->OutputPage();
-    for (int tab = 0; tab < output->Tabs()->count(); ++tab) {
-        if (output->Tabs()->tabText(tab) == "Videos")
-            output->Tabs()->setCurrentIndex(tab);
-    }
-    output->FormatList()->setCurrentIndex(output->FormatList()->findText("MP4"));
-    const int h264 = output->PresetList()->findText("H.264", Qt::MatchContains);
-    ASSERT_GE(h264, 0);
-    output->PresetList()->setCurrentIndex(h264);
+    ASSERT_TRUE(test::ChooseOutput(output, "Videos", "MP4", "H.264"));
     output->SameAsInputBox()->setChecked(false);
     output->OverwriteBox()->setChecked(false);
     output->FolderBox()->setEditText(Q(dir.File("out")));

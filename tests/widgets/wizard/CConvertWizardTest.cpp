@@ -26,6 +26,7 @@
 #include "support/GuiTest.h"
 #include "support/Media.h"
 #include "support/ModalAnswerer.h"
+#include "support/OutputChoice.h"
 #include "support/PrivateBus.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"
@@ -151,16 +152,9 @@ TEST_F(Wizard, ConvertsABatchFromInputToResultsAndBack)
     EXPECT_EQ(wizard.NextButton()->text(), "&Convert");
     EXPECT_EQ(output->HeaderTitle(), "Output Settings");
     // The WAV format of the audio category, into a folder of our own.
-    for (int tab = 0; tab < output->Tabs()->count(); ++tab) {
-        if (output->Tabs()->tabText(tab) == "Audios")
-            output->Tabs()->setCurrentIndex(tab);
-    }
-    const int wav = output->FormatList()->findText("WAV", Qt::MatchStartsWith);
-    ASSERT_GE(wav, 0);
-    output->FormatList()->setCurrentIndex(wav);
+    ASSERT_TRUE(test::ChooseOutput(output, "Audios", "WAV"));
     output->SameAsInputBox()->setChecked(false);
     output->FolderBox()->setEditText(Q(out.Path()));
-    ASSERT_NE(output->CurrentPreset(), nullptr);
 
     wizard.NextButton()->click();
     EXPECT_EQ(wizard.ActivePage(), wizard.ConversionPage());
@@ -250,14 +244,7 @@ TEST_F(Wizard, SheetSettingsReachTheConvertedFile)
 
     wizard.NextButton()->click();
     CConvertStep2* output = wizard.OutputPage();
-    for (int tab = 0; tab < output->Tabs()->count(); ++tab) {
-        if (output->Tabs()->tabText(tab) == "Videos")
-            output->Tabs()->setCurrentIndex(tab);
-    }
-    output->FormatList()->setCurrentIndex(output->FormatList()->findText("MP4"));
-    const int h264 = output->PresetList()->findText("H.264", Qt::MatchContains);
-    ASSERT_GE(h264, 0);
-    output->PresetList()->setCurrentIndex(h264);
+    ASSERT_TRUE(test::ChooseOutput(output, "Videos", "MP4", "H.264"));
     output->SameAsInputBox()->setChecked(false);
     output->FolderBox()->setEditText(Q(dir.File("out")));
     wizard.NextButton()->click();
@@ -410,13 +397,7 @@ TEST_P(WizardPowerOff, RefusalIsShownAndTheWindowStaysOnTheResults)
     ASSERT_TRUE(WaitUntilAdded(wizard));
     wizard.NextButton()->click();
     CConvertStep2* output = wizard.OutputPage();
-    for (int tab = 0; tab < output->Tabs()->count(); ++tab) {
-        if (output->Tabs()->tabText(tab) == "Audios")
-            output->Tabs()->setCurrentIndex(tab);
-    }
-    output->FormatList()->setCurrentIndex(
-        output->FormatList()->findText("WAV", Qt::MatchStartsWith));
-    ASSERT_NE(output->CurrentPreset(), nullptr);
+    ASSERT_TRUE(test::ChooseOutput(output, "Audios", "WAV"));
     QDir().mkpath(Q(dir.File("out")));
     output->SameAsInputBox()->setChecked(false);
     output->FolderBox()->setEditText(Q(dir.File("out")));
