@@ -447,6 +447,22 @@ void CConvertStep2::SetFavorite(bool on)
     UpdateSummary();
 }
 
+void CConvertStep2::ReloadPresets()
+{
+    // The Custom preset belongs to its format, which stays; its entry moves to the list's end.
+    if (m_tab != kFavoritesTab && m_format != nullptr &&
+        m_presetPosition == m_format->CustomPosition()) {
+        m_format->SetCurrentPreset(static_cast<int>(m_format->Presets().size()));
+    }
+    m_preset = nullptr;
+    for (TwoColumnComboBox* list : {m_favorites, m_presets}) {
+        const QSignalBlocker blocker(list);
+        list->clear();
+    }
+    FillFavorites(nullptr);
+    ApplyTab(m_tab);
+}
+
 void CConvertStep2::UpdateFolderControls()
 {
     const bool own = !m_sameAsInput->isChecked();

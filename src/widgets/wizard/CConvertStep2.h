@@ -62,6 +62,13 @@ public:
     // The output folder (the box's text), the two flags, the preset and one job at a time.
     RunSettings MakeRunSettings() const;
 
+    // Lists the catalogue's presets again after their lists were replaced (by the presets
+    // manager): the favourites list, and on a category tab the current format's presets. The
+    // presets the page showed may be gone, so none of them is read again: the current preset
+    // is chosen anew from the catalogue's selection memory, as when the tab is shown (a
+    // position beyond the new list gives the format's default preset; a chosen "Custom" stays).
+    void ReloadPresets();
+
     // The page's parts, for tests.
     FolderComboBox* FolderBox() const { return m_folder; }
     QPushButton* BrowseButton() const { return m_browse; }

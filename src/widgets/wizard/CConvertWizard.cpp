@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QUrl>
 #include <QWindow>
+#include <utility>
 
 #include "core/app/AppSettings.h"
 #include "core/app/ConverterApp.h"
@@ -17,6 +18,7 @@
 #include "core/base/PathText.h"
 #include "core/engine/MediaQueries.h"
 #include "widgets/app/CAboutDialog.h"
+#include "widgets/sheets/CPresetsSheet.h"
 #include "widgets/ui/CLinkButton.h"
 #include "widgets/ui/UiResources.h"
 #include "widgets/wizard/CConvertStep1.h"
@@ -30,6 +32,7 @@ namespace {
 
 // Where the link buttons stand in the header band: distance of the left edge from the band's
 // right edge, and width.
+constexpr int kPresetsFromRight = 104;
 constexpr int kSupportFromRight = 54;
 constexpr int kLinkWidth = 46;
 constexpr int kLinkHeight = 20;
@@ -63,11 +66,18 @@ CConvertWizard::CConvertWizard(ConverterApp& app, AfterRunActions& actions, QWid
     AddPage(m_step3);
     AddPage(m_step4);
     connect(m_step3, &CConvertStep3::RunFinished, this, [this](AfterRun next) {
+        UpdateCommands();
         if (next == AfterRun::Close || next == AfterRun::ShutDown)
             QDialog::accept();
         else
             SetActivePage(PageIndex(m_step4));
     });
+    connect(this, &CPropertySheetEx2::ActivePageChanged, this, &CConvertWizard::UpdateCommands);
+
+    m_presetsLink = new CLinkButton(tr("Presets"), HeaderBand());
+    m_presetsLink->setFont(UiResources::Instance().UnderlineFont());
+    m_presetsLink->setToolTip(tr("Custom Presets"));
+    connect(m_presetsLink, &CLinkButton::Command, this, &CConvertWizard::Presets);
 
     // "Support" opens a mail to the support address, like the menu's command.
     m_supportLink = new CLinkButton(tr("Support"), HeaderBand());
@@ -81,9 +91,11 @@ CConvertWizard::CConvertWizard(ConverterApp& app, AfterRunActions& actions, QWid
     connect(m_keepOnTopBox, &QCheckBox::toggled, this, &CConvertWizard::SetKeepOnTop);
     setWindowFlag(Qt::WindowStaysOnTopHint, m_keepOnTop);
 
+    m_presetsAction = new QAction(tr("Presets..."), this);
     m_supportAction = new QAction(tr("Support"), this);
     m_webSiteAction = new QAction(tr("Web Site"), this);
     m_aboutAction = new QAction(tr("&About..."), this);
+    connect(m_presetsAction, &QAction::triggered, this, &CConvertWizard::Presets);
     connect(m_supportAction, &QAction::triggered, this, &CConvertWizard::Support);
     connect(m_webSiteAction, &QAction::triggered, this, &CConvertWizard::WebSite);
     connect(m_aboutAction, &QAction::triggered, this, &CConvertWizard::About);
@@ -119,12 +131,35 @@ CConvertWizard::~CConvertWizard()
 
 QMenu* CConvertWizard::CreateMainMenu(QWidget* parent)
 {
+    UpdateCommands();
     auto* menu = new QMenu(parent);
+    menu->addAction(m_presetsAction);
+    menu->addSeparator();
     menu->addAction(m_supportAction);
     menu->addAction(m_webSiteAction);
     menu->addSeparator();
     menu->addAction(m_aboutAction);
     return menu;
+}
+
+void CConvertWizard::Presets()
+{
+    if (m_step3->Running())
+        return;
+    CPresetsSheet sheet(m_app.Catalogue(), this);
+    sheet.SetPresetEditor(m_presetEditor);
+    const bool accepted = sheet.exec() == QDialog::Accepted;
+    // The presets the output page lists are gone after OK, and after a Reset All however the
+    // sheet ended.
+    if (accepted || sheet.PresetsReset())
+        m_step2->ReloadPresets();
+}
+
+void CConvertWizard::UpdateCommands()
+{
+    const bool idle = !m_step3->Running();
+    m_presetsAction->setEnabled(idle);
+    m_presetsLink->setEnabled(idle);
 }
 
 void CConvertWizard::Support()
@@ -205,10 +240,15 @@ void CConvertWizard::showEvent(QShowEvent* event)
 
 void CConvertWizard::PlaceLinks()
 {
-    const int width = std::max(kLinkWidth, m_supportLink->sizeHint().width());
-    m_supportLink->setGeometry(HeaderBand()->width() - kSupportFromRight - (width - kLinkWidth), 1,
-                               width, kLinkHeight);
-    m_supportLink->raise();
+    // A text wider than its place grows to the left.
+    const std::pair<CLinkButton*, int> links[] = {{m_presetsLink, kPresetsFromRight},
+                                                  {m_supportLink, kSupportFromRight}};
+    for (const auto& [link, fromRight] : links) {
+        const int width = std::max(kLinkWidth, link->sizeHint().width());
+        link->setGeometry(HeaderBand()->width() - fromRight - (width - kLinkWidth), 1, width,
+                          kLinkHeight);
+        link->raise();
+    }
 }
 
 }  // namespace pellumar

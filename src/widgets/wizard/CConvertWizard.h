@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+
+#include "widgets/sheets/PresetEditor.h"
 #include "widgets/wizard/CPropertySheetEx2.h"
 
 class QAction;
@@ -17,8 +20,8 @@ class CLinkButton;
 class ConverterApp;
 
 // The program's window: the four-page conversion wizard (input files, output settings,
-// conversion, converted files) with the "Support" link, "Keep this dialog on top" and the main
-// menu on a right click ("Support", "Web Site", "&About...").
+// conversion, converted files) with the "Presets" and "Support" links, "Keep this dialog on
+// top" and the main menu on a right click ("Presets...", "Support", "Web Site", "&About...").
 //
 // The command line's paths are handed to the input page when the wizard is made. Closing the
 // wizard during a run asks whether to stop it; the run has ended before the window goes.
@@ -37,16 +40,24 @@ public:
     CConvertStep3* ConversionPage() const { return m_step3; }
     CConvertStep4* ResultsPage() const { return m_step4; }
 
+    CLinkButton* PresetsLink() const { return m_presetsLink; }
     CLinkButton* SupportLink() const { return m_supportLink; }
     QCheckBox* KeepOnTopBox() const { return m_keepOnTopBox; }
 
     // The "_Main_" menu, owned by the caller; its items run the wizard's commands.
     QMenu* CreateMainMenu(QWidget* parent);
+    QAction* PresetsAction() const { return m_presetsAction; }
     QAction* SupportAction() const { return m_supportAction; }
     QAction* WebSiteAction() const { return m_webSiteAction; }
     QAction* AboutAction() const { return m_aboutAction; }
 
+    // The editor the presets manager runs for Add and Edit; none at first.
+    void SetPresetEditor(PresetEditor editor) { m_presetEditor = std::move(editor); }
+
 public Q_SLOTS:
+    // Runs the presets manager; after OK (or a Reset All) the output page lists the presets
+    // anew. Does nothing while a conversion run lasts, since the run uses the catalogue.
+    void Presets();
     void Support();
     void WebSite();
     void About();
@@ -66,17 +77,22 @@ protected:
 
 private:
     void PlaceLinks();
+    // The commands that a run forbids are enabled only while none lasts.
+    void UpdateCommands();
 
     ConverterApp& m_app;
     CConvertStep1* m_step1 = nullptr;
     CConvertStep2* m_step2 = nullptr;
     CConvertStep3* m_step3 = nullptr;
     CConvertStep4* m_step4 = nullptr;
+    CLinkButton* m_presetsLink = nullptr;
     CLinkButton* m_supportLink = nullptr;
     QCheckBox* m_keepOnTopBox = nullptr;
+    QAction* m_presetsAction = nullptr;
     QAction* m_supportAction = nullptr;
     QAction* m_webSiteAction = nullptr;
     QAction* m_aboutAction = nullptr;
+    PresetEditor m_presetEditor;
     bool m_keepOnTop = false;
     bool m_started = false;
 };

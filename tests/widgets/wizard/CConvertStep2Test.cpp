@@ -267,6 +267,50 @@ TEST_F(ConvertStep2Test, TabsKeepTheirChoicesInTheCatalogue)
     EXPECT_EQ(page->CurrentPreset(), Favorites()[0]);
 }
 
+// Replaces every preset of `format` by a copy, as the presets manager's OK does; `extra`
+// copies of the last one are added at the end.
+void ReplacePresets(OutputFormat& format, int extra)
+{
+    std::vector<std::unique_ptr<Preset>> copies;
+    for (const auto& preset : format.Presets())
+        copies.push_back(preset->Copy());
+    for (int i = 0; i < extra; ++i)
+        copies.push_back(format.Presets().back()->Copy());
+    format.Presets() = std::move(copies);
+}
+
+TEST_F(ConvertStep2Test, ReloadPresetsShowsTheNewPresetsAndKeepsTheChoice)
+{
+    // A category tab: the chosen position stays; a chosen "Custom" stays "Custom".
+    Settings().group = kVideos;
+    CConvertStep2* page = Open();
+    OutputFormat& mp4 = Format(kVideos, 0);
+    page->PresetList()->setCurrentIndex(1);
+    ReplacePresets(mp4, 0);
+    page->ReloadPresets();
+    EXPECT_EQ(page->PresetList()->currentIndex(), 1);
+    EXPECT_EQ(page->CurrentPreset(), PresetOf(kVideos, 0, 1));
+
+    const int custom = mp4.CustomPosition();
+    page->PresetList()->setCurrentIndex(custom);
+    ReplacePresets(mp4, 2);
+    page->ReloadPresets();
+    EXPECT_EQ(page->PresetList()->currentIndex(), custom + 2);
+    EXPECT_EQ(page->PresetList()->itemText(custom + 2), "Custom");
+    EXPECT_EQ(page->CurrentPreset(), &mp4.CustomPreset());
+
+    // The Favorites tab lists the new favourites and chooses one of them.
+    page->Tabs()->setCurrentIndex(CConvertStep2::kFavoritesTab);
+    for (OutputFormat* format : Catalogue().Formats())
+        ReplacePresets(*format, 0);
+    page->ReloadPresets();
+    const std::vector<Preset*> favorites = Favorites();
+    ASSERT_EQ(page->FavoriteList()->count(), static_cast<int>(favorites.size()));
+    for (int i = 0; i < page->FavoriteList()->count(); ++i)
+        EXPECT_EQ(page->FavoriteList()->itemData(i).value<void*>(), favorites[i]);
+    EXPECT_EQ(page->CurrentPreset(), favorites[page->FavoriteList()->currentIndex()]);
+}
+
 TEST_F(ConvertStep2Test, CustomHidesTheFavoriteButtons)
 {
     Settings().group = kVideos;

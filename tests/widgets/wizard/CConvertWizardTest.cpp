@@ -1,6 +1,6 @@
 // The whole window on real clips through the real engine: command-line files reach the input
-// list, a batch goes from input to results, the main menu, "Keep this dialog on top" and a
-// power-off that the system refuses.
+// list, a batch goes from input to results, the main menu, the presets manager and the output
+// page after it, "Keep this dialog on top" and a power-off that the system refuses.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -17,11 +17,13 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/app/AfterRun.h"
 #include "core/app/AppSettings.h"
+#include "core/catalog/MediaCatalogue.h"
 #include "desktop/DesktopActions.h"
 #include "support/GuiTest.h"
 #include "support/Media.h"
@@ -37,6 +39,8 @@
 #include "widgets/sheets/CInputPage5.h"
 #include "widgets/sheets/CInputSheet.h"
 #include "widgets/sheets/CNumberSpin.h"
+#include "widgets/sheets/CPresetsPage.h"
+#include "widgets/sheets/CPresetsSheet.h"
 #include "widgets/sheets/CTimeEdit.h"
 #include "widgets/ui/CLinkButton.h"
 #include "widgets/ui/FolderComboBox.h"
@@ -158,8 +162,27 @@ TEST_F(Wizard, ConvertsABatchFromInputToResultsAndBack)
 
     wizard.NextButton()->click();
     EXPECT_EQ(wizard.ActivePage(), wizard.ConversionPage());
+    // The run converts with the catalogue's presets: no presets manager while it lasts.
+    ASSERT_TRUE(wizard.ConversionPage()->Running());
+    EXPECT_FALSE(wizard.PresetsAction()->isEnabled());
+    EXPECT_FALSE(wizard.PresetsLink()->isEnabled());
+    {
+        bool opened = false;
+        ModalAnswerer answerer([&](QWidget* modal) {
+            if (auto* sheet = qobject_cast<CPresetsSheet*>(modal)) {
+                opened = true;
+                sheet->reject();
+                return true;
+            }
+            return false;
+        });
+        wizard.Presets();
+        EXPECT_FALSE(opened);
+    }
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return wizard.ActivePage() == wizard.ResultsPage(); }, 120000));
+    EXPECT_TRUE(wizard.PresetsAction()->isEnabled());
+    EXPECT_TRUE(wizard.PresetsLink()->isEnabled());
     EXPECT_EQ(wizard.windowTitle(), "Korvane Drennick");
     EXPECT_EQ(wizard.NextButton()->text(), "&Restart");
     QTreeWidget* results = wizard.ResultsPage()->List();
@@ -286,7 +309,9 @@ TEST_F(Wizard, MainMenuOpensSupportWebSiteAndAbout)
     QStringList texts;
     for (QAction* action : menu->actions())
         texts.push_back(action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(texts, (QStringList{"Support", "Web Site", "-", "&About..."}));
+    EXPECT_EQ(texts, (QStringList{"Presets...", "-", "Support", "Web Site", "-", "&About..."}));
+    EXPECT_EQ(wizard.PresetsLink()->text(), "Presets");
+    EXPECT_EQ(wizard.PresetsLink()->toolTip(), "Custom Presets");
 
     wizard.SupportAction()->trigger();
     wizard.WebSiteAction()->trigger();
@@ -318,6 +343,117 @@ TEST_F(Wizard, MainMenuOpensSupportWebSiteAndAbout)
                             wizard.mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(&wizard, &click);
     EXPECT_TRUE(shown.contains("Web Site"));
+}
+
+// Puts the output page on `format` of the category `tab` and on the preset at `position`.
+void ChooseOnOutputPage(CConvertStep2& output, const QString& tab, const QString& format,
+                        int position)
+{
+    for (int index = 0; index < output.Tabs()->count(); ++index) {
+        if (output.Tabs()->tabText(index) == tab)
+            output.Tabs()->setCurrentIndex(index);
+    }
+    output.FormatList()->setCurrentIndex(
+        output.FormatList()->findText(format + "\t", Qt::MatchStartsWith));
+    output.PresetList()->setCurrentIndex(position);
+}
+
+std::string Name(const Preset* preset)
+{
+    return preset == nullptr ? std::string("(none)") : preset->settings().name.str();
+}
+
+void Rename(Preset& preset, const std::string& name)
+{
+    PresetSettings settings = preset.settings();
+    settings.name = name;
+    preset.InitFromSettings(settings);
+}
+
+// Runs the presets manager from the menu or the link; once it is up, `steps` run on it from the
+// event loop and end it. A question gets Yes.
+void RunPresetsManager(CConvertWizard& wizard, bool fromLink,
+                       const std::function<void(CPresetsSheet&)>& steps)
+{
+    bool opened = false;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->button(QMessageBox::Yes)->click();
+            return true;
+        }
+        auto* sheet = qobject_cast<CPresetsSheet*>(modal);
+        if (sheet == nullptr)
+            return false;
+        opened = true;
+        QMetaObject::invokeMethod(
+            sheet, [sheet, &steps] { steps(*sheet); }, Qt::QueuedConnection);
+        return true;
+    });
+    if (fromLink)
+        wizard.PresetsLink()->click();
+    else
+        wizard.PresetsAction()->trigger();
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(Wizard, AfterThePresetsManagersOkTheOutputPageListsTheNewPresets)
+{
+    test::TestApp app;
+    FakeActions actions;
+    CConvertWizard wizard(app.App(), actions);
+    // The editor renames, as the Preset Settings dialog would.
+    wizard.SetPresetEditor([](Preset& preset, QWidget*) {
+        Rename(preset, "Renamed");
+        return true;
+    });
+    CConvertStep2* output = wizard.OutputPage();
+    ChooseOnOutputPage(*output, "Flash", "FLV", 2);
+    ASSERT_EQ(Name(output->CurrentPreset()), "Medium Quality");
+    ASSERT_TRUE(output->CurrentPreset()->IsFavorite());
+
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        RunPresetsManager(wizard, false, [ok](CPresetsSheet& sheet) {
+            CPresetsPage* flash = sheet.PageAt(3);
+            sheet.Tabs()->setCurrentWidget(flash);
+            flash->FormatTree()->setCurrentItem(flash->FormatItem("FLV"));
+            flash->PresetList()->topLevelItem(2)->setSelected(true);
+            flash->EditButton()->click();
+            sheet.Buttons()->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+    }
+    const OutputFormat& flv = *app.App().Catalogue().FindFormat("FLV");
+    ASSERT_EQ(Name(flv.Presets()[2].get()), "Renamed");
+    EXPECT_EQ(output->PresetList()->itemText(2), "Renamed");
+    EXPECT_EQ(output->CurrentPreset(), flv.Presets()[2].get());
+    EXPECT_EQ(output->PresetList()->currentIndex(), 2);
+    EXPECT_TRUE(output->CurrentPreset()->IsFavorite());
+    const int favorite = output->FavoriteList()->findText("FLV (.flv)\tRenamed");
+    ASSERT_GE(favorite, 0);
+    EXPECT_EQ(output->FavoriteList()->itemData(favorite).value<void*>(), flv.Presets()[2].get());
+}
+
+TEST_F(Wizard, AfterResetAllTheOutputPageListsTheBuiltInPresetsEvenOnCancel)
+{
+    test::TestApp app;
+    // The user's FLV presets have names of their own.
+    OutputFormat& flv = *app.App().Catalogue().FindFormat("FLV");
+    for (const auto& preset : flv.Presets())
+        Rename(*preset, "Mine " + preset->settings().name.str());
+    FakeActions actions;
+    CConvertWizard wizard(app.App(), actions);
+    CConvertStep2* output = wizard.OutputPage();
+    ChooseOnOutputPage(*output, "Flash", "FLV", 3);
+    ASSERT_EQ(Name(output->CurrentPreset()), "Mine High Quality");
+
+    RunPresetsManager(wizard, true, [](CPresetsSheet& sheet) {
+        sheet.ResetAllButton()->click();
+        sheet.Buttons()->button(QDialogButtonBox::Cancel)->click();
+    });
+    ASSERT_EQ(Name(flv.Presets()[3].get()), "High Quality");
+    EXPECT_EQ(output->PresetList()->itemText(0), "Modem Quality");
+    EXPECT_EQ(output->CurrentPreset(), flv.Presets()[3].get());
+    EXPECT_EQ(output->FavoriteList()->findText("Mine", Qt::MatchContains), -1);
 }
 
 TEST_F(Wizard, KeepOnTopAppliesAtOnceAndIsRemembered)

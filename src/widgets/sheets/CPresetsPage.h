@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "widgets/sheets/PresetEditor.h"
+
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace pellumar {
+
+class FormatGroup;
+class OutputFormat;
+class Preset;
+
+// One category of the presets manager: the category's formats in a tree ("MP4 (.mp4)") and the
+// chosen format's presets in a list (name, settings summary, a heart for a favourite, the
+// default preset in bold), with Add, Delete, Edit (also a double click), Default, Favorite,
+// Move Up, Move Down and Reset (the format's built-in presets).
+//
+// The list always holds copies. When another format is chosen, the rows go into the left
+// format's working record (its working copy and default), and they come back from there when
+// that format is chosen again; they reach the catalogue only through Commit. A page destroyed
+// without Commit leaves the catalogue as it was. ResetAll is the exception: it replaces the
+// category's presets in the catalogue at once.
+//
+// The default row follows its preset wherever rows are added, deleted or moved; when the
+// default row itself is deleted, the row that takes its place (or the new last row) becomes
+// the default. An empty list has no default row; the first row added to it becomes the default.
+//
+// Threads: GUI thread only. The group must outlive the page.
+class CPresetsPage : public QWidget {
+    Q_OBJECT
+
+public:
+    enum Column { kNameColumn, kSettingsColumn };
+
+    explicit CPresetsPage(FormatGroup& group, QWidget* parent = nullptr);
+    ~CPresetsPage() override;
+
+    // The editor that Add, Edit and a double click run; without one they do nothing.
+    void SetPresetEditor(PresetEditor editor);
+
+    // Stores the list into the chosen format's record, then gives every format that has a
+    // working copy that copy as its preset list and the working default as its default preset.
+    // Formats whose presets the user never saw keep them untouched. The chosen format is then
+    // shown again from the catalogue.
+    void Commit();
+    // Every format of the category gets its built-in presets and default preset in the
+    // catalogue, at once; the working records are dropped and the tree is filled again with no
+    // format chosen.
+    void ResetAll();
+
+    // The commands of the buttons. Each does nothing when its button would be disabled.
+    // Add: a copy of the first selected row's preset, or else of the default row's preset,
+    // named "New Preset", goes to the editor; on OK it is inserted after the selected row (at
+    // the end when none is selected) and selected.
+    void Add();
+    // Removes every selected row; nothing is asked.
+    void Delete();
+    // Runs the editor on a copy of the first selected row's preset; on OK the row takes it.
+    void Edit();
+    void SetDefault();
+    void ToggleFavorite();
+    void MoveUp();
+    void MoveDown();
+    // The chosen format's rows are replaced by its built-in presets, with the built-in default
+    // preset; the catalogue is not changed until Commit.
+    void Reset();
+
+    // The page's parts, for tests.
+    QTreeWidget* FormatTree() const { return m_tree; }
+    QTreeWidget* PresetList() const { return m_list; }
+    QPushButton* AddButton() const { return m_add; }
+    QPushButton* DeleteButton() const { return m_delete; }
+    QPushButton* EditButton() const { return m_edit; }
+    QPushButton* DefaultButton() const { return m_default; }
+    QPushButton* FavoriteButton() const { return m_favorite; }
+    QPushButton* MoveUpButton() const { return m_moveUp; }
+    QPushButton* MoveDownButton() const { return m_moveDown; }
+    QPushButton* ResetButton() const { return m_reset; }
+    // The tree item of the format with this display name, or null.
+    QTreeWidgetItem* FormatItem(const QString& displayName) const;
+    // The preset a row holds, or null when out of range.
+    const Preset* RowPreset(int row) const;
+    // The row drawn in bold (the working default), or -1 when the list is empty.
+    int DefaultRow() const;
+
+private:
+    // What the page keeps of one format of the tree.
+    struct WorkingRecord {
+        OutputFormat* format = nullptr;
+        bool hasCopy = false;  // false until the format is left or reset on this page
+        std::vector<std::unique_ptr<Preset>> copy;
+        int workingDefault = 0;
+    };
+
+    void BuildControls();
+    void FillTree();
+    WorkingRecord* RecordOf(const QTreeWidgetItem* item) const;
+
+    // Shows the record's presets: its working copy when it has one, else copies of the
+    // format's presets; none (list disabled) for null.
+    void ShowRecord(WorkingRecord* record);
+    // Moves the rows into the record's working copy, with their favourite marks and the
+    // default row's position; the list is empty afterwards.
+    void StoreList(WorkingRecord& record);
+    void ClearRows();
+
+    void InsertRow(int row, std::unique_ptr<Preset> preset);
+    void RemoveRow(int row);
+    void SwapRows(int row, int other);
+    void ShowRowTexts(int row);
+    void ShowDefaultRow();
+    int FirstSelectedRow() const;
+    void SelectOnly(int row);
+    void UpdateButtons();
+
+    FormatGroup& m_group;
+    PresetEditor m_editor;
+    std::vector<std::unique_ptr<WorkingRecord>> m_records;  // one per top-level tree item
+    WorkingRecord* m_shown = nullptr;                       // the record the list shows
+    std::vector<std::unique_ptr<Preset>> m_rows;            // the list's presets, row by row
+    const Preset* m_defaultRow = nullptr;                   // null only when the list is empty
+
+    QTreeWidget* m_tree = nullptr;
+    QTreeWidget* m_list = nullptr;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_delete = nullptr;
+    QPushButton* m_edit = nullptr;
+    QPushButton* m_default = nullptr;
+    QPushButton* m_favorite = nullptr;
+    QPushButton* m_moveUp = nullptr;
+    QPushButton* m_moveDown = nullptr;
+    QPushButton* m_reset = nullptr;
+};
+
+}  // namespace pellumar
