@@ -324,8 +324,11 @@ TEST_F(InputSheetTest, ClipPageOpensOnTheItemsRangeAndSizeLimit)
         EXPECT_EQ(page->KilobytesEdit()->isEnabled(), (c.flags & kItemSizeLimit) != 0);
         EXPECT_EQ(page->StartEdit()->text(), c.startText);
         EXPECT_EQ(page->EndEdit()->text(), at(c.endText));
-        if (c.end > c.start)
+        EXPECT_EQ(page->DurationEdit()->Time(),
+                  page->EndEdit()->Time() - page->StartEdit()->Time());
+        if (c.end > c.start) {
             EXPECT_EQ(page->DurationEdit()->text(), c.durationText);
+        }
         EXPECT_EQ(page->Slider()->Maximum(), length);
         EXPECT_EQ(page->Slider()->SelectionStart(), page->StartEdit()->Time());
         EXPECT_EQ(page->Slider()->SelectionEnd(), page->EndEdit()->Time());
