@@ -18,6 +18,7 @@
 #include "core/base/PathText.h"
 #include "core/engine/MediaQueries.h"
 #include "widgets/app/CAboutDialog.h"
+#include "widgets/sheets/CPresetDialog.h"
 #include "widgets/sheets/CPresetsSheet.h"
 #include "widgets/ui/CLinkButton.h"
 #include "widgets/ui/UiResources.h"
@@ -57,6 +58,10 @@ CConvertWizard::CConvertWizard(ConverterApp& app, AfterRunActions& actions, QWid
             return QMargins(margins.left, margins.top, margins.right, margins.bottom);
         });
     m_step2 = new CConvertStep2(app);
+    m_presetEditor = [](Preset& preset, QWidget* parent) {
+        CPresetDialog dialog(preset, parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
     m_step3 = new CConvertStep3(
         app, actions, [this] { return m_step1->Items(); },
         [this] { return m_step2->MakeRunSettings(); });

@@ -51,7 +51,7 @@ public:
     QAction* WebSiteAction() const { return m_webSiteAction; }
     QAction* AboutAction() const { return m_aboutAction; }
 
-    // The editor the presets manager runs for Add and Edit; none at first.
+    // The editor the presets manager runs for Add and Edit; the Preset Settings dialog at first.
     void SetPresetEditor(PresetEditor editor) { m_presetEditor = std::move(editor); }
 
 public Q_SLOTS:

@@ -39,6 +39,7 @@
 #include "widgets/sheets/CInputPage5.h"
 #include "widgets/sheets/CInputSheet.h"
 #include "widgets/sheets/CNumberSpin.h"
+#include "widgets/sheets/CPresetDialog.h"
 #include "widgets/sheets/CPresetsPage.h"
 #include "widgets/sheets/CPresetsSheet.h"
 #include "widgets/sheets/CTimeEdit.h"
@@ -401,9 +402,13 @@ TEST_F(Wizard, AfterThePresetsManagersOkTheOutputPageListsTheNewPresets)
     test::TestApp app;
     FakeActions actions;
     CConvertWizard wizard(app.App(), actions);
-    // The editor renames, as the Preset Settings dialog would.
-    wizard.SetPresetEditor([](Preset& preset, QWidget*) {
-        Rename(preset, "Renamed");
+    // Edit opens the Preset Settings dialog, where the preset gets a new name.
+    ModalAnswerer editor([](QWidget* modal) {
+        auto* dialog = qobject_cast<CPresetDialog*>(modal);
+        if (dialog == nullptr)
+            return false;
+        dialog->NameEdit()->setText("Renamed");
+        dialog->Buttons()->button(QDialogButtonBox::Ok)->click();
         return true;
     });
     CConvertStep2* output = wizard.OutputPage();
