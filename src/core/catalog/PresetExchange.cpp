@@ -21,8 +21,8 @@ bool Takes(std::int64_t value, Allows allows)
     return value == 0 || allows(value);
 }
 
-// The record of `stored` when every value is "Auto" or one its codec takes; nothing when a
-// value does not even fit a record (negative numbers fit, and are judged by the codec).
+// The record of `stored`, with `allowed` telling whether every value is "Auto" or one its
+// codec takes; nothing when a number does not even fit the record's 32 bits.
 std::optional<PresetSettings> RecordOf(const StoredPreset& stored, bool& allowed)
 {
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
