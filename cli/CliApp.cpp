@@ -4,6 +4,7 @@
 #include "CatalogueChoice.h"
 #include "CliOptions.h"
 #include "ConvertCommand.h"
+#include "PresetExchangeCommands.h"
 #include "PresetStorePaths.h"
 #include "core/app/ProgramFolder.h"
 #include "core/base/AppIdentity.h"
@@ -56,9 +57,11 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
             return status;
         return RunConvert(request, out, err);
     }
-    if (!request.listFormats && !request.listPresets && !request.savePresets) {
+    if (!request.listFormats && !request.listPresets && !request.savePresets &&
+        !request.exportPresets && !request.importPresets) {
         if (request.format)
-            return UsageError(err, "--format needs --list-presets or files to convert");
+            return UsageError(
+                err, "--format needs --list-presets, --export-presets or files to convert");
         return UsageError(err, "nothing to do");
     }
     if (const int status = CheckPresetStores(request, err); status != kExitOk)
@@ -83,6 +86,10 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         if (only == nullptr)
             status = UsageError(err, error);
     }
+    // An import comes first, so that what is listed, saved or exported includes it.
+    std::size_t imported = 0;
+    if (status == kExitOk && request.importPresets)
+        status = ImportPresetsInto(catalogue, *request.importPresets, imported, out, err);
     if (status == kExitOk) {
         if (request.listFormats)
             ListFormats(catalogue, out);
@@ -91,8 +98,14 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         if (request.savePresets)
             status = SavePresetsTo(catalogue, *request.savePresets, err);
     }
+    if (status == kExitOk && request.exportPresets)
+        status = ExportPresetsFrom(catalogue, only, *request.exportPresets, out, err);
     // Like the program at exit, write the store back when it changed or does not exist yet.
-    catalogue.SavePresets();
+    if (!catalogue.SavePresets() && imported > 0) {
+        err << "pellumar-cli: Cannot write the imported presets to the preset store '"
+            << catalogue.StoreLocation().userPath << "'.\n";
+        status = kExitFailed;
+    }
     return status;
 }
 

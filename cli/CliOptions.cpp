@@ -202,6 +202,25 @@ constexpr OptionRow kOptions[] = {
          r.savePresets = v;
          return {};
      }},
+    {"--export-presets", "FILE",
+     "Write the presets (of --format NAME only, when given) to FILE in the preset store's form, "
+     "to be imported elsewhere with --import-presets. FILE is written only when it is new, "
+     "empty or a preset file of this program; anything else is refused and left as it is.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.exportPresets = v;
+         return {};
+     }},
+    {"--import-presets", "FILE",
+     "Append the presets of FILE (written by --export-presets, or a whole preset store) to "
+     "their formats and save the preset store. Imported presets are neither default nor "
+     "favorite; a name the format has already gets \" (2)\", \" (3)\", ... Presets of formats "
+     "this program does not have, with a codec or value their format does not take, or beyond "
+     "1000 presets in a format are skipped. Prints \"Imported N presets, skipped M (reasons).\" "
+     "A file that is not a preset file of this program is refused.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.importPresets = v;
+         return {};
+     }},
     {"--help", "", "Show this help and exit.",
      [](CliRequest& r, const std::string&) -> std::string {
          r.help = true;
@@ -323,7 +342,8 @@ void PrintHelp(std::ostream& out)
         WriteWrapped(row.help, out);
     }
     out << "\nExit status: 0 done (every item converted, short or skipped), 1 failed (an item\n"
-           "failed or was stopped, or there was no media file to convert), 2 bad command line.\n";
+           "failed or was stopped, there was no media file to convert, or a preset file could\n"
+           "not be written), 2 bad command line or a file refused as no preset file.\n";
 }
 
 }  // namespace pellumar::cli

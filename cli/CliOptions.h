@@ -15,10 +15,12 @@ struct CliRequest {
     bool version = false;
     bool listFormats = false;
     bool listPresets = false;
-    std::optional<std::string> format;       // --format NAME
-    std::optional<std::string> presetsFile;  // --presets-file PATH
-    std::optional<std::string> savePresets;  // --save-presets PATH
-    std::vector<std::string> paths;          // files, folders and playlists
+    std::optional<std::string> format;         // --format NAME
+    std::optional<std::string> presetsFile;    // --presets-file PATH
+    std::optional<std::string> savePresets;    // --save-presets PATH
+    std::optional<std::string> exportPresets;  // --export-presets FILE (with --format: its only)
+    std::optional<std::string> importPresets;  // --import-presets FILE
+    std::vector<std::string> paths;            // files, folders and playlists
 
     // Converting the paths.
     std::optional<std::string> preset;     // --preset NAME; else the format's default preset

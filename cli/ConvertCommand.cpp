@@ -43,8 +43,10 @@ bool Exists(const std::string& path)
 // What is wrong with the request before anything starts; empty when nothing.
 std::string CheckRequest(const CliRequest& request)
 {
-    if (request.listFormats || request.listPresets || request.savePresets)
-        return "--list-formats, --list-presets and --save-presets take no files to convert";
+    if (request.listFormats || request.listPresets || request.savePresets ||
+        request.exportPresets || request.importPresets)
+        return "--list-formats, --list-presets, --save-presets, --export-presets and "
+               "--import-presets take no files to convert";
     if (!request.format)
         return "--format NAME is needed to convert files (see 'pellumar-cli --list-formats')";
     if (request.outputDir && request.sameAsInput)

@@ -31,6 +31,15 @@ int CheckPresetStores(const CliRequest& request, std::ostream& err)
             return kExitUsage;
         }
     }
+    if (request.exportPresets) {
+        std::string why;
+        const PresetLoadResult target = ProbePresets(*request.exportPresets, identity, &why);
+        if (target == PresetLoadResult::Unusable || target == PresetLoadResult::NotAFile) {
+            err << "pellumar-cli: Will not export the presets to '" << *request.exportPresets
+                << "': it " << why << "; it is left as it is.\n";
+            return kExitUsage;
+        }
+    }
     return kExitOk;
 }
 

@@ -195,7 +195,8 @@ TEST_F(Cli, NamedStoresThatAreNoPresetStoresAreRefusedAndLeftAsTheyAre)
          }},
     };
     for (const Occupant& occupant : occupants) {
-        for (const char* option : {"--presets-file", "--save-presets", "convert"}) {
+        for (const char* option :
+             {"--presets-file", "--save-presets", "--export-presets", "convert"}) {
             SCOPED_TRACE(std::string(occupant.what) + " with " + option);
             test::TempDir dir;
             const std::string path = dir.File("movie.mp4");
@@ -209,8 +210,9 @@ TEST_F(Cli, NamedStoresThatAreNoPresetStoresAreRefusedAndLeftAsTheyAre)
             const QStringList arguments =
                 option == std::string("--presets-file")
                     ? QStringList{"--presets-file", name, "--list-formats"}
-                : option == std::string("--save-presets")
-                    ? QStringList{"--save-presets", name}
+                : option == std::string("--save-presets") ? QStringList{"--save-presets", name}
+                : option == std::string("--export-presets")
+                    ? QStringList{"--export-presets", name, "--format", "MP3"}
                     : QStringList{"--presets-file", name, "--format", "MP3", "/no/such/clip.avi"};
             const Result r = Run(arguments);
             EXPECT_EQ(r.status, 2);
@@ -305,7 +307,9 @@ TEST_F(Cli, UsageErrorsExitWithTwo)
         {{}, "nothing to do"},
         {{"/some/file.avi"}, "--format NAME is needed to convert files"},
         {{"--list-presets", "/some/file.avi"}, "take no files to convert"},
-        {{"--format", "MP3"}, "--format needs --list-presets or files to convert"},
+        {{"--format", "MP3"}, "--format needs --list-presets, --export-presets or files"},
+        {{"--import-presets", "p.xml", "/some/file.avi"}, "take no files to convert"},
+        {{"--export-presets"}, "needs a value (FILE)"},
     };
     for (const UsageCase& c : cases) {
         const Result r = Run(c.arguments);
@@ -321,11 +325,105 @@ TEST_F(Cli, HelpAndVersion)
     EXPECT_EQ(help.status, 0);
     for (const char* option :
          {"--list-formats", "--list-presets", "--format NAME", "--presets-file PATH",
-          "--save-presets PATH", "--version", "--crop L,T,R,B|auto"})
+          "--save-presets PATH", "--export-presets FILE", "--import-presets FILE",
+          "\"Imported N presets", "--version", "--crop L,T,R,B|auto"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const Result version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "pellumar-cli 1.0.7\n");
+}
+
+TEST_F(Cli, ExportedPresetsAreImportedUnderNamesOfTheirOwn)
+{
+    const std::string sent = home.File("to a friend/mp3.xml");
+    const Result exported =
+        Run({"--export-presets", QString::fromStdString(sent), "--format", "mp3"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, "Exported 4 presets to '" + sent + "'.\n");
+    EXPECT_EQ(test::ReadAll(sent).find("<Format Name=\"MP4\""), std::string::npos);
+
+    const Result imported = Run({"--import-presets", QString::fromStdString(sent)});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, "Imported 4 presets.\n");
+    EXPECT_TRUE(imported.err.empty()) << imported.err;
+    // Written to the store: the next run lists them after the format's own, under new names,
+    // neither default nor favourite.
+    const auto lines = Lines(Run({"--list-presets", "--format", "MP3"}).out);
+    ASSERT_EQ(lines.size(), 8u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto own = Fields(lines[i]);
+        const auto copy = Fields(lines[i + 4]);
+        EXPECT_EQ(copy[2], own[2] + " (2)");
+        EXPECT_EQ(copy[3], "-");
+        EXPECT_EQ(copy[4], "-");
+        EXPECT_EQ(copy[5], own[5]);
+    }
+
+    // Every format's presets go out in the store's own form.
+    const std::string all = home.File("all.xml");
+    ASSERT_EQ(Run({"--export-presets", QString::fromStdString(all)}).status, 0);
+    EXPECT_EQ(test::ReadAll(all), test::ReadAll(UserStore()));
+}
+
+TEST_F(Cli, ImportCountsWhatItSkips)
+{
+    const std::string file = home.Write(
+        "mixed.xml",
+        "<Presets><Factory Name=\"Korvane Drennick\"><Group Name=\"Audios\"><Format Name=\"MP3\">"
+        "<Preset Name=\"Tiny\" Favorite=\"1\"><Audio Format=\"mp3\" Channels=\"1\" "
+        "SampleRate=\"8000\" BitRate=\"16000\" Disable=\"0\"/></Preset>"
+        "<Preset Name=\"Odd\" Favorite=\"0\"><Audio Format=\"mp3\" Channels=\"1\" "
+        "SampleRate=\"8000\" BitRate=\"12345\" Disable=\"0\"/></Preset></Format>"
+        "<Format Name=\"MP5\"><Preset Name=\"x\" Favorite=\"0\"/></Format></Group>"
+        "</Factory></Presets>");
+    const Result r = Run(
+        {"--import-presets", QString::fromStdString(file), "--list-presets", "--format", "MP3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0],
+              "Imported 1 preset, skipped 2 (1 of a format this program does not have, 1 with a "
+              "missing value or one their codec does not take).");
+    EXPECT_EQ(Fields(lines[5])[2], "Tiny");
+    EXPECT_EQ(Fields(lines[5])[4], "-");
+}
+
+TEST_F(Cli, RefusedImportChangesNothing)
+{
+    ASSERT_EQ(Run({"--list-formats"}).status, 0);  // the first run writes the per-user store
+    Age(UserStore());
+    const Node store = Look(UserStore());
+    const std::string foreign =
+        home.Write("foreign.xml", "<Presets><Factory Name=\"Someone Else\"/></Presets>");
+    const std::string video = home.Write("clip.mp4", std::string("\0\0\0\x18"
+                                                                 "ftypmp42",
+                                                                 12));
+    for (const std::string& path : {foreign, video, home.File("missing.xml"), home.Path()}) {
+        const Result r = Run({"--import-presets", QString::fromStdString(path), "--list-formats"});
+        EXPECT_EQ(r.status, 2) << path;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find("Cannot import presets from '" + path + "': it "), std::string::npos)
+            << r.err;
+    }
+    EXPECT_NE(Run({"--import-presets", QString::fromStdString(foreign)})
+                  .err.find("it belongs to \"Someone Else\""),
+              std::string::npos);
+    EXPECT_EQ(Look(UserStore()), store);
+}
+
+TEST_F(Cli, ImportIntoAStoreThatCannotBeWrittenFails)
+{
+    const std::string sent = home.File("mp3.xml");
+    ASSERT_EQ(Run({"--export-presets", QString::fromStdString(sent), "--format", "MP3"}).status, 0);
+    std::filesystem::remove(UserStore());
+    ASSERT_EQ(mkfifo(UserStore().c_str(), 0600), 0);
+    const Result r = Run({"--import-presets", QString::fromStdString(sent)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find("Cannot import presets: the preset store '" + UserStore() +
+                         "' cannot be written"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(Cli, UnwritableSaveTargetFails)

@@ -71,8 +71,9 @@ enum class PresetWriteResult {
 // `factoryName`: atomically (a temporary file beside the file, then a rename), creating the
 // folder when needed. Through a symbolic link the link's target is replaced and the link stays.
 // Anything else at the path (a FIFO, a device, a folder, a video) is refused and left untouched.
+// For Refused and Failed, `why` (when given) says what is wrong, to follow the file's name.
 PresetWriteResult WritePresetsText(const std::string& path, std::string_view xml,
-                                   std::string_view factoryName);
+                                   std::string_view factoryName, std::string* why = nullptr);
 
 // WritePresetsText of PresetsToXml(catalogue) with the catalogue's identity.
 PresetWriteResult WritePresets(const MediaCatalogue& catalogue, const std::string& path);

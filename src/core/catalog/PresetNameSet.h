@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pellumar {
+
+// The names of one preset list, for giving presets that join it names of their own.
+// A wanted name is cut to the 63 bytes a preset record holds (on a UTF-8 character boundary);
+// when the list holds it already, it gets " (2)", " (3)", ..., the first number free, with the
+// name cut further where needed so that the whole still fits in 63 bytes. Names are compared
+// byte for byte. Every name given out joins the set.
+// Linear overall: each stem remembers the next number to try, so n clashing names cost O(n),
+// not O(n^2). Not thread-safe.
+class PresetNameSet {
+public:
+    static constexpr std::size_t kMaxNameBytes = 63;
+
+    explicit PresetNameSet(std::span<const std::string> names = {});
+
+    // The name the next preset gets for `wanted`; it joins the set.
+    std::string Claim(std::string_view wanted);
+
+    bool Contains(std::string_view name) const;
+    std::size_t Size() const { return m_names.size(); }
+
+private:
+    std::unordered_set<std::string> m_names;
+    // For each stem (the name before " (n)") and length of " (n)": the lowest number of that
+    // length not yet known to be taken.
+    std::unordered_map<std::string, std::uint64_t> m_next;
+};
+
+}  // namespace pellumar
