@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -31,6 +32,8 @@
 #include "core/app/AppSettings.h"
 #include "core/app/ConverterApp.h"
 #include "core/base/PathText.h"
+#include "core/catalog/MediaCatalogue.h"
+#include "core/catalog/Preset.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
 #include "widgets/app/CAboutDialog.h"
@@ -44,6 +47,9 @@
 #include "widgets/sheets/CInputSheet.h"
 #include "widgets/sheets/CNumberSpin.h"
 #include "widgets/sheets/COutputSheet.h"
+#include "widgets/sheets/CPresetDialog.h"
+#include "widgets/sheets/CPresetsPage.h"
+#include "widgets/sheets/CPresetsSheet.h"
 #include "widgets/sheets/CTimeEdit.h"
 #include "widgets/shell/CFolderDialog.h"
 #include "widgets/ui/FolderComboBox.h"
@@ -294,6 +300,27 @@ int RunTour(const QString& pictures)
             folders.SetFilterHistory(QStringLiteral("*.mp4;*.avi|*.wav|*"));
             folders.show();
             tour.Shoot(&folders, "dialog-add-folder");
+        }
+        // The presets manager on FLV, and the Preset Settings dialog on an FLV preset (whose
+        // codec takes any frame rate, bit rate and size) and on a 3GP one (lists for most).
+        {
+            CPresetsSheet presets(app.Catalogue(), &wizard);
+            CPresetsPage* flash = presets.PageAt(3);
+            presets.Tabs()->setCurrentWidget(flash);
+            flash->FormatTree()->setCurrentItem(flash->FormatItem(QStringLiteral("FLV")));
+            tour.ShootNextModal("dialog-presets", [](QDialog* dialog) { dialog->reject(); });
+            presets.exec();
+        }
+        const std::tuple<const char*, std::size_t, const char*> edited[] = {
+            {"FLV", 4, "dialog-preset-flv"}, {"Mobile Phone - 3GP", 0, "dialog-preset-3gp"}};
+        for (const auto& [format, index, picture] : edited) {
+            OutputFormat* chosen = app.Catalogue().FindFormat(format);
+            if (chosen == nullptr || chosen->Presets().size() <= index)
+                continue;
+            const std::unique_ptr<Preset> preset = chosen->Presets()[index]->Copy();
+            CPresetDialog dialog(*preset, &wizard);
+            tour.ShootNextModal(QLatin1String(picture), [](QDialog* shown) { shown->reject(); });
+            dialog.exec();
         }
         tour.ShootNextModal("dialog-about", [](QDialog* dialog) { dialog->accept(); });
         wizard.About();
