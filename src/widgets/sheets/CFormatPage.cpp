@@ -124,6 +124,7 @@ void CFormatPage::FillFormats()
         return;
     const int position =
         Position(m_group.CurrentFormat(), m_group.DefaultFormat(), m_group.Formats().size());
+    m_group.SetCurrentFormat(position);
     Select(m_formats, position);
     m_formatPosition = -1;
     FormatChosen(position);
@@ -151,8 +152,11 @@ void CFormatPage::FillPresets()
         m_format->SetCustomPosition(m_presets->count());
         m_presets->addItem(QStringLiteral("Custom"), PresetItemData(&m_format->CustomPreset()));
     }
-    const int position =
-        Position(m_format->CurrentPreset(), m_format->DefaultPreset(), m_format->Presets().size());
+    // The remembered position may be that of "Custom"; the default is a stored preset's.
+    int position = m_format->CurrentPreset();
+    if (position < 0 || position >= m_presets->count())
+        position = Position(m_format->DefaultPreset(), 0, m_format->Presets().size());
+    m_format->SetCurrentPreset(position);
     Select(m_presets, position);
     m_presetPosition = -1;
     PresetChosen(position);
