@@ -30,7 +30,7 @@ constexpr int kFavoritesTab = 0;
 // The fields in their order: four in the Video group, four in the Audio group.
 constexpr int kAudioCodecField = 4;
 const char* const kFieldLabels[CFavoritePage::kFieldCount] = {
-    "Video Format:", "Size(WxH):",  "Frame Rate:",     "Bit Rate(kbps):",
+    "Video Format:", "Size(WxH):",   "Frame Rate:",     "Bit Rate(kbps):",
     "Audio Format:", "Sample Rate:", "Bit Rate(kbps):", "Channels:",
 };
 

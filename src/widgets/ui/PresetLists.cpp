@@ -34,11 +34,11 @@ int FillFavoriteList(QComboBox& list, const MediaCatalogue& catalogue, const Pre
                     continue;
                 if (preset.get() == keep && kept < 0)
                     kept = list.count();
-                list.addItem(QStringLiteral("%1 (%2)\t%3")
-                                 .arg(ToQString(format->DisplayName()),
-                                      ToQString(format->Extension()),
-                                      QString::fromStdString(PresetDisplayText(*preset, false))),
-                             PresetItemData(preset.get()));
+                list.addItem(
+                    QStringLiteral("%1 (%2)\t%3")
+                        .arg(ToQString(format->DisplayName()), ToQString(format->Extension()),
+                             QString::fromStdString(PresetDisplayText(*preset, false))),
+                    PresetItemData(preset.get()));
             }
         }
     }

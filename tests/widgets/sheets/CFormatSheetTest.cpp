@@ -109,7 +109,7 @@ bool SameRecord(const PresetSettings& a, const PresetSettings& b)
 // Runs `dialog` modally; once it is open, `edit` (when given) works on it and then `button`
 // is clicked from the event loop. True when it ended with OK.
 bool RunSheet(CPropertySheet2& dialog, const std::function<void()>& edit,
-         QDialogButtonBox::StandardButton button)
+              QDialogButtonBox::StandardButton button)
 {
     test::ModalAnswerer answerer([&](QWidget* modal) {
         if (modal != &dialog)
@@ -343,8 +343,8 @@ TEST_F(FormatSheetTest, FavoritesPageShowsTheChosenPresetsValues)
     ASSERT_EQ(sheet->Tabs()->currentWidget(), page);
     const QStringList entries = Items(page->List());
     EXPECT_EQ(entries.first(), QStringLiteral("MP4 (.mp4)\tMPEG-4 Format"));
-    EXPECT_TRUE(entries.contains(
-        QStringLiteral("Mobile Phone - 3GP (.3gp)\tOptimal Quality (176 x 144)")));
+    EXPECT_TRUE(
+        entries.contains(QStringLiteral("Mobile Phone - 3GP (.3gp)\tOptimal Quality (176 x 144)")));
     EXPECT_TRUE(entries.contains(QStringLiteral("MP3 (.mp3)\tGood Quality")))
         << entries.join(QLatin1Char('|')).toStdString();
 
@@ -355,12 +355,22 @@ TEST_F(FormatSheetTest, FavoritesPageShowsTheChosenPresetsValues)
     } cases[] = {
         {QStringLiteral("Mobile Phone - 3GP"),
          {"H.263", "176 x 144", "15", "128", "AMR Narrow-Band", "8000", "12.2", "Mono"},
-         true, true, true, true},
+         true,
+         true,
+         true,
+         true},
         {QStringLiteral("Mobile Phone - 3G2"),
          {"H.263", "176 x 144", "15", "128", "AMR Narrow-Band", "8000", "12.2", "Mono"},
-         true, false, true, true},
-        {QStringLiteral("MP3"), {"", "", "", "", "MP3", "Auto", "128", "Auto"}, false, false,
-         true, true},
+         true,
+         false,
+         true,
+         true},
+        {QStringLiteral("MP3"),
+         {"", "", "", "", "MP3", "Auto", "128", "Auto"},
+         false,
+         false,
+         true,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry.toStdString());
