@@ -233,7 +233,7 @@ void CCodecPanel::ConnectChanges()
         connect(field->lineEdit(), &QLineEdit::textEdited, this, &CCodecPanel::Changed);
     connect(m_sizeField, &CSizeCombo::SizeEdited, this, &CCodecPanel::Changed);
     for (QCheckBox* box : {m_disableVideo, m_disableAudio}) {
-        connect(box, &QCheckBox::toggled, this, &CCodecPanel::ApplyEnabling);
+        connect(box, &QCheckBox::toggled, this, [this, box] { ApplyBoxEnabling(box); });
         connect(box, &QCheckBox::clicked, this, &CCodecPanel::Changed);
     }
 }
@@ -369,28 +369,44 @@ void CCodecPanel::ClearVideoValues()
     ShowOneOf(m_sizeField, m_sizeList, false)->clear();
 }
 
-void CCodecPanel::ApplyEnabling()
+void CCodecPanel::ApplyBoxEnabling(const QCheckBox* box)
+{
+    if (m_boxClick == BoxClick::All)
+        ApplyEnabling();
+    else if (box == m_disableVideo)
+        ApplyEnabling(kVideoSide | kDisableAudioPart);
+    else
+        ApplyEnabling(kAudioSide | kDisableVideoPart);
+}
+
+void CCodecPanel::ApplyEnabling(unsigned parts)
 {
     const bool video = m_format != nullptr && m_format->HasVideo();
     const bool audio = m_format != nullptr && m_format->HasAudio();
     const CodecEnabling enabling =
         DecideCodecEnabling(video, audio, m_disableVideo->isChecked(), m_disableAudio->isChecked());
-    m_videoGroup->setEnabled(enabling.videoGroup);
-    for (QLabel* label : m_videoLabels)
-        label->setEnabled(enabling.videoControls);
-    for (QWidget* box :
-         {static_cast<QWidget*>(m_videoCodec), static_cast<QWidget*>(m_frameRateList),
-          static_cast<QWidget*>(m_frameRateField), static_cast<QWidget*>(m_videoBitRateList),
-          static_cast<QWidget*>(m_videoBitRateField), static_cast<QWidget*>(m_sizeList),
-          static_cast<QWidget*>(m_sizeField)})
-        box->setEnabled(enabling.videoControls);
-    m_audioGroup->setEnabled(enabling.audioGroup);
-    for (QLabel* label : m_audioLabels)
-        label->setEnabled(enabling.audioControls);
-    for (QComboBox* box : {m_audioCodec, m_sampleRate, m_audioBitRate, m_channels})
-        box->setEnabled(enabling.audioControls);
-    m_disableVideo->setEnabled(enabling.disableVideoBox);
-    m_disableAudio->setEnabled(enabling.disableAudioBox);
+    if ((parts & kVideoSide) != 0) {
+        m_videoGroup->setEnabled(enabling.videoGroup);
+        for (QLabel* label : m_videoLabels)
+            label->setEnabled(enabling.videoControls);
+        for (QWidget* box :
+             {static_cast<QWidget*>(m_videoCodec), static_cast<QWidget*>(m_frameRateList),
+              static_cast<QWidget*>(m_frameRateField), static_cast<QWidget*>(m_videoBitRateList),
+              static_cast<QWidget*>(m_videoBitRateField), static_cast<QWidget*>(m_sizeList),
+              static_cast<QWidget*>(m_sizeField)})
+            box->setEnabled(enabling.videoControls);
+    }
+    if ((parts & kAudioSide) != 0) {
+        m_audioGroup->setEnabled(enabling.audioGroup);
+        for (QLabel* label : m_audioLabels)
+            label->setEnabled(enabling.audioControls);
+        for (QComboBox* box : {m_audioCodec, m_sampleRate, m_audioBitRate, m_channels})
+            box->setEnabled(enabling.audioControls);
+    }
+    if ((parts & kDisableVideoPart) != 0)
+        m_disableVideo->setEnabled(enabling.disableVideoBox);
+    if ((parts & kDisableAudioPart) != 0)
+        m_disableAudio->setEnabled(enabling.disableAudioBox);
 }
 
 PresetSettings CCodecPanel::Settings(const PresetSettings& base) const

@@ -37,7 +37,8 @@ struct CodecPanelTexts {
 // rate and size controls one is shown: an editable field where the chosen video codec takes
 // any value (its text then holds the preset's own value), a list otherwise. Choosing another
 // codec fills its lists again from the same preset's values. The enabling follows the format's
-// kinds and the two "Disable" boxes (DecideCodecEnabling) whenever either box changes.
+// kinds and the two "Disable" boxes (DecideCodecEnabling) on Load; when either box changes,
+// all of it again or, with BoxClick::ClickedSide, only the clicked box's side and the other box.
 //
 // Settings reads the controls back into a record; the preset and the catalogue are changed by
 // the caller. Changed is emitted for every choice and every typed value of the user, never for
@@ -48,7 +49,15 @@ class CCodecPanel : public QWidget {
     Q_OBJECT
 
 public:
+    // What a change of "Disable Video" or "Disable Audio" enables or disables afresh.
+    enum class BoxClick {
+        All,          // every rule (so "Disable Video" also greys the Audio group)
+        ClickedSide,  // the box's own side's rule and the other box's rule only
+    };
+
     explicit CCodecPanel(const CodecPanelTexts& texts, QWidget* parent = nullptr);
+
+    void SetBoxClick(BoxClick rule) { m_boxClick = rule; }
 
     // Shows `preset` of its format. The panel keeps the preset's values (for the value lists
     // of codecs chosen later) and the format, which must outlive the panel; not the preset.
@@ -101,8 +110,19 @@ private:
     // preset's audio codec, else `defaultIndex`; then applies the choice.
     void OfferAudioCodecs(std::span<const AudioCodec> codecs, int defaultIndex);
     void ClearVideoValues();
-    void ApplyEnabling();
+    // The parts of the enabling ApplyEnabling sets.
+    enum EnablingPart : unsigned {
+        kVideoSide = 1,
+        kAudioSide = 2,
+        kDisableVideoPart = 4,
+        kDisableAudioPart = 8,
+        kAllParts = 15,
+    };
+    void ApplyEnabling(unsigned parts = kAllParts);
+    // The enabling after `box` changed, as the BoxClick rule asks.
+    void ApplyBoxEnabling(const QCheckBox* box);
 
+    BoxClick m_boxClick = BoxClick::All;
     const OutputFormat* m_format = nullptr;
     PresetSettings m_values;  // the loaded preset's record
     const VideoCodec* m_presetVideo = nullptr;

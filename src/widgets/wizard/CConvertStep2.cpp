@@ -1,6 +1,7 @@
 #include "widgets/wizard/CConvertStep2.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,8 +21,10 @@
 #include "core/base/PathText.h"
 #include "core/catalog/MediaCatalogue.h"
 #include "core/catalog/PresetText.h"
+#include "widgets/sheets/CFormatSheet.h"
 #include "widgets/shell/CFolderPicker.h"
 #include "widgets/ui/FolderComboBox.h"
+#include "widgets/ui/PresetLists.h"
 #include "widgets/ui/TwoColumnComboBox.h"
 #include "widgets/ui/UiResources.h"
 #include "widgets/wizard/CPropertySheetEx2.h"
@@ -199,6 +202,15 @@ QWidget* CConvertStep2::BuildFormatPane()
     summary->addRow(tr("Format:"), m_formatText);
     summary->addRow(m_videoLabel, m_videoText);
     summary->addRow(m_audioLabel, m_audioText);
+    m_advanced = new QPushButton(tr("Advanced..."), settings);
+    m_advanced->setAutoDefault(false);
+    auto* advancedRow = new QHBoxLayout;
+    advancedRow->addStretch(1);
+    advancedRow->addWidget(m_advanced);
+    summary->addRow(advancedRow);
+    // Labels pass their double clicks on to the group; the group's filter takes them.
+    m_settingsGroup = settings;
+    settings->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -214,6 +226,7 @@ QWidget* CConvertStep2::BuildFormatPane()
     connect(m_presets, &QComboBox::currentIndexChanged, this, &CConvertStep2::PresetChosen);
     connect(m_addFavorite, &QPushButton::clicked, this, [this] { SetFavorite(true); });
     connect(m_removeFavorite, &QPushButton::clicked, this, [this] { SetFavorite(false); });
+    connect(m_advanced, &QPushButton::clicked, this, &CConvertStep2::RunFormatSheet);
     return pane;
 }
 
@@ -379,24 +392,7 @@ void CConvertStep2::FillFavorites(const Preset* keep)
 {
     const Preset* kept =
         keep != nullptr ? keep : ItemPreset(m_favorites, m_favorites->currentIndex());
-    const QSignalBlocker blocker(m_favorites);
-    m_favorites->clear();
-    int keptPosition = -1;
-    for (const auto& group : m_catalogue.Groups()) {
-        for (const auto& format : group->Formats()) {
-            for (const auto& preset : format->Presets()) {
-                if (!preset->IsFavorite())
-                    continue;
-                if (preset.get() == kept && keptPosition < 0)
-                    keptPosition = m_favorites->count();
-                m_favorites->addItem(
-                    QStringLiteral("%1 (%2)\t%3")
-                        .arg(ToQString(format->DisplayName()), ToQString(format->Extension()),
-                             QString::fromStdString(PresetDisplayText(*preset, false))),
-                    QVariant::fromValue(static_cast<void*>(preset.get())));
-            }
-        }
-    }
+    const int keptPosition = FillFavoriteList(*m_favorites, m_catalogue, kept);
     if (m_favorites->count() > 0) {
         Select(m_favorites,
                keptPosition >= 0 ? keptPosition : std::max(m_catalogue.CurrentFavorite(), 0));
@@ -461,6 +457,32 @@ void CConvertStep2::ReloadPresets()
     }
     FillFavorites(nullptr);
     ApplyTab(m_tab);
+}
+
+bool CConvertStep2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_settingsGroup && event->type() == QEvent::MouseButtonDblClick) {
+        RunFormatSheet();
+        return true;
+    }
+    return CPropertyPageEx2::eventFilter(watched, event);
+}
+
+void CConvertStep2::RunFormatSheet()
+{
+    CFormatSheet sheet(m_catalogue, this);
+    if (sheet.exec() != QDialog::Accepted)
+        return;
+    if (sheet.FavoritesChanged())
+        FillFavorites(nullptr);
+    const int tab = m_catalogue.CurrentTab();
+    if (!InRange(tab, static_cast<std::size_t>(m_tabs->count())))
+        return;
+    {
+        const QSignalBlocker blocker(m_tabs);
+        m_tabs->setCurrentIndex(tab);
+    }
+    ApplyTab(tab);
 }
 
 void CConvertStep2::UpdateFolderControls()

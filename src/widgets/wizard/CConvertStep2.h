@@ -26,7 +26,9 @@ class TwoColumnComboBox;
 // folders or the folder picker, or each input's own folder), whether existing files may be
 // replaced, and the preset to convert with, chosen on a category tab (format, then preset) or
 // from the flat list of favourite presets on the "Favorites" tab. A three-line summary shows
-// the chosen preset; "+ Favorite" and "- Favorite" mark and unmark it.
+// the chosen preset; "+ Favorite" and "- Favorite" mark and unmark it. "Advanced..." (or a
+// double click inside the "Settings" group) opens the format settings sheet; after its OK the
+// page shows the tab, format and preset the catalogue then names.
 //
 // The choices live in the catalogue's selection memory (current tab, favourites position, each
 // category's format, each format's preset) while the program runs; the page starts from the
@@ -85,6 +87,11 @@ public:
     QLineEdit* AudioSummary() const { return m_audioText; }
     QLabel* VideoLabel() const { return m_videoLabel; }
     QLabel* AudioLabel() const { return m_audioLabel; }
+    QPushButton* AdvancedButton() const { return m_advanced; }
+
+protected:
+    // A double click inside the "Settings" group runs the format settings sheet.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -112,6 +119,10 @@ private:
     // Marks or unmarks the current preset as a favourite.
     void SetFavorite(bool on);
 
+    // Runs the format settings sheet; after OK refills the favourites when they changed and
+    // applies the catalogue's current tab.
+    void RunFormatSheet();
+
     void UpdateFolderControls();
     void Browse();
 
@@ -134,6 +145,8 @@ private:
     QLineEdit* m_audioText = nullptr;
     QLabel* m_videoLabel = nullptr;
     QLabel* m_audioLabel = nullptr;
+    QWidget* m_settingsGroup = nullptr;
+    QPushButton* m_advanced = nullptr;
 
     int m_tab = -1;
     FormatGroup* m_group = nullptr;  // null on the Favorites tab
