@@ -40,6 +40,7 @@
 #include "widgets/player/CPlayerWnd.h"
 #include "widgets/player/CRangeSlider.h"
 #include "widgets/sheets/CCropDialog.h"
+#include "widgets/sheets/CFormatSheet.h"
 #include "widgets/sheets/CInputPage2.h"
 #include "widgets/sheets/CInputPage3.h"
 #include "widgets/sheets/CInputPage4.h"
@@ -321,6 +322,29 @@ int RunTour(const QString& pictures)
             CPresetDialog dialog(*preset, &wizard);
             tour.ShootNextModal(QLatin1String(picture), [](QDialog* shown) { shown->reject(); });
             dialog.exec();
+        }
+        // The format settings sheet on MP4, on the audio-only MP3 and on the Favorites page;
+        // each is cancelled, and the selection memory is put back afterwards.
+        {
+            MediaCatalogue& catalogue = app.Catalogue();
+            const int tab = catalogue.CurrentTab();
+            const int mp4 = catalogue.Groups()[0]->CurrentFormat();
+            const int mp3 = catalogue.Groups()[1]->CurrentFormat();
+            const std::tuple<int, const char*> sheets[] = {{1, "dialog-format-video"},
+                                                           {2, "dialog-format-audio"},
+                                                           {0, "dialog-format-favorites"}};
+            for (const auto& [shown, picture] : sheets) {
+                catalogue.SetCurrentTab(shown);
+                catalogue.Groups()[0]->SetCurrentFormat(0);
+                catalogue.Groups()[1]->SetCurrentFormat(0);
+                CFormatSheet formats(catalogue, &wizard);
+                tour.ShootNextModal(QLatin1String(picture),
+                                    [](QDialog* dialog) { dialog->reject(); });
+                formats.exec();
+            }
+            catalogue.SetCurrentTab(tab);
+            catalogue.Groups()[0]->SetCurrentFormat(mp4);
+            catalogue.Groups()[1]->SetCurrentFormat(mp3);
         }
         tour.ShootNextModal("dialog-about", [](QDialog* dialog) { dialog->accept(); });
         wizard.About();
