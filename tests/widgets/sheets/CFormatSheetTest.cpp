@@ -26,6 +26,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"
+#include "support/UserInput.h"
 #include "widgets/sheets/CCodecPanel.h"
 #include "widgets/sheets/CFavoritePage.h"
 #include "widgets/sheets/CFormatPage.h"
@@ -38,6 +39,13 @@
 namespace pellumar {
 namespace {
 
+using test::Choose;
+using test::Click;
+using test::Items;
+using test::SameRecord;
+using test::Type;
+using test::TypeSize;
+
 // The output page's tabs: the favourites, then the categories.
 constexpr int kFavoritesTab = 0;
 constexpr int kVideosTab = 1;
@@ -45,65 +53,10 @@ constexpr int kAudiosTab = 2;
 constexpr int kDevicesTab = 3;
 constexpr int kFlashTab = 4;
 
-// Chooses the entry with `text`, else the first whose text starts with it, in the open list
-// with the mouse.
-void Choose(QComboBox* box, const QString& text)
-{
-    int index = box->findText(text);
-    if (index < 0)
-        index = box->findText(text, Qt::MatchStartsWith);
-    ASSERT_GE(index, 0) << text.toStdString();
-    box->showPopup();
-    QAbstractItemView* view = box->view();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-    const QModelIndex item = view->model()->index(index, 0);
-    view->scrollTo(item);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
-    QTRY_VERIFY(!view->window()->isVisible());
-    ASSERT_EQ(box->currentIndex(), index);
-}
-
-void Type(QComboBox* field, const QString& text)
-{
-    field->setFocus();
-    field->lineEdit()->selectAll();
-    QTest::keyClicks(field->lineEdit(), text);
-}
-
-void TypeSize(CSizeCombo* combo, const QString& width, const QString& height)
-{
-    combo->WidthEdit()->selectAll();
-    QTest::keyClicks(combo->WidthEdit(), width);
-    combo->HeightEdit()->selectAll();
-    QTest::keyClicks(combo->HeightEdit(), height);
-}
-
-void Click(QCheckBox* box)
-{
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
-}
-
-QStringList Items(const QComboBox* box)
-{
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
-
 // The shown entry's first column.
 QString Shown(const QComboBox* box)
 {
     return box->currentText().section(QLatin1Char('\t'), 0, 0);
-}
-
-bool SameRecord(const PresetSettings& a, const PresetSettings& b)
-{
-    return a.name == b.name && a.flags == b.flags && a.audioKey == b.audioKey &&
-           a.sampleRate == b.sampleRate && a.audioBitRate == b.audioBitRate &&
-           a.channels == b.channels && a.videoKey == b.videoKey &&
-           a.frameRateNum == b.frameRateNum && a.frameRateDen == b.frameRateDen &&
-           a.videoBitRate == b.videoBitRate && a.width == b.width && a.height == b.height;
 }
 
 // Runs `dialog` modally; once it is open, `edit` (when given) works on it and then `button`

@@ -22,12 +22,20 @@
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
 #include "support/TempDir.h"
+#include "support/UserInput.h"
 #include "widgets/sheets/CCodecPanel.h"
 #include "widgets/sheets/CPresetDialog.h"
 #include "widgets/sheets/CSizeCombo.h"
 
 namespace pellumar {
 namespace {
+
+using test::Choose;
+using test::Click;
+using test::Items;
+using test::SameRecord;
+using test::Type;
+using test::TypeSize;
 
 // The built-in catalogue (no store anywhere) for every test.
 class CatalogueFixture {
@@ -78,60 +86,6 @@ protected:
         return dialog.exec() == QDialog::Accepted;
     }
 };
-
-// Replaces the text of an editable box by typing into it, as the user does.
-void Type(QComboBox* field, const QString& text)
-{
-    field->setFocus();
-    field->lineEdit()->selectAll();
-    QTest::keyClicks(field->lineEdit(), text);
-}
-
-void TypeSize(CSizeCombo* combo, const QString& width, const QString& height)
-{
-    combo->WidthEdit()->selectAll();
-    QTest::keyClicks(combo->WidthEdit(), width);
-    combo->HeightEdit()->selectAll();
-    QTest::keyClicks(combo->HeightEdit(), height);
-}
-
-// Chooses the entry with `text` in the open list with the mouse, as the user does.
-void Choose(QComboBox* box, const QString& text)
-{
-    const int index = box->findText(text);
-    ASSERT_GE(index, 0) << text.toStdString();
-    box->showPopup();
-    QAbstractItemView* view = box->view();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-    const QModelIndex item = view->model()->index(index, 0);
-    view->scrollTo(item);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
-    QTRY_VERIFY(!view->window()->isVisible());
-    ASSERT_EQ(box->currentText(), text);
-}
-
-// Clicks the box's indicator (a check box takes clicks on its indicator and text only).
-void Click(QCheckBox* box)
-{
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
-}
-
-QStringList Items(const QComboBox* box)
-{
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
-
-bool SameRecord(const PresetSettings& a, const PresetSettings& b)
-{
-    return a.name == b.name && a.flags == b.flags && a.audioKey == b.audioKey &&
-           a.sampleRate == b.sampleRate && a.audioBitRate == b.audioBitRate &&
-           a.channels == b.channels && a.videoKey == b.videoKey &&
-           a.frameRateNum == b.frameRateNum && a.frameRateDen == b.frameRateDen &&
-           a.videoBitRate == b.videoBitRate && a.width == b.width && a.height == b.height;
-}
 
 TEST_F(PresetDialogTest, FlvTakesAnyValueAndStoresWhatIsTyped)
 {
