@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -36,5 +38,22 @@ private:
     std::vector<QPointer<QWidget>> m_done;
     QTimer m_timer;
 };
+
+// Runs `dialog` modally; once it is open, `edit` (when given) works on it and then `button` is
+// clicked from the event loop, so that a message box it shows can be answered. True when the
+// dialog ended accepted.
+inline bool ExecAndClick(QDialog& dialog, QAbstractButton* button,
+                         const std::function<void()>& edit = {})
+{
+    ModalAnswerer answerer([&](QWidget* modal) {
+        if (modal != &dialog)
+            return false;
+        if (edit)
+            edit();
+        QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+        return true;
+    });
+    return dialog.exec() == QDialog::Accepted;
+}
 
 }  // namespace pellumar::test

@@ -60,20 +60,11 @@ QString Shown(const QComboBox* box)
 }
 
 // Runs `dialog` modally; once it is open, `edit` (when given) works on it and then `button`
-// is clicked from the event loop. True when it ended with OK.
+// is clicked. True when it ended with OK.
 bool RunSheet(CPropertySheet2& dialog, const std::function<void()>& edit,
               QDialogButtonBox::StandardButton button)
 {
-    test::ModalAnswerer answerer([&](QWidget* modal) {
-        if (modal != &dialog)
-            return false;
-        if (edit)
-            edit();
-        QMetaObject::invokeMethod(dialog.Buttons()->button(button), &QPushButton::click,
-                                  Qt::QueuedConnection);
-        return true;
-    });
-    return dialog.exec() == QDialog::Accepted;
+    return test::ExecAndClick(dialog, dialog.Buttons()->button(button), edit);
 }
 
 class FormatSheetTest : public test::GuiTest {

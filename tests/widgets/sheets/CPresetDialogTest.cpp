@@ -70,20 +70,11 @@ protected:
 class PresetDialogTest : public test::GuiTest, public CatalogueFixture {
 protected:
     // Runs `dialog` modally; once it is open, `edit` (when given) changes it and then `button`
-    // is clicked from the event loop. True when the dialog ended with OK.
+    // is clicked. True when the dialog ended with OK.
     static bool Run(CPresetDialog& dialog, const std::function<void()>& edit,
                     QDialogButtonBox::StandardButton button)
     {
-        test::ModalAnswerer answerer([&](QWidget* modal) {
-            if (modal != &dialog)
-                return false;
-            if (edit)
-                edit();
-            QMetaObject::invokeMethod(dialog.Buttons()->button(button), &QPushButton::click,
-                                      Qt::QueuedConnection);
-            return true;
-        });
-        return dialog.exec() == QDialog::Accepted;
+        return test::ExecAndClick(dialog, dialog.Buttons()->button(button), edit);
     }
 };
 
