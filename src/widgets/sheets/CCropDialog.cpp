@@ -14,13 +14,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/base/AppIdentity.h"
 #include "core/base/PathText.h"
 #include "core/base/ValueText.h"
 #include "core/engine/MediaQueries.h"
 #include "core/shell/TempName.h"
 #include "widgets/sheets/CCropPictureWnd.h"
 #include "widgets/sheets/CNumberSpin.h"
+#include "widgets/ui/MessageBoxes.h"
 
 namespace pellumar {
 
@@ -63,11 +63,6 @@ int SideOf(const QMargins& margins, CCropDialog::Side side)
             return margins.bottom();
     }
     return 0;
-}
-
-QString PlainTitle()
-{
-    return QString::fromLatin1(kPlainTitle.data(), static_cast<qsizetype>(kPlainTitle.size()));
 }
 
 }  // namespace
@@ -292,12 +287,9 @@ void CCropDialog::OnDetected(std::optional<QMargins> margins)
         ShowMargins(*margins);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, PlainTitle(),
-                    QStringLiteral("The black borders of \"%1\" could not be found.")
-                        .arg(ToQString(FileNameOf(m_inputPath))),
-                    QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ShowMessage(this, QMessageBox::Warning,
+                QStringLiteral("The black borders of \"%1\" could not be found.")
+                    .arg(ToQString(FileNameOf(m_inputPath))));
 }
 
 void CCropDialog::StopDetecting()
@@ -311,9 +303,7 @@ void CCropDialog::accept()
         CNumberSpin* field = m_fields[row.side];
         if (field->Value())
             continue;
-        QMessageBox box(QMessageBox::Warning, PlainTitle(),
-                        QStringLiteral("Please enter an integer."), QMessageBox::Ok, this);
-        box.exec();
+        ShowMessage(this, QMessageBox::Warning, QStringLiteral("Please enter an integer."));
         field->setFocus();
         field->selectAll();
         return;

@@ -4,7 +4,6 @@
 #include <QTabWidget>
 #include <tuple>
 
-#include "core/base/AppIdentity.h"
 #include "core/base/PathText.h"
 #include "widgets/sheets/CInputPage.h"
 #include "widgets/sheets/CInputPage1.h"
@@ -12,6 +11,7 @@
 #include "widgets/sheets/CInputPage3.h"
 #include "widgets/sheets/CInputPage4.h"
 #include "widgets/sheets/CInputPage5.h"
+#include "widgets/ui/MessageBoxes.h"
 
 namespace pellumar {
 
@@ -71,7 +71,7 @@ void CInputSheet::accept()
         page->SetItemQuietly(m_copy.get());
         if (!applied) {
             Tabs()->setCurrentIndex(static_cast<int>(i));
-            QMessageBox::warning(this, ToQString(kPlainTitle), prompt);
+            ShowMessage(this, QMessageBox::Warning, prompt);
             return;
         }
     }

@@ -106,9 +106,26 @@ void CPresetsPage::BuildControls()
         buttonRow->addWidget(button);
     }
 
+    // Presets travel between users through files: Import and Export stand under the formats.
+    m_import = new QPushButton(tr("Import..."), this);
+    m_import->setToolTip(tr("Import Presets from a File"));
+    m_export = new QPushButton(tr("Export..."), this);
+    m_export->setToolTip(tr("Export the Selected Presets, or All of the Format's, to a File"));
+    auto* fileRow = new QHBoxLayout;
+    for (QPushButton* button : {m_import, m_export}) {
+        button->setAutoDefault(false);
+        fileRow->addWidget(button);
+    }
+    connect(m_import, &QPushButton::clicked, this, &CPresetsPage::ImportRequested);
+    connect(m_export, &QPushButton::clicked, this, [this] {
+        if (!WorkingList().presets.empty())
+            Q_EMIT ExportRequested();
+    });
+
     auto* left = new QVBoxLayout;
     left->addWidget(formatsLabel);
     left->addWidget(m_tree, 1);
+    left->addLayout(fileRow);
     auto* right = new QVBoxLayout;
     right->addWidget(presetsLabel);
     right->addWidget(m_list, 1);
@@ -121,6 +138,15 @@ void CPresetsPage::BuildControls()
             [this](QTreeWidgetItem* current) { ShowRecord(RecordOf(current)); });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CPresetsPage::UpdateButtons);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &CPresetsPage::Edit);
+    // A row's preset carries the heart its check box shows, so what is exported or committed
+    // is what the user sees.
+    connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
+        const int row = m_list->indexOfTopLevelItem(item);
+        if (InRange(row, m_rows.size())) {
+            m_rows[static_cast<std::size_t>(row)]->SetFavorite(item->checkState(kNameColumn) ==
+                                                               Qt::Checked);
+        }
+    });
 }
 
 void CPresetsPage::FillTree()
@@ -144,6 +170,26 @@ CPresetsPage::WorkingRecord* CPresetsPage::RecordOf(const QTreeWidgetItem* item)
     const int index = m_tree->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item));
     return InRange(index, m_records.size()) ? m_records[static_cast<std::size_t>(index)].get()
                                             : nullptr;
+}
+
+CPresetsPage::WorkingRecord* CPresetsPage::RecordOf(const OutputFormat* format) const
+{
+    for (const auto& record : m_records) {
+        if (record->format == format)
+            return record.get();
+    }
+    return nullptr;
+}
+
+void CPresetsPage::EnsureCopy(WorkingRecord& record)
+{
+    if (record.hasCopy)
+        return;
+    record.copy.clear();
+    for (const auto& preset : record.format->Presets())
+        record.copy.push_back(preset->Copy());
+    record.workingDefault = record.format->DefaultPreset();
+    record.hasCopy = true;
 }
 
 void CPresetsPage::SetPresetEditor(PresetEditor editor)
@@ -290,6 +336,7 @@ void CPresetsPage::UpdateButtons()
     m_favorite->setEnabled(selected);
     m_moveUp->setEnabled(selected && first > 0);
     m_moveDown->setEnabled(selected && first < m_list->topLevelItemCount() - 1);
+    m_export->setEnabled(format && !m_rows.empty());
 }
 
 void CPresetsPage::Add()
@@ -391,6 +438,60 @@ void CPresetsPage::Reset()
     record->workingDefault = record->format->FactoryDefaultPreset();
     m_shown = nullptr;
     ShowRecord(record);
+}
+
+ExportList CPresetsPage::WorkingList() const
+{
+    ExportList list;
+    if (m_shown == nullptr)
+        return list;
+    list.format = m_shown->format;
+    const bool selectedOnly = FirstSelectedRow() >= 0;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (selectedOnly && !m_list->topLevelItem(static_cast<int>(row))->isSelected())
+            continue;
+        if (m_rows[row].get() == m_defaultRow)
+            list.defaultPreset = static_cast<int>(list.presets.size());
+        list.presets.push_back(m_rows[row].get());
+    }
+    return list;
+}
+
+void CPresetsPage::AddWorkingNames(PresetNamesByFormat& names) const
+{
+    for (const auto& record : m_records) {
+        std::vector<std::string>& list = names[record->format];
+        list.clear();
+        if (record.get() == m_shown) {
+            for (const auto& preset : m_rows)
+                list.push_back(preset->settings().name.str());
+        } else {
+            const auto& presets = record->hasCopy ? record->copy : record->format->Presets();
+            for (const auto& preset : presets)
+                list.push_back(preset->settings().name.str());
+        }
+    }
+}
+
+bool CPresetsPage::AppendImported(ImportedPresets& imported)
+{
+    WorkingRecord* record = RecordOf(imported.format);
+    if (record == nullptr)
+        return false;
+    if (record == m_shown) {
+        for (auto& preset : imported.presets)
+            InsertRow(static_cast<int>(m_rows.size()), std::move(preset));
+        if (m_defaultRow == nullptr && !m_rows.empty())
+            m_defaultRow = m_rows.front().get();
+        ShowDefaultRow();
+        UpdateButtons();
+    } else {
+        EnsureCopy(*record);
+        for (auto& preset : imported.presets)
+            record->copy.push_back(std::move(preset));
+    }
+    imported.presets.clear();
+    return true;
 }
 
 void CPresetsPage::Commit()

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/catalog/PresetExchange.h"
 #include "widgets/sheets/PresetEditor.h"
 
 class QPushButton;
@@ -19,7 +20,9 @@ class Preset;
 // One category of the presets manager: the category's formats in a tree ("MP4 (.mp4)") and the
 // chosen format's presets in a list (name, settings summary, a heart for a favourite, the
 // default preset in bold), with Add, Delete, Edit (also a double click), Default, Favorite,
-// Move Up, Move Down and Reset (the format's built-in presets).
+// Move Up, Move Down and Reset (the format's built-in presets), and under the tree Import...
+// and Export..., which the sheet carries out (an imported file may hold presets of every
+// category).
 //
 // The list always holds copies. When another format is chosen, the rows go into the left
 // format's working record (its working copy and default), and they come back from there when
@@ -70,6 +73,17 @@ public:
     // The chosen format's rows are replaced by its built-in presets, with the built-in default
     // preset; the catalogue is not changed until Commit.
     void Reset();
+    // What Export... writes: the selected rows, or every row when none is selected, with the
+    // default row's position among them (0 when the default row is not among them); no presets
+    // when no format is chosen.
+    ExportList WorkingList() const;
+
+    // Adds, for every format of the category, the names its working list holds (the rows for
+    // the chosen format, its working copy once it has one, else the catalogue's list).
+    void AddWorkingNames(PresetNamesByFormat& names) const;
+    // Appends imported presets to their format's working list (the rows, when the format is
+    // chosen). False when the format is not one of this category.
+    bool AppendImported(ImportedPresets& imported);
 
     // The page's parts, for tests.
     QTreeWidget* FormatTree() const { return m_tree; }
@@ -82,12 +96,20 @@ public:
     QPushButton* MoveUpButton() const { return m_moveUp; }
     QPushButton* MoveDownButton() const { return m_moveDown; }
     QPushButton* ResetButton() const { return m_reset; }
+    QPushButton* ImportButton() const { return m_import; }
+    QPushButton* ExportButton() const { return m_export; }
     // The tree item of the format with this display name, or null.
     QTreeWidgetItem* FormatItem(const QString& displayName) const;
     // The preset a row holds, or null when out of range.
     const Preset* RowPreset(int row) const;
     // The row drawn in bold (the working default), or -1 when the list is empty.
     int DefaultRow() const;
+
+Q_SIGNALS:
+    // The user clicked Import...; the sheet asks for the file and hands every page its part.
+    void ImportRequested();
+    // The user clicked Export... with presets to export; the sheet writes WorkingList().
+    void ExportRequested();
 
 private:
     // What the page keeps of one format of the tree.
@@ -101,6 +123,9 @@ private:
     void BuildControls();
     void FillTree();
     WorkingRecord* RecordOf(const QTreeWidgetItem* item) const;
+    WorkingRecord* RecordOf(const OutputFormat* format) const;
+    // Gives the record a working copy of the catalogue's presets when it has none yet.
+    static void EnsureCopy(WorkingRecord& record);
 
     // Shows the record's presets: its working copy when it has one, else copies of the
     // format's presets; none (list disabled) for null.
@@ -136,6 +161,8 @@ private:
     QPushButton* m_moveUp = nullptr;
     QPushButton* m_moveDown = nullptr;
     QPushButton* m_reset = nullptr;
+    QPushButton* m_import = nullptr;
+    QPushButton* m_export = nullptr;
 };
 
 }  // namespace pellumar

@@ -5,21 +5,37 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "core/base/AppIdentity.h"
 #include "core/base/PathText.h"
 #include "core/catalog/MediaCatalogue.h"
+#include "core/catalog/PresetExchange.h"
 #include "widgets/sheets/CPresetsPage.h"
+#include "widgets/shell/CFileDialogEx.h"
+#include "widgets/ui/MessageBoxes.h"
 #include "widgets/ui/UiResources.h"
 
 namespace pellumar {
 
-CPresetsSheet::CPresetsSheet(MediaCatalogue& catalogue, QWidget* parent) : CPropertySheet2(parent)
+namespace {
+
+const QStringList& PresetFileFilters()
+{
+    static const QStringList filters = {QObject::tr("Presets (*.xml)"),
+                                        QObject::tr("All Files (*)")};
+    return filters;
+}
+
+}  // namespace
+
+CPresetsSheet::CPresetsSheet(MediaCatalogue& catalogue, QWidget* parent)
+    : CPropertySheet2(parent), m_catalogue(catalogue)
 {
     setWindowTitle(tr("Presets"));
     for (const auto& group : catalogue.Groups()) {
         auto* page = new CPresetsPage(*group, this);
         AddPage(page, ToQString(group->Name()));
         m_pages.push_back(page);
+        connect(page, &CPresetsPage::ImportRequested, this, &CPresetsSheet::Import);
+        connect(page, &CPresetsPage::ExportRequested, this, [this, page] { Export(*page); });
     }
 
     // "Reset All" stands at the left end of the row of OK and Cancel.
@@ -54,7 +70,7 @@ CPresetsPage* CPresetsSheet::PageAt(int index) const
 void CPresetsSheet::ResetAll()
 {
     // The user's own presets go for good, and Cancel does not bring them back: ask first.
-    QMessageBox question(QMessageBox::Question, ToQString(kPlainTitle),
+    QMessageBox question(QMessageBox::Question, ProgramTitle(),
                          tr("Reset all presets to the built-in ones? Your own presets will be "
                             "lost."),
                          QMessageBox::Yes | QMessageBox::No, this);
@@ -64,6 +80,52 @@ void CPresetsSheet::ResetAll()
     for (CPresetsPage* page : m_pages)
         page->ResetAll();
     m_presetsReset = true;
+}
+
+void CPresetsSheet::Import()
+{
+    CFileDialogEx dialog(CFileDialogEx::Mode::Open, this);
+    dialog.SetTitle(tr("Import Presets"));
+    dialog.SetNameFilters(PresetFileFilters());
+    if (!dialog.Run() || dialog.Paths().isEmpty())
+        return;
+    // New names are made unique against what the pages show now, not what the catalogue holds.
+    PresetNamesByFormat names;
+    for (const CPresetsPage* page : m_pages)
+        page->AddWorkingNames(names);
+    PresetImport import = ImportPresets(m_catalogue, ToStdString(dialog.Paths().front()), names);
+    if (!import.error.empty()) {
+        ShowMessage(this, QMessageBox::Warning, ToQString(import.error));
+        return;
+    }
+    for (ImportedPresets& imported : import.formats) {
+        for (CPresetsPage* page : m_pages) {
+            if (page->AppendImported(imported))
+                break;
+        }
+    }
+    ShowMessage(this, QMessageBox::Information, ToQString(ImportSummary(import)));
+}
+
+void CPresetsSheet::Export(CPresetsPage& page)
+{
+    const ExportList list = page.WorkingList();
+    if (list.presets.empty())
+        return;
+    CFileDialogEx dialog(CFileDialogEx::Mode::Save, this);
+    dialog.SetTitle(tr("Export Presets"));
+    dialog.SetNameFilters(PresetFileFilters());
+    dialog.SetDefaultExtension(QStringLiteral("xml"));
+    // A display name may hold a "/", which a file name cannot.
+    QString name = ToQString(list.format->DisplayName());
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    dialog.SetFileName(tr("%1 Presets.xml").arg(name));
+    if (!dialog.Run() || dialog.Paths().isEmpty())
+        return;
+    const PresetExport written =
+        ExportPresets(m_catalogue, ToStdString(dialog.Paths().front()), {&list, 1});
+    if (written.result != PresetWriteResult::Written)
+        ShowMessage(this, QMessageBox::Warning, ToQString(written.error));
 }
 
 void CPresetsSheet::accept()

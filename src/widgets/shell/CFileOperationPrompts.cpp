@@ -5,24 +5,19 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "core/base/AppIdentity.h"
 #include "core/base/PathText.h"
+#include "widgets/ui/MessageBoxes.h"
 
 namespace pellumar {
 
 namespace {
-
-QString PlainTitle()
-{
-    return QString::fromLatin1(kPlainTitle.data(), static_cast<qsizetype>(kPlainTitle.size()));
-}
 
 // A Yes/No question with `text` over `informative`; true for Yes. `yesByDefault` chooses the
 // button that Enter presses.
 bool Ask(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& informative,
          bool yesByDefault)
 {
-    QMessageBox box(icon, PlainTitle(), text, QMessageBox::Yes | QMessageBox::No, owner);
+    QMessageBox box(icon, ProgramTitle(), text, QMessageBox::Yes | QMessageBox::No, owner);
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(informative);
     box.setDefaultButton(yesByDefault ? QMessageBox::Yes : QMessageBox::No);
@@ -65,10 +60,7 @@ bool CFileOperationPrompts::ConfirmReplace(const std::string& existing)
 
 void CFileOperationPrompts::ShowError(const std::string& text)
 {
-    QMessageBox box(QMessageBox::Warning, PlainTitle(), QString::fromStdString(text),
-                    QMessageBox::Ok, Owner());
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ShowMessage(Owner(), QMessageBox::Warning, QString::fromStdString(text));
 }
 
 }  // namespace pellumar

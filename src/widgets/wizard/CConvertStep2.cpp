@@ -17,13 +17,13 @@
 #include <initializer_list>
 
 #include "core/app/ConverterApp.h"
-#include "core/base/AppIdentity.h"
 #include "core/base/PathText.h"
 #include "core/catalog/MediaCatalogue.h"
 #include "core/catalog/PresetText.h"
 #include "widgets/sheets/CFormatSheet.h"
 #include "widgets/shell/CFolderPicker.h"
 #include "widgets/ui/FolderComboBox.h"
+#include "widgets/ui/MessageBoxes.h"
 #include "widgets/ui/PresetLists.h"
 #include "widgets/ui/TwoColumnComboBox.h"
 #include "widgets/ui/UiResources.h"
@@ -515,9 +515,7 @@ int CConvertStep2::OnWizardNext()
     else if (!SameAsInput() && OutputFolder().trimmed().isEmpty())
         refusal = tr("You must select an output folder.");
     if (!refusal.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, ToQString(kPlainTitle), refusal, QMessageBox::Ok,
-                        this);
-        box.exec();
+        ShowMessage(this, QMessageBox::Warning, refusal);
         return kStay;
     }
     return CPropertyPageEx2::OnWizardNext();

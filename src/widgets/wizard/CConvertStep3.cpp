@@ -17,9 +17,9 @@
 #include <climits>
 
 #include "core/app/ConverterApp.h"
-#include "core/base/AppIdentity.h"
 #include "core/base/PathText.h"
 #include "core/engine/RunBridge.h"
+#include "widgets/ui/MessageBoxes.h"
 #include "widgets/ui/UiResources.h"
 #include "widgets/wizard/COverwriteDialog.h"
 #include "widgets/wizard/CPropertySheetEx2.h"
@@ -27,11 +27,6 @@
 namespace pellumar {
 
 namespace {
-
-QString PlainTitle()
-{
-    return ToQString(kPlainTitle);
-}
 
 }  // namespace
 
@@ -231,8 +226,9 @@ bool CConvertStep3::QueryClose()
         return true;
     if (m_stopping)
         return false;  // a close is already waiting for the run's end
-    QMessageBox box(QMessageBox::Question, PlainTitle(), tr("Do you want to stop the conversion?"),
-                    QMessageBox::Yes | QMessageBox::No, window());
+    QMessageBox box(QMessageBox::Question, ProgramTitle(),
+                    tr("Do you want to stop the conversion?"), QMessageBox::Yes | QMessageBox::No,
+                    window());
     // The question holds only while the run lasts: a run that ends meanwhile takes it away,
     // and the window stays to show how the run ended.
     connect(m_bridge, &RunBridge::Ended, &box, [&box] { box.done(QMessageBox::No); });
@@ -291,7 +287,7 @@ void CConvertStep3::OnStarted(int index)
 void CConvertStep3::OnFinished(int index, int state)
 {
     m_progress->setValue(0);
-    SetWindowTitle(PlainTitle());
+    SetWindowTitle(ProgramTitle());
     QTreeWidgetItem* row = m_list->topLevelItem(index);
     if (row == nullptr)
         return;
@@ -343,7 +339,7 @@ void CConvertStep3::OnPosition(int index, qint64 milliseconds)
                        .arg(percent)
                        .arg(index + 1)
                        .arg(m_items.size())
-                       .arg(PlainTitle()));
+                       .arg(ProgramTitle()));
 }
 
 void CConvertStep3::OnStatus(int index, const QString& text)
@@ -365,7 +361,7 @@ void CConvertStep3::ShowNextMessage()
         return;
     // Not modal over the whole program: the run goes on while the user reads, and later
     // messages wait for this one to be closed.
-    auto* box = new QMessageBox(QMessageBox::Warning, PlainTitle(), m_messages.takeFirst(),
+    auto* box = new QMessageBox(QMessageBox::Warning, ProgramTitle(), m_messages.takeFirst(),
                                 QMessageBox::Ok, window());
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QDialog::finished, this, [this] {
@@ -385,7 +381,7 @@ void CConvertStep3::OnEnded()
     for (int row = 0; row < m_list->topLevelItemCount(); ++row)
         SetRowBold(row, false);
     m_progress->setValue(0);
-    SetWindowTitle(PlainTitle());
+    SetWindowTitle(ProgramTitle());
 
     AppSettings& settings = m_app.Settings();
     AfterRunChoices choices;

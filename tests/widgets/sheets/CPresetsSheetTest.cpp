@@ -1,10 +1,13 @@
 // The presets manager on the real catalogue, driven through exec(): what reaches the catalogue
 // after OK and Cancel, Reset on one format, Reset All with its question, Add, Delete, the
-// default row, favourite hearts, working copies kept while the user moves between formats, and
-// when the buttons are enabled.
+// default row, favourite hearts, working copies kept while the user moves between formats,
+// presets exported to and imported from files, and when the buttons are enabled.
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
@@ -16,9 +19,12 @@
 #include <vector>
 
 #include "core/catalog/MediaCatalogue.h"
+#include "core/catalog/PresetExchange.h"
+#include "core/catalog/PresetStore.h"
 #include "core/catalog/PresetText.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
+#include "support/TempDir.h"
 #include "support/TestApp.h"
 #include "widgets/sheets/CPresetsPage.h"
 #include "widgets/sheets/CPresetsSheet.h"
@@ -124,19 +130,39 @@ protected:
     }
 
     // Runs `sheet` with exec(). Once it is up, `steps` run from the event loop and end it
-    // (Ok() or Cancel()); a message box they raise gets `answer`, and its text is kept.
+    // (Ok() or Cancel()); a message box they raise gets `answer` (or OK, when it has only that),
+    // and its text is kept. A file dialog gets `chosenFile` typed into its folder, and its title
+    // and the name it proposed are kept.
     int Drive(CPresetsSheet& sheet, const std::function<void()>& steps,
               QMessageBox::StandardButton answer = QMessageBox::No)
     {
         test::ModalAnswerer answerer([&](QWidget* modal) {
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 questions.push_back(box->text());
-                box->button(answer)->click();
+                QAbstractButton* button = box->button(answer);
+                (button != nullptr ? button : box->button(QMessageBox::Ok))->click();
+                return true;
+            }
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                fileDialogs.push_back(dialog->windowTitle() + " | " + name->text());
+                const QFileInfo chosen(QString::fromStdString(chosenFile));
+                dialog->setDirectory(chosen.absolutePath());
+                name->setText(chosen.fileName());
+                static_cast<QDialog*>(dialog)->accept();
                 return true;
             }
             if (modal != &sheet)
                 return false;
-            QMetaObject::invokeMethod(&sheet, steps, Qt::QueuedConnection);
+            // A step that fails an assertion returns early: the sheet is then closed for it.
+            QMetaObject::invokeMethod(
+                &sheet,
+                [&] {
+                    steps();
+                    if (sheet.isVisible())
+                        sheet.reject();
+                },
+                Qt::QueuedConnection);
             return true;
         });
         return sheet.exec();
@@ -149,6 +175,8 @@ protected:
 
     test::TestApp m_app;
     QStringList questions;
+    std::string chosenFile;
+    QStringList fileDialogs;
 };
 
 TEST_F(PresetsSheetTest, ShowsOnePagePerCategoryWithItsFormatsAndPresets)
@@ -358,7 +386,7 @@ TEST_F(PresetsSheetTest, TheDefaultRowFollowsItsPreset)
     sheet.SetPresetEditor(Renamer("Added"));
     Drive(sheet, [&] {
         CPresetsPage* page = ShowFormat(sheet, "FLV");
-        ASSERT_EQ(page->DefaultRow(), 2);
+        EXPECT_EQ(page->DefaultRow(), 2);
         // Move Down carries the bold mark with the preset.
         SelectRows(*page, {2});
         page->MoveDownButton()->click();
@@ -511,6 +539,150 @@ TEST_F(PresetsSheetTest, ResetAllAsksFirstAndCancelDoesNotUndoIt)
     EXPECT_TRUE(AllBuiltIn());
 }
 
+// What a presets file holds for one format, read by the store's own loader into a catalogue of
+// its own: "name" per preset, with " | favourite" for a heart, then "default N".
+std::vector<std::string> FileContents(const MediaCatalogue& like, const std::string& path,
+                                      const char* format)
+{
+    MediaCatalogue catalogue(like.FactoryName());
+    catalogue.BuildCatalogue(PresetStoreLocation{path, {}, true});
+    EXPECT_EQ(catalogue.StoreCheck().result, PresetLoadResult::Loaded) << path;
+    const OutputFormat* read = catalogue.FindFormat(format);
+    if (read == nullptr) {
+        ADD_FAILURE() << "no format " << format;
+        return {};
+    }
+    std::vector<std::string> lines;
+    for (const auto& preset : read->Presets())
+        lines.push_back(preset->settings().name.str() +
+                        (preset->IsFavorite() ? " | favourite" : ""));
+    lines.push_back("default " + std::to_string(read->DefaultPreset()));
+    return lines;
+}
+
+// The same for a page's rows, as the user sees them.
+std::vector<std::string> RowContents(const CPresetsPage& page, const std::vector<int>& rows)
+{
+    std::vector<std::string> lines;
+    int defaultAt = 0;
+    for (const int row : rows) {
+        if (row == page.DefaultRow())
+            defaultAt = static_cast<int>(lines.size());
+        lines.push_back(RowNames(page)[row].toStdString() +
+                        (RowHasHeart(page, row) ? " | favourite" : ""));
+    }
+    lines.push_back("default " + std::to_string(defaultAt));
+    return lines;
+}
+
+TEST_F(PresetsSheetTest, ExportWritesTheRowsAsThePageShowsThem)
+{
+    const auto before = Everything();
+    test::TempDir target;
+    std::vector<std::string> all;
+    std::vector<std::string> chosen;
+    CPresetsSheet sheet(Catalogue());
+    Drive(sheet, [&] {
+        CPresetsPage* page = ShowFormat(sheet, "FLV");
+        // Unsaved work: a heart on the first row, which then moves down one.
+        SelectRows(*page, {0});
+        page->FavoriteButton()->click();
+        page->MoveDownButton()->click();
+        EXPECT_EQ(page->DefaultRow(), 2);
+
+        // With no row selected, the whole list; a name without extension gets ".xml".
+        SelectRows(*page, {});
+        chosenFile = target.File("all");
+        page->ExportButton()->click();
+        all = RowContents(*page, {0, 1, 2, 3, 4, 5});
+        // With rows selected, just those, in list order; the default is not among them.
+        SelectRows(*page, {3, 1});
+        chosenFile = target.File("chosen presets.xml");
+        page->ExportButton()->click();
+        chosen = RowContents(*page, {1, 3});
+        Cancel(sheet);
+    });
+    EXPECT_EQ(fileDialogs, (QStringList{"Export Presets | FLV Presets.xml",
+                                        "Export Presets | FLV Presets.xml"}));
+    EXPECT_TRUE(questions.isEmpty()) << questions.join('\n').toStdString();
+    EXPECT_EQ(FileContents(Catalogue(), target.File("all.xml"), "FLV"), all);
+    EXPECT_EQ(FileContents(Catalogue(), target.File("chosen presets.xml"), "FLV"), chosen);
+    EXPECT_EQ(chosen.back(), "default 0");
+    // Exporting is no change to the presets.
+    EXPECT_EQ(Everything(), before);
+}
+
+TEST_F(PresetsSheetTest, ImportAppendsToEveryCategoryAndOnlyOkKeepsIt)
+{
+    // A file a user sent: two FLV presets (one a favourite there) and one MP3 preset.
+    test::TempDir files;
+    const std::string sent = files.File("sent presets.xml");
+    OutputFormat& flv = Format("FLV");
+    OutputFormat& mp3 = Format("MP3");
+    const ExportList lists[] = {
+        {&flv, {flv.Presets()[0].get(), flv.Presets()[2].get()}, 1},
+        {&mp3, {mp3.Presets()[0].get()}, 0},
+    };
+    ASSERT_EQ(ExportPresets(Catalogue(), sent, lists).result, PresetWriteResult::Written);
+    const std::string broken = files.Write("broken presets.xml", "<Presets><Factory");
+    const std::string mp3First = mp3.Presets()[0]->settings().name.str();
+    const auto mp3Before = Contents(mp3);
+    const auto before = Everything();
+
+    // Cancel drops what was imported.
+    {
+        CPresetsSheet sheet(Catalogue());
+        Drive(sheet, [&] {
+            CPresetsPage* page = ShowFormat(sheet, "FLV");
+            const int defaultRow = page->DefaultRow();
+            chosenFile = sent;
+            page->ImportButton()->click();
+            EXPECT_EQ(questions, QStringList{"Imported 3 presets."});
+            const QStringList rows = RowNames(*page);
+            EXPECT_EQ(rows.size(), 8);
+            EXPECT_EQ(rows.mid(6), (QStringList{"Modem Quality (2)", "Medium Quality (2)"}));
+            EXPECT_FALSE(RowHasHeart(*page, 7));
+            EXPECT_EQ(page->DefaultRow(), defaultRow);
+            Cancel(sheet);
+        });
+        EXPECT_EQ(fileDialogs, QStringList{"Import Presets | "});
+        EXPECT_EQ(Everything(), before);
+    }
+
+    // OK keeps it, in the MP3 page that was never opened too. Names are made unique against
+    // the rows the page shows, so a deleted row's name is free again; a refused file changes
+    // nothing and is named.
+    questions.clear();
+    CPresetsSheet sheet(Catalogue());
+    Drive(sheet, [&] {
+        CPresetsPage* page = ShowFormat(sheet, "FLV");
+        SelectRows(*page, {0});
+        page->DeleteButton()->click();
+        chosenFile = broken;
+        page->ImportButton()->click();
+        EXPECT_EQ(questions.size(), 1);
+        EXPECT_TRUE(questions.value(0).startsWith("Cannot import presets from '" +
+                                                  QString::fromStdString(broken) + "'"))
+            << questions.value(0).toStdString();
+        EXPECT_EQ(RowNames(*page).size(), 5);
+        chosenFile = sent;
+        page->ImportButton()->click();
+        EXPECT_EQ(RowNames(*page).mid(5), (QStringList{"Modem Quality", "Medium Quality (2)"}));
+        Ok(sheet);
+    });
+    ASSERT_EQ(flv.Presets().size(), 7u);
+    EXPECT_EQ(flv.Presets()[5]->settings().name.str(), "Modem Quality");
+    EXPECT_EQ(flv.Presets()[6]->settings().name.str(), "Medium Quality (2)");
+    EXPECT_FALSE(flv.Presets()[6]->IsFavorite());
+    auto mp3Now = Contents(mp3);
+    ASSERT_EQ(mp3Now.size(), mp3Before.size() + 1);
+    EXPECT_EQ(mp3Now.back().substr(0, mp3First.size() + 7), mp3First + " (2) | ");
+    mp3Now.pop_back();
+    EXPECT_EQ(mp3Now, mp3Before);
+    // FLV's default is the same preset, one row up.
+    EXPECT_EQ(flv.DefaultPreset(), 1);
+}
+
 TEST_F(PresetsSheetTest, ButtonsAreEnabledByTheFormatAndTheSelectedRows)
 {
     // A format without presets.
@@ -520,18 +692,19 @@ TEST_F(PresetsSheetTest, ButtonsAreEnabledByTheFormatAndTheSelectedRows)
         const char* what;
         const char* format;  // none chosen when null
         std::vector<int> rows;
-        // Add and Reset, then Edit, Delete, Default and Favorite, then Move Up, Move Down.
-        bool add, edit, up, down;
+        // Add and Reset, then Edit, Delete, Default and Favorite, then Move Up, Move Down,
+        // then Export (Import is always enabled).
+        bool add, edit, up, down, exportable;
     };
     const Case cases[] = {
-        {"no format", nullptr, {}, false, false, false, false},
-        {"no row", "FLV", {}, true, false, false, false},
-        {"first row", "FLV", {0}, true, true, false, true},
-        {"middle row", "FLV", {2}, true, true, true, true},
-        {"last row", "FLV", {5}, true, true, true, false},
-        {"first and last rows", "FLV", {0, 5}, true, true, false, true},
-        {"last and middle rows", "FLV", {5, 3}, true, true, true, true},
-        {"empty format", "SWF", {}, true, false, false, false},
+        {"no format", nullptr, {}, false, false, false, false, false},
+        {"no row", "FLV", {}, true, false, false, false, true},
+        {"first row", "FLV", {0}, true, true, false, true, true},
+        {"middle row", "FLV", {2}, true, true, true, true, true},
+        {"last row", "FLV", {5}, true, true, true, false, true},
+        {"first and last rows", "FLV", {0, 5}, true, true, false, true, true},
+        {"last and middle rows", "FLV", {5, 3}, true, true, true, true, true},
+        {"empty format", "SWF", {}, true, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -547,6 +720,8 @@ TEST_F(PresetsSheetTest, ButtonsAreEnabledByTheFormatAndTheSelectedRows)
         }
         EXPECT_EQ(page.MoveUpButton()->isEnabled(), c.up);
         EXPECT_EQ(page.MoveDownButton()->isEnabled(), c.down);
+        EXPECT_EQ(page.ExportButton()->isEnabled(), c.exportable);
+        EXPECT_TRUE(page.ImportButton()->isEnabled());
     }
 }
 
