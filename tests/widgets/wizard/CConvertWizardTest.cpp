@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -23,7 +24,10 @@
 
 #include "core/app/AfterRun.h"
 #include "core/app/AppSettings.h"
+#include "core/base/PathText.h"
 #include "core/catalog/MediaCatalogue.h"
+#include "core/catalog/PresetStore.h"
+#include "core/catalog/PresetText.h"
 #include "desktop/DesktopActions.h"
 #include "support/GuiTest.h"
 #include "support/Media.h"
@@ -436,6 +440,89 @@ TEST_F(Wizard, AfterThePresetsManagersOkTheOutputPageListsTheNewPresets)
     const int favorite = output->FavoriteList()->findText("FLV (.flv)\tRenamed");
     ASSERT_GE(favorite, 0);
     EXPECT_EQ(output->FavoriteList()->itemData(favorite).value<void*>(), flv.Presets()[2].get());
+}
+
+// The catalogue's presets as `pellumar-cli --list-presets` lists them: category, format, name,
+// "default" or "-", "favorite" or "-", settings.
+QString PresetListing(const MediaCatalogue& catalogue)
+{
+    QString listing;
+    for (const auto& group : catalogue.Groups()) {
+        for (const auto& format : group->Formats()) {
+            for (std::size_t i = 0; i < format->Presets().size(); ++i) {
+                const Preset& preset = *format->Presets()[i];
+                const bool isDefault = static_cast<int>(i) == format->DefaultPreset();
+                listing += QStringList{ToQString(group->Name()),
+                                       ToQString(format->DisplayName()),
+                                       Q(preset.settings().name.str()),
+                                       QString(isDefault ? "default" : "-"),
+                                       preset.IsFavorite() ? "favorite" : "-",
+                                       Q(SettingsSummary(preset))}
+                               .join('\t') +
+                           '\n';
+            }
+        }
+    }
+    return listing;
+}
+
+TEST_F(Wizard, PresetEditsInTheWindowReachThePresetStoreAtExit)
+{
+    test::TestApp app;
+    const std::string store = DefaultPresetStoreLocation(app.App().ProgramFolder()).userPath;
+    QString expected;
+    {
+        FakeActions actions;
+        CConvertWizard wizard(app.App(), actions);
+        // Add and Edit open the Preset Settings dialog, where the preset gets a new name.
+        ModalAnswerer editor([](QWidget* modal) {
+            auto* dialog = qobject_cast<CPresetDialog*>(modal);
+            if (dialog == nullptr)
+                return false;
+            dialog->NameEdit()->setText("Mine é");
+            dialog->Buttons()->button(QDialogButtonBox::Ok)->click();
+            return true;
+        });
+        RunPresetsManager(wizard, false, [](CPresetsSheet& sheet) {
+            CPresetsPage* flash = sheet.PageAt(3);
+            sheet.Tabs()->setCurrentWidget(flash);
+            flash->FormatTree()->setCurrentItem(flash->FormatItem("FLV"));
+            QTreeWidget* list = flash->PresetList();
+            list->topLevelItem(2)->setSelected(true);
+            flash->EditButton()->click();
+            flash->FavoriteButton()->click();  // the renamed favourite loses its heart
+            list->clearSelection();
+            list->topLevelItem(0)->setSelected(true);
+            flash->MoveDownButton()->click();
+            list->clearSelection();
+            list->topLevelItem(4)->setSelected(true);
+            flash->DefaultButton()->click();
+            flash->FormatTree()->setCurrentItem(flash->FormatItem("SWF"));
+            list->topLevelItem(0)->setSelected(true);
+            flash->DeleteButton()->click();
+
+            CPresetsPage* audios = sheet.PageAt(1);
+            sheet.Tabs()->setCurrentWidget(audios);
+            audios->FormatTree()->setCurrentItem(audios->FormatItem("MP3"));
+            audios->AddButton()->click();
+            sheet.Buttons()->button(QDialogButtonBox::Ok)->click();
+        });
+        const MediaCatalogue& catalogue = app.App().Catalogue();
+        const OutputFormat& flv = *catalogue.FindFormat("FLV");
+        ASSERT_EQ(Name(flv.Presets()[2].get()), "Mine é");
+        ASSERT_FALSE(flv.Presets()[2]->IsFavorite());
+        ASSERT_EQ(flv.DefaultPreset(), 4);
+        ASSERT_EQ(Name(catalogue.FindFormat("MP3")->Presets().back().get()), "Mine é");
+        expected = PresetListing(catalogue);
+    }
+    app.App().Shutdown();
+
+    QProcess cli;
+    cli.start(QStringLiteral(PELLUMAR_CLI_PATH),
+              {"--list-presets", "--presets-file", QString::fromStdString(store)});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(cli.readAllStandardOutput()), expected);
 }
 
 TEST_F(Wizard, AfterResetAllTheOutputPageListsTheBuiltInPresetsEvenOnCancel)
