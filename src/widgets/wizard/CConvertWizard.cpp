@@ -17,7 +17,9 @@
 #include "core/base/AppIdentity.h"
 #include "core/base/PathText.h"
 #include "core/engine/MediaQueries.h"
+#include "desktop/FileManagerMenu.h"
 #include "widgets/app/CAboutDialog.h"
+#include "widgets/app/COptionsDialog.h"
 #include "widgets/sheets/CPresetDialog.h"
 #include "widgets/sheets/CPresetsSheet.h"
 #include "widgets/ui/CLinkButton.h"
@@ -33,6 +35,7 @@ namespace {
 
 // Where the link buttons stand in the header band: distance of the left edge from the band's
 // right edge, and width.
+constexpr int kOptionsFromRight = 154;
 constexpr int kPresetsFromRight = 104;
 constexpr int kSupportFromRight = 54;
 constexpr int kLinkWidth = 46;
@@ -79,6 +82,10 @@ CConvertWizard::CConvertWizard(ConverterApp& app, AfterRunActions& actions, QWid
     });
     connect(this, &CPropertySheetEx2::ActivePageChanged, this, &CConvertWizard::UpdateCommands);
 
+    m_optionsLink = new CLinkButton(tr("Options"), HeaderBand());
+    m_optionsLink->setFont(UiResources::Instance().UnderlineFont());
+    connect(m_optionsLink, &CLinkButton::Command, this, &CConvertWizard::Options);
+
     m_presetsLink = new CLinkButton(tr("Presets"), HeaderBand());
     m_presetsLink->setFont(UiResources::Instance().UnderlineFont());
     m_presetsLink->setToolTip(tr("Custom Presets"));
@@ -96,10 +103,12 @@ CConvertWizard::CConvertWizard(ConverterApp& app, AfterRunActions& actions, QWid
     connect(m_keepOnTopBox, &QCheckBox::toggled, this, &CConvertWizard::SetKeepOnTop);
     setWindowFlag(Qt::WindowStaysOnTopHint, m_keepOnTop);
 
+    m_optionsAction = new QAction(tr("&Options..."), this);
     m_presetsAction = new QAction(tr("Presets..."), this);
     m_supportAction = new QAction(tr("Support"), this);
     m_webSiteAction = new QAction(tr("Web Site"), this);
     m_aboutAction = new QAction(tr("&About..."), this);
+    connect(m_optionsAction, &QAction::triggered, this, &CConvertWizard::Options);
     connect(m_presetsAction, &QAction::triggered, this, &CConvertWizard::Presets);
     connect(m_supportAction, &QAction::triggered, this, &CConvertWizard::Support);
     connect(m_webSiteAction, &QAction::triggered, this, &CConvertWizard::WebSite);
@@ -138,6 +147,7 @@ QMenu* CConvertWizard::CreateMainMenu(QWidget* parent)
 {
     UpdateCommands();
     auto* menu = new QMenu(parent);
+    menu->addAction(m_optionsAction);
     menu->addAction(m_presetsAction);
     menu->addSeparator();
     menu->addAction(m_supportAction);
@@ -145,6 +155,13 @@ QMenu* CConvertWizard::CreateMainMenu(QWidget* parent)
     menu->addSeparator();
     menu->addAction(m_aboutAction);
     return menu;
+}
+
+void CConvertWizard::Options()
+{
+    FileManagerMenu menu(UserFolders::Current());
+    COptionsDialog dialog(m_app.Settings(), menu, m_app.ProgramFolder(), this);
+    dialog.exec();
 }
 
 void CConvertWizard::Presets()
@@ -246,7 +263,8 @@ void CConvertWizard::showEvent(QShowEvent* event)
 void CConvertWizard::PlaceLinks()
 {
     // A text wider than its place grows to the left.
-    const std::pair<CLinkButton*, int> links[] = {{m_presetsLink, kPresetsFromRight},
+    const std::pair<CLinkButton*, int> links[] = {{m_optionsLink, kOptionsFromRight},
+                                                  {m_presetsLink, kPresetsFromRight},
                                                   {m_supportLink, kSupportFromRight}};
     for (const auto& [link, fromRight] : links) {
         const int width = std::max(kLinkWidth, link->sizeHint().width());

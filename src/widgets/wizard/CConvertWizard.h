@@ -20,8 +20,9 @@ class CLinkButton;
 class ConverterApp;
 
 // The program's window: the four-page conversion wizard (input files, output settings,
-// conversion, converted files) with the "Presets" and "Support" links, "Keep this dialog on
-// top" and the main menu on a right click ("Presets...", "Support", "Web Site", "&About...").
+// conversion, converted files) with the "Options", "Presets" and "Support" links, "Keep this dialog
+// on top" and the main menu on a right click ("&Options...", "Presets...", "Support", "Web Site",
+// "&About...").
 //
 // The command line's paths are handed to the input page when the wizard is made. Closing the
 // wizard during a run asks whether to stop it; the run has ended before the window goes.
@@ -40,12 +41,14 @@ public:
     CConvertStep3* ConversionPage() const { return m_step3; }
     CConvertStep4* ResultsPage() const { return m_step4; }
 
+    CLinkButton* OptionsLink() const { return m_optionsLink; }
     CLinkButton* PresetsLink() const { return m_presetsLink; }
     CLinkButton* SupportLink() const { return m_supportLink; }
     QCheckBox* KeepOnTopBox() const { return m_keepOnTopBox; }
 
     // The "_Main_" menu, owned by the caller; its items run the wizard's commands.
     QMenu* CreateMainMenu(QWidget* parent);
+    QAction* OptionsAction() const { return m_optionsAction; }
     QAction* PresetsAction() const { return m_presetsAction; }
     QAction* SupportAction() const { return m_supportAction; }
     QAction* WebSiteAction() const { return m_webSiteAction; }
@@ -55,6 +58,9 @@ public:
     void SetPresetEditor(PresetEditor editor) { m_presetEditor = std::move(editor); }
 
 public Q_SLOTS:
+    // Runs the Options dialog: the default file filter and the file managers' "Convert Video..."
+    // command for the running user.
+    void Options();
     // Runs the presets manager; after OK (or a Reset All) the output page lists the presets
     // anew. Does nothing while a conversion run lasts, since the run uses the catalogue.
     void Presets();
@@ -85,9 +91,11 @@ private:
     CConvertStep2* m_step2 = nullptr;
     CConvertStep3* m_step3 = nullptr;
     CConvertStep4* m_step4 = nullptr;
+    CLinkButton* m_optionsLink = nullptr;
     CLinkButton* m_presetsLink = nullptr;
     CLinkButton* m_supportLink = nullptr;
     QCheckBox* m_keepOnTopBox = nullptr;
+    QAction* m_optionsAction = nullptr;
     QAction* m_presetsAction = nullptr;
     QAction* m_supportAction = nullptr;
     QAction* m_webSiteAction = nullptr;

@@ -1,0 +1,224 @@
+#include "desktop/FileManagerMenu.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <string_view>
+#include <utility>
+
+#include "core/base/AppIdentity.h"
+#include "core/base/PathText.h"
+#include "desktop/MenuEntryText.h"
+
+namespace pellumar {
+
+namespace {
+
+constexpr std::string_view kProgramFile = "pellumar";
+constexpr std::string_view kIconName = "com.korvane.Drennick";
+constexpr std::string_view kConvertText = "Convert Video...";
+constexpr std::string_view kSubfoldersText = "Convert Video (Include Subfolders)...";
+constexpr std::string_view kHelpText = "Convert the selected items using Korvane Sallowfin";
+// The extension's settings: QSettings("Korvane", "Sallowfin") in INI form.
+constexpr std::string_view kExtensionProduct = "Sallowfin";
+
+enum class EntryKind { Marker, Dolphin, Nemo };
+
+struct EntrySpec {
+    EntryKind kind;
+    std::string_view folder;  // under the data folder
+    std::string_view name;    // empty: the menu key name (the program's plain title)
+    bool subfolders;          // the command passes "-s"
+};
+
+// The marker bears the menu key name the extension looks for; the menu files are named after
+// it in the file managers' lower-case style.
+constexpr EntrySpec kEntries[] = {
+    {EntryKind::Marker, "Korvane/Sallowfin/ContextMenuHandlers", {}, false},
+    {EntryKind::Dolphin, "kio/servicemenus", "-convert.desktop", false},
+    {EntryKind::Dolphin, "kio/servicemenus", "-convert-subfolders.desktop", true},
+    {EntryKind::Nemo, "nemo/actions", "-convert.nemo_action", false},
+    {EntryKind::Nemo, "nemo/actions", "-convert-subfolders.nemo_action", true},
+};
+
+std::string MenuFileStem()
+{
+    std::string stem;
+    for (const char c : kPlainTitle)
+        stem += c == ' ' ? '-' : static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return stem;
+}
+
+std::string EntryPath(const UserFolders& folders, const EntrySpec& entry)
+{
+    const std::string name =
+        entry.name.empty() ? std::string(kPlainTitle) : MenuFileStem() + std::string(entry.name);
+    return folders.dataHome + "/" + std::string(entry.folder) + "/" + name;
+}
+
+// Dolphin's service menu: every item, or folders only for the subfolder command. Dolphin hides
+// it once the program is gone (TryExec); it has no place for the help text.
+std::string DolphinText(const std::string& program, bool subfolders)
+{
+    std::string exec = DesktopExecArgument(program);
+    if (subfolders)
+        exec += " -s";
+    exec += " %F";
+    std::string text = "[Desktop Entry]\nType=Service\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\n";
+    text += subfolders ? "MimeType=inode/directory;\n" : "MimeType=all/all;\n";
+    text += "Actions=convert;\n";
+    text += "TryExec=" + KeyFileValue(program) + "\n\n";
+    text += "[Desktop Action convert]\n";
+    text += "Name=" + std::string(subfolders ? kSubfoldersText : kConvertText) + "\n";
+    text += "Icon=" + std::string(kIconName) + "\n";
+    text += "Exec=" + KeyFileValue(exec) + "\n";
+    return text;
+}
+
+// Nemo's action: files and folders, or folders only. Nemo puts each selected path in double
+// quotes at %F and splits the line like a shell; it hides the action once the program is gone
+// (Dependencies).
+std::string NemoText(const std::string& program, bool subfolders)
+{
+    std::string exec = ShellArgument(program);
+    if (subfolders)
+        exec += " -s";
+    exec += " %F";
+    // A list of one: a ";" in the path would end it.
+    std::string dependency;
+    for (const char c : KeyFileValue(program)) {
+        if (c == ';')
+            dependency += '\\';
+        dependency += c;
+    }
+    std::string text = "[Nemo Action]\n";
+    text += "Name=" + std::string(subfolders ? kSubfoldersText : kConvertText) + "\n";
+    text += "Comment=" + std::string(kHelpText) + "\n";
+    text += "Exec=" + KeyFileValue(exec) + "\n";
+    text += "Icon-Name=" + std::string(kIconName) + "\n";
+    text += "Selection=NotNone\n";
+    text += subfolders ? "Extensions=dir;\n" : "Extensions=any;\n";
+    text += "Quote=double\n";
+    text += "Dependencies=" + dependency + ";\n";
+    return text;
+}
+
+std::string EntryText(const EntrySpec& entry, const std::string& program)
+{
+    switch (entry.kind) {
+        case EntryKind::Marker:
+            return "# Shows \"" + std::string(kConvertText) + "\" in GNOME Files for this user.\n";
+        case EntryKind::Dolphin:
+            return DolphinText(program, entry.subfolders);
+        case EntryKind::Nemo:
+            return NemoText(program, entry.subfolders);
+    }
+    return {};
+}
+
+bool WriteEntry(const std::string& path, const std::string& text, bool executable,
+                std::string& error)
+{
+    const QString file = ToQString(path);
+    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+        error = "Cannot create the folder of '" + path + "'.";
+        return false;
+    }
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !out.commit()) {
+        error = "Cannot write '" + path + "': " + ToStdString(out.errorString()) + ".";
+        return false;
+    }
+    // Dolphin runs a per-user service menu only when it is executable.
+    QFile::Permissions permissions =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (executable)
+        permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    QFile::setPermissions(file, permissions);
+    return true;
+}
+
+}  // namespace
+
+UserFolders UserFolders::Current()
+{
+    return {ToStdString(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)),
+            ToStdString(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))};
+}
+
+FileManagerMenu::FileManagerMenu(UserFolders folders) : m_folders(std::move(folders)) {}
+
+std::vector<std::string> FileManagerMenu::EntryPaths() const
+{
+    std::vector<std::string> paths;
+    for (const EntrySpec& entry : kEntries)
+        paths.push_back(EntryPath(m_folders, entry));
+    return paths;
+}
+
+std::string FileManagerMenu::ExtensionSettingsPath() const
+{
+    return m_folders.configHome + "/" + std::string(kMakerKey) + "/" +
+           std::string(kExtensionProduct) + ".conf";
+}
+
+int FileManagerMenu::InstalledCount() const
+{
+    int count = 0;
+    for (const std::string& path : EntryPaths())
+        count += QFileInfo(ToQString(path)).isFile() ? 1 : 0;
+    return count;
+}
+
+bool FileManagerMenu::Register(const std::string& programFolder, std::string& error)
+{
+    error.clear();
+    const std::string program = programFolder + "/" + std::string(kProgramFile);
+    const QFileInfo programFile(ToQString(program));
+    if (programFolder.empty() || !programFile.isFile() || !programFile.isExecutable()) {
+        error = "There is no program '" + program + "' to start from the file manager.";
+        return false;
+    }
+
+    QSettings settings(ToQString(ExtensionSettingsPath()), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("InstallDir"), ToQString(programFolder));
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        error = "Cannot write '" + ExtensionSettingsPath() + "'.";
+        return false;
+    }
+
+    for (const EntrySpec& entry : kEntries) {
+        if (!WriteEntry(EntryPath(m_folders, entry), EntryText(entry, program),
+                        entry.kind == EntryKind::Dolphin, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FileManagerMenu::Remove(std::string& error)
+{
+    error.clear();
+    bool removed = true;
+    for (const std::string& path : EntryPaths()) {
+        const QFileInfo entry(ToQString(path));
+        if (!entry.exists() && !entry.isSymLink())
+            continue;
+        // A folder of that name is not one of ours.
+        if ((entry.isDir() && !entry.isSymLink()) || !QFile::remove(ToQString(path))) {
+            if (removed)
+                error = "Cannot remove '" + path + "'.";
+            removed = false;
+        }
+    }
+    return removed;
+}
+
+}  // namespace pellumar

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+class QCheckBox;
+class QDialogButtonBox;
+class QLineEdit;
+
+namespace pellumar {
+
+struct AppSettings;
+class FileManagerMenu;
+
+// "Options": the default file filter that folders dropped from the file manager or sent by its
+// "Convert Video..." command are filtered with, and the box that puts that command into the
+// file managers' menus.
+//
+// The box opens ticked when any of the command's entries is there. OK stores the filter (empty
+// stays empty) and then registers the command again when the box is ticked (also when it was
+// there already, so a moved program is found again) or removes it when the box is clear; a
+// registration that fails is shown with its reason. Cancel and closing change nothing.
+//
+// Threads: GUI thread only. The settings and the menu must outlive the dialog.
+class COptionsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // `programFolder` holds the program the command starts.
+    COptionsDialog(AppSettings& settings, FileManagerMenu& menu, std::string programFolder,
+                   QWidget* parent = nullptr);
+
+    QLineEdit* FilterEdit() const { return m_filter; }
+    QCheckBox* ExtensionBox() const { return m_extension; }
+    QDialogButtonBox* Buttons() const { return m_buttons; }
+
+    void accept() override;
+
+private:
+    AppSettings& m_settings;
+    FileManagerMenu& m_menu;
+    std::string m_programFolder;
+    QLineEdit* m_filter = nullptr;
+    QCheckBox* m_extension = nullptr;
+    QDialogButtonBox* m_buttons = nullptr;
+};
+
+}  // namespace pellumar
