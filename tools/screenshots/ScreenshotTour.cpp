@@ -348,6 +348,8 @@ int RunTour(const QString& pictures)
         }
         tour.ShootNextModal("dialog-about", [](QDialog* dialog) { dialog->accept(); });
         wizard.About();
+        tour.ShootNextModal("dialog-options", [](QDialog* dialog) { dialog->reject(); });
+        wizard.Options();
 
         wizard.NextButton()->click();
         CConvertStep2* output = wizard.OutputPage();

@@ -37,6 +37,7 @@
 #include "support/TempDir.h"
 #include "support/TestApp.h"
 #include "widgets/app/CAboutDialog.h"
+#include "widgets/app/COptionsDialog.h"
 #include "widgets/sheets/CInputPage2.h"
 #include "widgets/sheets/CInputPage3.h"
 #include "widgets/sheets/CInputPage4.h"
@@ -314,7 +315,9 @@ TEST_F(Wizard, MainMenuOpensSupportWebSiteAndAbout)
     QStringList texts;
     for (QAction* action : menu->actions())
         texts.push_back(action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(texts, (QStringList{"Presets...", "-", "Support", "Web Site", "-", "&About..."}));
+    EXPECT_EQ(texts, (QStringList{"&Options...", "Presets...", "-", "Support", "Web Site", "-",
+                                  "&About..."}));
+    EXPECT_EQ(wizard.OptionsLink()->text(), "Options");
     EXPECT_EQ(wizard.PresetsLink()->text(), "Presets");
     EXPECT_EQ(wizard.PresetsLink()->toolTip(), "Custom Presets");
 
@@ -348,6 +351,29 @@ TEST_F(Wizard, MainMenuOpensSupportWebSiteAndAbout)
                             wizard.mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(&wizard, &click);
     EXPECT_TRUE(shown.contains("Web Site"));
+}
+
+TEST_F(Wizard, OptionsLinkAndMenuRunTheOptionsDialog)
+{
+    test::TestApp app;
+    app.App().Settings().defaultFilter = "*.avi";
+    FakeActions actions;
+    CConvertWizard wizard(app.App(), actions);
+    // The link sets a new filter with OK; the menu item opens the dialog showing it.
+    QStringList shown;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<COptionsDialog*>(modal);
+        if (dialog == nullptr)
+            return false;
+        shown.push_back(dialog->FilterEdit()->text());
+        dialog->FilterEdit()->setText("*.mkv");
+        dialog->Buttons()->button(QDialogButtonBox::Ok)->click();
+        return true;
+    });
+    wizard.OptionsLink()->click();
+    wizard.OptionsAction()->trigger();
+    EXPECT_EQ(shown, (QStringList{"*.avi", "*.mkv"}));
+    EXPECT_EQ(app.App().Settings().defaultFilter, "*.mkv");
 }
 
 // Puts the output page on `format` of the category `tab` and on the preset at `position`.
