@@ -427,20 +427,26 @@ void RunPresetsManager(CConvertWizard& wizard, bool fromLink,
     EXPECT_TRUE(opened);
 }
 
+// Answers the Preset Settings dialog: the preset gets `name`, then OK.
+std::function<bool(QWidget*)> PresetNamer(const QString& name)
+{
+    return [name](QWidget* modal) {
+        auto* dialog = qobject_cast<CPresetDialog*>(modal);
+        if (dialog == nullptr)
+            return false;
+        dialog->NameEdit()->setText(name);
+        dialog->Buttons()->button(QDialogButtonBox::Ok)->click();
+        return true;
+    };
+}
+
 TEST_F(Wizard, AfterThePresetsManagersOkTheOutputPageListsTheNewPresets)
 {
     test::TestApp app;
     FakeActions actions;
     CConvertWizard wizard(app.App(), actions);
     // Edit opens the Preset Settings dialog, where the preset gets a new name.
-    ModalAnswerer editor([](QWidget* modal) {
-        auto* dialog = qobject_cast<CPresetDialog*>(modal);
-        if (dialog == nullptr)
-            return false;
-        dialog->NameEdit()->setText("Renamed");
-        dialog->Buttons()->button(QDialogButtonBox::Ok)->click();
-        return true;
-    });
+    ModalAnswerer editor(PresetNamer("Renamed"));
     CConvertStep2* output = wizard.OutputPage();
     ChooseOnOutputPage(*output, "Flash", "FLV", 2);
     ASSERT_EQ(Name(output->CurrentPreset()), "Medium Quality");
@@ -501,14 +507,7 @@ TEST_F(Wizard, PresetEditsInTheWindowReachThePresetStoreAtExit)
         FakeActions actions;
         CConvertWizard wizard(app.App(), actions);
         // Add and Edit open the Preset Settings dialog, where the preset gets a new name.
-        ModalAnswerer editor([](QWidget* modal) {
-            auto* dialog = qobject_cast<CPresetDialog*>(modal);
-            if (dialog == nullptr)
-                return false;
-            dialog->NameEdit()->setText("Mine é");
-            dialog->Buttons()->button(QDialogButtonBox::Ok)->click();
-            return true;
-        });
+        ModalAnswerer editor(PresetNamer("Mine é"));
         RunPresetsManager(wizard, false, [](CPresetsSheet& sheet) {
             CPresetsPage* flash = sheet.PageAt(3);
             sheet.Tabs()->setCurrentWidget(flash);
