@@ -72,30 +72,9 @@ void PrivateBus::SetUp()
     if (m_python.isEmpty())
         GTEST_SKIP() << "python3-dbusmock is not installed";
 
-    const QString socket = QString::fromStdString(m_dir.File("bus")).toHtmlEscaped();
-    const std::string config = m_dir.Write(
-        "bus.conf",
-        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-        "<busconfig>\n"
-        "  <type>session</type>\n"
-        "  <listen>unix:path=" +
-            socket.toStdString() +
-            "</listen>\n"
-            "  <auth>EXTERNAL</auth>\n"
-            "  <policy context=\"default\">\n"
-            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-            "    <allow eavesdrop=\"true\"/>\n"
-            "    <allow own=\"*\"/>\n"
-            "  </policy>\n"
-            "</busconfig>\n");
-    m_daemon.start(daemon, {QStringLiteral("--config-file=") + QString::fromStdString(config),
-                            QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(m_daemon.waitForStarted(10000)) << "dbus-daemon did not start";
-    while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(10000)) {
-    }
-    m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    ASSERT_FALSE(m_address.isEmpty()) << m_daemon.readAllStandardError().toStdString();
+    m_daemon = std::make_unique<BusDaemon>();
+    m_address = m_daemon->Address();
+    ASSERT_FALSE(m_address.isEmpty()) << m_daemon->Problem().toStdString();
 
     m_connection = QDBusConnection::connectToBus(m_address, m_connectionName);
     ASSERT_TRUE(m_connection.isConnected()) << m_connection.lastError().message().toStdString();
@@ -105,7 +84,7 @@ void PrivateBus::TearDown()
 {
     QDBusConnection::disconnectFromBus(m_connectionName);
     Stop(m_mock);
-    Stop(m_daemon);
+    m_daemon.reset();
 }
 
 void PrivateBus::StartTemplate(const QString& name, const QString& parameters,

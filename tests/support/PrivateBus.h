@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "support/TempDir.h"
+#include "support/BusDaemon.h"
 
 namespace pellumar::test {
 
@@ -67,14 +67,13 @@ private:
     void StartAndWait(const QStringList& arguments, const QString& service);
 
     static inline std::unique_ptr<QCoreApplication> s_app;
-    TempDir m_dir;
     QString m_python;
     QString m_address;
     QString m_service;
     QString m_path;
     const QString m_connectionName = QStringLiteral("pellumar-private-bus");
     QDBusConnection m_connection{QString()};
-    QProcess m_daemon;
+    std::unique_ptr<BusDaemon> m_daemon;
     QProcess m_mock;
 };
 
