@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/base/AppIdentity.h"
+#include "core/base/FileManagerNames.h"
 #include "core/base/PathText.h"
 #include "desktop/MenuEntryText.h"
 
@@ -17,27 +18,22 @@ namespace pellumar {
 
 namespace {
 
-constexpr std::string_view kProgramFile = "pellumar";
-constexpr std::string_view kIconName = "com.korvane.Drennick";
-constexpr std::string_view kConvertText = "Convert Video...";
-constexpr std::string_view kSubfoldersText = "Convert Video (Include Subfolders)...";
-constexpr std::string_view kHelpText = "Convert the selected items using Korvane Sallowfin";
-// The extension's settings: QSettings("Korvane", "Sallowfin") in INI form.
-constexpr std::string_view kExtensionProduct = "Sallowfin";
+constexpr std::string_view kConvertText = kConvertLabel;
+constexpr std::string_view kSubfoldersText = kConvertSubfoldersLabel;
 
 enum class EntryKind { Marker, Dolphin, Nemo };
 
 struct EntrySpec {
     EntryKind kind;
-    std::string_view folder;  // under the data folder
-    std::string_view name;    // empty: the menu key name (the program's plain title)
+    std::string_view folder;  // under the data folder; empty: the extension's marker folder
+    std::string_view name;    // after the file stem
     bool subfolders;          // the command passes "-s"
 };
 
 // The marker bears the menu key name the extension looks for; the menu files are named after
 // it in the file managers' lower-case style.
 constexpr EntrySpec kEntries[] = {
-    {EntryKind::Marker, "Korvane/Sallowfin/ContextMenuHandlers", {}, false},
+    {EntryKind::Marker, {}, {}, false},
     {EntryKind::Dolphin, "kio/servicemenus", "-convert.desktop", false},
     {EntryKind::Dolphin, "kio/servicemenus", "-convert-subfolders.desktop", true},
     {EntryKind::Nemo, "nemo/actions", "-convert.nemo_action", false},
@@ -54,9 +50,13 @@ std::string MenuFileStem()
 
 std::string EntryPath(const UserFolders& folders, const EntrySpec& entry)
 {
-    const std::string name =
-        entry.name.empty() ? std::string(kPlainTitle) : MenuFileStem() + std::string(entry.name);
-    return folders.dataHome + "/" + std::string(entry.folder) + "/" + name;
+    if (entry.kind == EntryKind::Marker) {
+        return folders.dataHome + "/" + std::string(kMakerKey) + "/" +
+               std::string(kExtensionProduct) + "/" + std::string(kMenuHandlersFolder) + "/" +
+               std::string(kMenuMarkerName);
+    }
+    return folders.dataHome + "/" + std::string(entry.folder) + "/" + MenuFileStem() +
+           std::string(entry.name);
 }
 
 // Dolphin's service menu: every item, or folders only for the subfolder command. Dolphin hides
@@ -73,7 +73,7 @@ std::string DolphinText(const std::string& program, bool subfolders)
     text += "TryExec=" + KeyFileValue(program) + "\n\n";
     text += "[Desktop Action convert]\n";
     text += "Name=" + std::string(subfolders ? kSubfoldersText : kConvertText) + "\n";
-    text += "Icon=" + std::string(kIconName) + "\n";
+    text += "Icon=" + std::string(kApplicationId) + "\n";
     text += "Exec=" + KeyFileValue(exec) + "\n";
     return text;
 }
@@ -96,9 +96,9 @@ std::string NemoText(const std::string& program, bool subfolders)
     }
     std::string text = "[Nemo Action]\n";
     text += "Name=" + std::string(subfolders ? kSubfoldersText : kConvertText) + "\n";
-    text += "Comment=" + std::string(kHelpText) + "\n";
+    text += "Comment=" + std::string(kConvertTip) + "\n";
     text += "Exec=" + KeyFileValue(exec) + "\n";
-    text += "Icon-Name=" + std::string(kIconName) + "\n";
+    text += "Icon-Name=" + std::string(kApplicationId) + "\n";
     text += "Selection=NotNone\n";
     text += subfolders ? "Extensions=dir;\n" : "Extensions=any;\n";
     text += "Quote=double\n";
@@ -165,7 +165,7 @@ std::vector<std::string> FileManagerMenu::EntryPaths() const
 std::string FileManagerMenu::ExtensionSettingsPath() const
 {
     return m_folders.configHome + "/" + std::string(kMakerKey) + "/" +
-           std::string(kExtensionProduct) + ".conf";
+           std::string(kExtensionProduct) + std::string(kExtensionSettingsSuffix);
 }
 
 int FileManagerMenu::InstalledCount() const
@@ -179,7 +179,7 @@ int FileManagerMenu::InstalledCount() const
 bool FileManagerMenu::Register(const std::string& programFolder, std::string& error)
 {
     error.clear();
-    const std::string program = programFolder + "/" + std::string(kProgramFile);
+    const std::string program = programFolder + "/" + std::string(kProgramFileName);
     const QFileInfo programFile(ToQString(program));
     if (programFolder.empty() || !programFile.isFile() || !programFile.isExecutable()) {
         error = "There is no program '" + program + "' to start from the file manager.";
@@ -187,7 +187,7 @@ bool FileManagerMenu::Register(const std::string& programFolder, std::string& er
     }
 
     QSettings settings(ToQString(ExtensionSettingsPath()), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("InstallDir"), ToQString(programFolder));
+    settings.setValue(ToQString(kInstallDirKey), ToQString(programFolder));
     settings.sync();
     if (settings.status() != QSettings::NoError) {
         error = "Cannot write '" + ExtensionSettingsPath() + "'.";

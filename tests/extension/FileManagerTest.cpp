@@ -13,13 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "desktop/FileManagerMenu.h"
 #include "support/BusDaemon.h"
 #include "support/Media.h"
 #include "support/PrivateXServer.h"
@@ -175,14 +175,11 @@ TEST(FileManager, MenuStartsTheProgramWithTheSelectedClip)
     QDir().mkpath(QString::fromStdString(modules));
     ASSERT_TRUE(QFile::copy(TOBRELIX_PATH, QString::fromStdString(modules + "/libtobrelix.so")));
 
-    // The program's side of the contract: "InstallDir" and the marker.
+    // The user switched the command on in the program's Options: "InstallDir" and the marker.
     const RecordingProgram program(dir.File("install/pellumar"), dir.File("runs"));
-    {
-        QSettings settings(QString::fromStdString(home + "/.config/Korvane/Sallowfin.conf"),
-                           QSettings::IniFormat);
-        settings.setValue("InstallDir", QString::fromStdString(dir.File("install")));
-    }
-    dir.Write("home/.local/share/Korvane/Sallowfin/ContextMenuHandlers/Korvane Drennick", "");
+    pellumar::FileManagerMenu menu({home + "/.config", home + "/.local/share"});
+    std::string error;
+    ASSERT_TRUE(menu.Register(dir.File("install"), error)) << error;
     const std::string runtime = dir.File("runtime");
     QDir().mkpath(QString::fromStdString(runtime));
     QFile::setPermissions(QString::fromStdString(runtime),
