@@ -1,9 +1,13 @@
-# Thin wrapper over CMake: `make run` starts the program, `make test` runs every test.
+# Thin wrapper over CMake: `make run` starts the program, `make test` runs every test,
+# `make install` installs (PREFIX, default /usr/local; DESTDIR for a staging root), `make
+# package` makes the Debian package in $(BUILD_DIR)/package.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps configure build run test test-sanitize bench format clean
+.PHONY: all deps configure build run test test-sanitize bench format clean install package
 
 all: build
 
@@ -29,6 +33,13 @@ test-sanitize: deps
 		-DPELLUMAR_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE_DIR) --target tests-core -j $(JOBS)
 	cd $(SANITIZE_DIR) && ctest -L core --output-on-failure -j $(JOBS)
+
+# The install rules' folders are relative, so the prefix is chosen at install time.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 bench: build
 	$(BUILD_DIR)/bin/pellumar-bench

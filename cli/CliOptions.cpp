@@ -314,22 +314,20 @@ CliParseResult ParseCommandLine(const std::vector<std::string>& arguments)
     return result;
 }
 
+std::vector<OptionText> OptionTexts()
+{
+    std::vector<OptionText> texts;
+    for (const OptionRow& row : kOptions)
+        texts.push_back({row.name, row.value, row.help});
+    return texts;
+}
+
 void PrintHelp(std::ostream& out)
 {
-    out << "Usage: pellumar-cli [OPTIONS] [PATH...]\n"
-           "Headless front end of Pellumar, the batch audio and video converter.\n"
-           "Converts the files, the folders' files and the playlists' entries named by PATH\n"
-           "into the format chosen with --format; files that are not media are passed over.\n"
-           "Progress and messages go to standard error; at the end, one line per item\n"
-           "goes to standard output, in input order: outcome, input and output, separated\n"
-           "by tabs. In the paths a backslash, a newline and a tab are written as \\\\, \\n\n"
-           "and \\t. The outcome is one of: converted; short (converted, but the output lasts\n"
-           "less than 90% of the expected time: the input may end early); skipped; failed;\n"
-           "stopped; not started.\n"
-           "Ctrl+C, SIGTERM and SIGHUP stop the run (the outputs being written are removed);\n"
-           "a second one quits with status 128 + the signal's number once the outputs being\n"
-           "written are removed (after two seconds at most).\n"
-           "\nOptions:\n";
+    out << "Usage: pellumar-cli [OPTIONS] [PATH...]\n" << kHelpSummary << ".\n";
+    for (const std::string_view paragraph : kHelpDescription)
+        out << paragraph;
+    out << "\nOptions:\n";
     for (const OptionRow& row : kOptions) {
         std::string left = "  " + std::string(row.name);
         if (!row.value.empty())
@@ -341,9 +339,7 @@ void PrintHelp(std::ostream& out)
             out << "\n" << std::string(kHelpIndent, ' ');
         WriteWrapped(row.help, out);
     }
-    out << "\nExit status: 0 done (every item converted, short or skipped), 1 failed (an item\n"
-           "failed or was stopped, there was no media file to convert, or a preset file could\n"
-           "not be written), 2 bad command line or a file refused as no preset file.\n";
+    out << "\nExit status: " << kHelpExitStatus;
 }
 
 }  // namespace pellumar::cli

@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ItemSettings.h"
@@ -45,6 +46,38 @@ struct CliParseResult {
 // numbers, crop margins); names of formats, presets and files are checked by the commands.
 // Every option comes from one table, which also writes the help.
 CliParseResult ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The help's texts, which the manual page shows as well. Each paragraph ends with a newline
+// and is broken into lines for a terminal.
+inline constexpr std::string_view kHelpSummary =
+    "Headless front end of Pellumar, the batch audio and video converter";
+inline constexpr std::string_view kHelpDescription[] = {
+    "Converts the files, the folders' files and the playlists' entries named by PATH\n"
+    "into the format chosen with --format; files that are not media are passed over.\n",
+    "Progress and messages go to standard error; at the end, one line per item\n"
+    "goes to standard output, in input order: outcome, input and output, separated\n"
+    "by tabs. In the paths a backslash, a newline and a tab are written as \\\\, \\n\n"
+    "and \\t. The outcome is one of: converted; short (converted, but the output lasts\n"
+    "less than 90% of the expected time: the input may end early); skipped; failed;\n"
+    "stopped; not started.\n",
+    "Ctrl+C, SIGTERM and SIGHUP stop the run (the outputs being written are removed);\n"
+    "a second one quits with status 128 + the signal's number once the outputs being\n"
+    "written are removed (after two seconds at most).\n",
+};
+inline constexpr std::string_view kHelpExitStatus =
+    "0 done (every item converted, short or skipped), 1 failed (an item\n"
+    "failed or was stopped, there was no media file to convert, or a preset file could\n"
+    "not be written), 2 bad command line or a file refused as no preset file.\n";
+
+// One option of the table as the help shows it: "--name VALUE" and what it does.
+struct OptionText {
+    std::string_view name;
+    std::string_view value;  // empty for a switch
+    std::string_view help;
+};
+
+// Every option, in the help's order.
+std::vector<OptionText> OptionTexts();
 
 void PrintHelp(std::ostream& out);
 

@@ -35,6 +35,9 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kAppTitle.data(), kAppTitle.size()));
     QApplication::setOrganizationName(QString::fromUtf8(kMakerKey.data(), kMakerKey.size()));
+    // The desktop entry this window belongs to, for the desktop's window list and dock.
+    QApplication::setDesktopFileName(
+        QString::fromUtf8(kApplicationId.data(), kApplicationId.size()));
     QApplication::setWindowIcon(
         pellumar::UiResources::Instance().Icon(pellumar::UiResources::Picture::Program));
     const QString title = QString::fromUtf8(kPlainTitle.data(), kPlainTitle.size());

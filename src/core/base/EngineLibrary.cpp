@@ -2,16 +2,13 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
-#include <system_error>
+#include "core/base/EngineSearch.h"
 
 namespace pellumar {
 
 std::string EngineLibrary::PathIn(const std::string& folder) const
 {
-    const std::string path = folder + "/" + m_names.fileName;
-    std::error_code ec;
-    return std::filesystem::exists(path, ec) ? path : std::string(m_names.fileName);
+    return FindEngineLibrary(folder, m_names.fileName);
 }
 
 bool EngineLibrary::OpenEntry(const std::string& path, std::string& error)

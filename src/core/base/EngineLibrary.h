@@ -32,8 +32,8 @@ public:
     EngineLibrary(const EngineLibrary&) = delete;
     EngineLibrary& operator=(const EngineLibrary&) = delete;
 
-    // `folder` + "/" + the file name, or the bare file name (found through the loader's search
-    // path) when there is no such file.
+    // Where to open the library from for a program in `folder` (FindEngineLibrary): beside it,
+    // else in the installation's engine folder, else the bare name for the loader's search.
     std::string PathIn(const std::string& folder) const;
 
     // Closes any earlier library, then opens `path`, asks it to identify itself into `info`

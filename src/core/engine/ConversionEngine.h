@@ -31,9 +31,9 @@ public:
     ConversionEngine(const ConversionEngine&) = delete;
     ConversionEngine& operator=(const ConversionEngine&) = delete;
 
-    // Frees any earlier library, then loads programFolder + "/libKestrum1.so" (or the bare name
-    // through the loader's search path when there is no such file), checks that it is a
-    // conversion engine and initialises it.
+    // Frees any earlier library, then loads libKestrum1.so for the program folder (beside it,
+    // else the installation's engine folder, else the bare name: FindEngineLibrary), checks
+    // that it is a conversion engine and initialises it.
     // @retval true  loaded; the path is remembered for reloads
     // @retval false nothing is loaded; `error` says why (the loader's own text when the
     //               library cannot be opened). An engine whose initialisation failed has been

@@ -52,9 +52,9 @@ public:
     // @return the engine's result (0 success); -1 when nothing is loaded
     virtual int Call(int code, void* data, intptr_t arg);
 
-    // Frees any earlier library, then loads programFolder + "/libVantrel2.so" (or the bare name
-    // through the loader's search path when there is no such file), checks that it is a
-    // playback engine (101) and initialises it (102).
+    // Frees any earlier library, then loads libVantrel2.so for the program folder (beside it,
+    // else the installation's engine folder, else the bare name: FindEngineLibrary), checks
+    // that it is a playback engine (101) and initialises it (102).
     // @retval true  loaded; the path is remembered for the reloads
     // @retval false nothing is loaded; `error` says why (the loader's own text when the
     //               library cannot be opened)

@@ -95,6 +95,31 @@ TEST_F(App, TheProgramFolderIsTheRunningExecutablesFolder)
     EXPECT_EQ(OpenUserSettings()->value("InstallDir").toString().toStdString(), own);
 }
 
+// An installed program has no engines beside it: both come from the installation's engine
+// folder (copies of the built engines in a tree laid out as the install rules lay it out), and
+// "InstallDir" is still the executables' folder.
+TEST_F(App, AnInstalledProgramFindsBothEnginesInTheInstallationsEngineFolder)
+{
+    const std::string bin = home.File(std::string("root/") + PELLUMAR_INSTALL_BINDIR);
+    const std::string engines =
+        home.File(std::string("root/") + PELLUMAR_INSTALL_LIBDIR + "/pellumar");
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(engines);
+    for (const char* name : {ConversionEngine::kLibraryName, PlaybackEngine::kLibraryName})
+        std::filesystem::copy_file(std::string(PELLUMAR_PROGRAM_DIR) + "/" + name,
+                                   engines + "/" + name);
+
+    ConverterApp app;
+    StartupOptions options;
+    options.loadPlayer = true;
+    options.programFolder = bin;
+    std::string error;
+    ASSERT_TRUE(app.Startup(options, error)) << error;
+    EXPECT_EQ(app.Engine().LibraryPath(), engines + "/" + ConversionEngine::kLibraryName);
+    EXPECT_EQ(app.Player().LibraryPath(), engines + "/" + PlaybackEngine::kLibraryName);
+    EXPECT_EQ(OpenUserSettings()->value("InstallDir").toString().toStdString(), bin);
+}
+
 TEST_F(App, PresetStoreCanBeChosen)
 {
     ConverterApp app;
