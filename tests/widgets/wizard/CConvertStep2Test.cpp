@@ -127,7 +127,7 @@ TEST_F(ConvertStep2Test, FirstStartShowsTheDefaultCategoryAndAnEmptyFolder)
     QStringList tabs;
     for (int i = 0; i < page->Tabs()->count(); ++i)
         tabs << page->Tabs()->tabText(i);
-    EXPECT_EQ(tabs, QStringList({"Favorites", "Videos", "Audios", "Devices", "Flash"}));
+    EXPECT_EQ(tabs, QStringList({"Favorites", "Videos", "Audios", "Devices", "Flash", "Modern"}));
     EXPECT_EQ(page->Tabs()->currentIndex(), kVideos);
     EXPECT_TRUE(page->FolderBox()->currentText().isEmpty());
     EXPECT_EQ(page->FolderBox()->count(), 0);
