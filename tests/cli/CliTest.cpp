@@ -145,7 +145,7 @@ TEST_F(Cli, ListPresetsWithDefaultsAndFavourites)
     EXPECT_EQ(h265Lines[0],
               "Modern\tMP4 - H.265\tStandard\tdefault\t-\tMP4; Video: H.265, Size=Auto, "
               "Frame Rate=Auto, Quality=28, Speed=medium; Audio: AAC, Channels=Stereo, "
-              "Sample Rate=Auto, Bit Rate=160 kbps");
+              "Sample Rate=48000, Bit Rate=160 kbps");
 }
 
 TEST_F(Cli, SavedStoreReadsBackToTheSameCatalogue)

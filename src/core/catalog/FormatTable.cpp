@@ -34,14 +34,15 @@ constexpr PresetSettings VideoOnly(const char* name, std::uint32_t flags, const 
                       videoBitRate);
 }
 
-// A preset of a "Modern" video format: Auto frame rate, constant quality at a speed step, and
-// a bit rate kept for when the quality is switched off.
+// A preset of a "Modern" video format: Auto size unless given, Auto frame rate, audio at
+// 48 kHz (a value of every audio codec's list, so the editors show it), constant quality at a
+// speed step, and a bit rate kept for when the quality is switched off.
 constexpr PresetSettings ModernVideo(const char* name, std::uint32_t flags, const char* audio,
                                      std::int32_t channels, std::int32_t audioBitRate,
                                      const char* video, std::int32_t width, std::int32_t height,
                                      std::int32_t quality, std::int32_t speed)
 {
-    PresetSettings settings = AudioVideo(name, flags, audio, channels, 0, audioBitRate, video,
+    PresetSettings settings = AudioVideo(name, flags, audio, channels, 48000, audioBitRate, video,
                                          width, height, 0, 0, 2016000);
     settings.quality = quality;
     settings.speed = speed;
@@ -310,8 +311,8 @@ constexpr PresetSettings kOpusPresets[] = {
     AudioOnly("Speech", 0, "opus", 1, 48000, 32000),
 };
 constexpr PresetSettings kM4aPresets[] = {
-    AudioOnly("Standard", 0, "aac", 2, 0, 192000),
-    AudioOnly("High Quality", 0, "aac", 2, 0, 256000),
+    AudioOnly("Standard", 0, "aac", 2, 44100, 192000),
+    AudioOnly("High Quality", 0, "aac", 2, 44100, 256000),
     AudioOnly("Apple Lossless", 0, "alac", 0, 0, 0),
 };
 

@@ -194,10 +194,10 @@ TEST_F(Catalogue, ModernPresetsFillQualitySpeedAndDepth)
         int sampleRate;
     };
     const Row rows[] = {
-        {"MKV - H.265", "Standard", "matroska", "libx265", "libfaac", 28, 6, 0, 44100},
+        {"MKV - H.265", "Standard", "matroska", "libx265", "libfaac", 28, 6, 0, 48000},
         {"MKV - H.265", "Small Size", "matroska", "libx265", "libopus", 32, 5, 0, 48000},
-        {"MP4 - H.265", "High Quality 10-bit", "mp4", "libx265", "libfaac", 22, 7, 10, 44100},
-        {"MP4 - AV1", "Standard", "mp4", "libsvtav1", "libfaac", 35, 8, 0, 44100},
+        {"MP4 - H.265", "High Quality 10-bit", "mp4", "libx265", "libfaac", 22, 7, 10, 48000},
+        {"MP4 - AV1", "Standard", "mp4", "libsvtav1", "libfaac", 35, 8, 0, 48000},
         {"WebM - VP9", "Standard", "webm", "libvpx-vp9", "libopus", 31, 4, 0, 48000},
         {"WebM - AV1", "High Quality 10-bit", "webm", "libsvtav1", "libopus", 28, 6, 10, 48000},
     };
@@ -242,6 +242,32 @@ TEST_F(Catalogue, ModernPresetsFillQualitySpeedAndDepth)
     ApplyPresetToOptions(alac, BuiltIn("M4A", "Apple Lossless"), nullptr, &studio);
     EXPECT_EQ(alac.containerFormat, "ipod");
     EXPECT_EQ(alac.audioCodec, "alac");
+}
+
+// Every value of a "Modern" preset is one its codec offers, so that the editors show the
+// preset as it is and match it again.
+TEST_F(Catalogue, ModernPresetsHoldValuesTheirCodecsOffer)
+{
+    for (const auto& format : catalogue.Groups()[4]->Formats()) {
+        for (const auto& preset : format->Presets()) {
+            SCOPED_TRACE(std::string(format->DisplayName()) + " / " +
+                         preset->settings().name.str());
+            const PresetSettings& s = preset->settings();
+            if (const AudioCodec* a = preset->audioCodec()) {
+                EXPECT_TRUE(a->AllowsSampleRate(s.sampleRate));
+                EXPECT_TRUE(a->AllowsAudioBitRate(s.audioBitRate));
+                EXPECT_TRUE(a->AllowsChannels(s.channels));
+            }
+            if (const VideoCodec* v = preset->videoCodec()) {
+                EXPECT_TRUE(v->AllowsSize({s.width, s.height}));
+                EXPECT_TRUE(v->AllowsFrameRate({s.frameRateNum, s.frameRateDen}));
+                EXPECT_TRUE(v->AllowsVideoBitRate(s.videoBitRate));
+                EXPECT_TRUE(v->AllowsQuality(s.quality));
+                EXPECT_GT(s.quality, 0);
+                EXPECT_TRUE(v->AllowsSpeed(s.speed));
+            }
+        }
+    }
 }
 
 // The match step tells presets apart by quality, speed and 10 bits too.

@@ -66,7 +66,7 @@ TEST_F(PresetTexts, ModernSummaries)
 {
     EXPECT_EQ(SettingsSummary(Find("MP4 - H.265", "High Quality 10-bit")),
               "MP4; Video: H.265, Size=Auto, Frame Rate=Auto, Quality=22, Speed=slow, 10-bit; "
-              "Audio: AAC, Channels=Stereo, Sample Rate=Auto, Bit Rate=192 kbps");
+              "Audio: AAC, Channels=Stereo, Sample Rate=48000, Bit Rate=192 kbps");
     EXPECT_EQ(DescribeSettings(Find("WebM - AV1", "Small Size")).video,
               "AV1, Size=Auto, Frame Rate=Auto, Quality=45, Speed=10");
     EXPECT_EQ(DescribeSettings(Find("MP4 - H.265", "720p for Phones")).video,

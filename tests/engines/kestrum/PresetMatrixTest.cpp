@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <span>
 
 #include "core/catalog/MediaCatalogue.h"
 #include "core/engine/ArgumentBuilder.h"
@@ -355,10 +356,14 @@ std::vector<Case> AllCases()
             hasVideo.push_back(format->HasVideo());
     }
     const int small[] = {3, 4, 6, 7};  // audio only, video only 176x144, the two tiny clips
+    // The audio formats of today on mono 22.05 kHz, 5.1 48 kHz, stereo 44.1 kHz and no audio.
+    const int sound[] = {1, 2, 3, 4};
     std::vector<Case> cases;
     for (int preset = 0; preset < kAllPresets; ++preset) {
-        if (preset >= kDescribedPresets && hasVideo[static_cast<std::size_t>(preset)]) {
-            for (int source : small)
+        if (preset >= kDescribedPresets) {
+            const std::span<const int> shapes =
+                hasVideo[static_cast<std::size_t>(preset)] ? std::span<const int>(small) : sound;
+            for (int source : shapes)
                 cases.push_back({preset, source});
             continue;
         }
