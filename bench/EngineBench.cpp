@@ -547,6 +547,33 @@ std::vector<std::string> FfmpegCommand(const EngineOptions& o)
                                                          std::to_string(o.frameRateDen)});
         if (o.videoBitRate > 0)
             args.insert(args.end(), {"-b:v", BitRate(o.videoBitRate)});
+        // The encoders of today as the engine opens them: constant quality, speed, 8 bits
+        // unless 10 are asked, "hvc1" for H.265 in MP4.
+        static constexpr const char* kX265Presets[] = {"ultrafast", "superfast", "veryfast",
+                                                       "faster",    "fast",      "medium",
+                                                       "slow",      "slower",    "veryslow"};
+        if (o.videoCodec == "libx265" || o.videoCodec == "libsvtav1" ||
+            o.videoCodec == "libvpx-vp9") {
+            args.insert(args.end(),
+                        {"-pix_fmt", o.videoBitDepth == 10 ? "yuv420p10le" : "yuv420p"});
+            if (o.videoQuality > 0)
+                args.insert(args.end(), {"-crf", std::to_string(o.videoQuality)});
+        }
+        if (o.videoCodec == "libx265") {
+            const int step = o.videoSpeed >= 1 && o.videoSpeed <= 9 ? o.videoSpeed : 6;
+            args.insert(args.end(),
+                        {"-preset", kX265Presets[step - 1], "-x265-params", "log-level=error"});
+            if (o.containerFormat == "mp4")
+                args.insert(args.end(), {"-tag:v", "hvc1"});
+        } else if (o.videoCodec == "libsvtav1" && o.videoSpeed > 0) {
+            args.insert(args.end(), {"-preset", std::to_string(o.videoSpeed)});
+        } else if (o.videoCodec == "libvpx-vp9") {
+            if (o.videoQuality > 0)
+                args.insert(args.end(), {"-b:v", "0"});
+            if (o.videoSpeed > 0)
+                args.insert(args.end(), {"-cpu-used", std::to_string(o.videoSpeed)});
+            args.insert(args.end(), {"-deadline", "good", "-row-mt", "1"});
+        }
     }
     if (o.audioDisabled) {
         args.push_back("-an");
@@ -562,6 +589,8 @@ std::vector<std::string> FfmpegCommand(const EngineOptions& o)
     }
     if (!o.containerFormat.empty())
         args.insert(args.end(), {"-f", FfmpegMuxer(o.containerFormat)});
+    if (o.containerFormat == "mp4" || o.containerFormat == "ipod")
+        args.insert(args.end(), {"-movflags", "+faststart"});  // as the engine writes them
     args.push_back(o.outputPath);
     return args;
 }
@@ -852,6 +881,41 @@ const char* YesNo(bool met)
     return met ? "yes" : "**no**";
 }
 
+// The figures of the formats of today (--modern): the conversion table, the goals of time and
+// quality, and the command lines, for docs/performance.md.
+std::string ModernBlock(const std::vector<ConversionResult>& runs)
+{
+    std::ostringstream o;
+    o << "| Conversion (60 s, 1280x720, 25 fps) | Engine wall | ffmpeg wall | Ratio | "
+         "Engine CPU | ffmpeg CPU | Engine SSIM | ffmpeg SSIM |\n";
+    o << "|---|---:|---:|---:|---:|---:|---:|---:|\n";
+    for (const ConversionResult& r : runs) {
+        o << "| " << r.which->format << " \"" << r.which->preset << "\" | "
+          << Fixed(r.engine.MedianSeconds(), 2) << " s | " << Fixed(r.ffmpeg.MedianSeconds(), 2)
+          << " s | " << Fixed(r.engine.MedianSeconds() / r.ffmpeg.MedianSeconds(), 3) << " | "
+          << Fixed(r.engine.MedianCpu(), 2) << " s | " << Fixed(r.ffmpeg.MedianCpu(), 2) << " s | "
+          << (r.engine.ssim ? Fixed(*r.engine.ssim, 4) : "?") << " | "
+          << (r.ffmpeg.ssim ? Fixed(*r.ffmpeg.ssim, 4) : "?") << " |\n";
+    }
+    o << "\n| Goal | Figure | Met |\n|---|---|---|\n";
+    for (const ConversionResult& r : runs) {
+        o << "| " << r.which->format << ": engine time <= " << Fixed(kMaxTimeRatio, 2)
+          << " x ffmpeg's | " << Fixed(r.engine.MedianSeconds() / r.ffmpeg.MedianSeconds(), 3)
+          << " | " << YesNo(TimeMet(r)) << " |\n";
+        o << "| " << r.which->format << ": SSIM no lower than ffmpeg's | "
+          << (r.engine.ssim ? Fixed(*r.engine.ssim, 4) : "?") << " vs "
+          << (r.ffmpeg.ssim ? Fixed(*r.ffmpeg.ssim, 4) : "?") << " | " << YesNo(SsimMet(r))
+          << " |\n";
+    }
+    o << "\n```\n";
+    for (const ConversionResult& r : runs) {
+        o << "kestrum-run '" << r.engineLine << "'\n";
+        o << ShellLine(r.ffmpeg.command) << "\n";
+    }
+    o << "```\n";
+    return o.str();
+}
+
 std::string FiguresBlock(const std::string& machine, const std::string& load,
                          const std::vector<ConversionResult>& runs, const ProbeResult& probes,
                          int runCount, const fs::path& media)
@@ -941,14 +1005,18 @@ int Main(Launcher& launcher, int argc, char** argv)
 {
     int runs = 3;
     bool writeDoc = true;
+    bool modernOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--no-doc") {
             writeDoc = false;
+        } else if (arg == "--modern") {
+            modernOnly = true;  // the formats of today only; the page is left alone
+            writeDoc = false;
         } else {
-            std::fprintf(stderr, "usage: pellumar-engine-bench [--runs N] [--no-doc]\n");
+            std::fprintf(stderr, "usage: pellumar-engine-bench [--runs N] [--no-doc] [--modern]\n");
             return 2;
         }
     }
@@ -974,7 +1042,24 @@ int Main(Launcher& launcher, int argc, char** argv)
         {"MP4 with H.264", "MP4", "H.264 Format", "h264.mp4"},
         {"AVI with MPEG-4", "AVI", "Auto", "auto.avi"},
     };
+    // The default presets of two formats of today, each against the ffmpeg program with the
+    // same settings; run with --modern, their figures are printed, not written to the page.
+    static const ConversionCase kModernCases[] = {
+        {"MP4 - H.265", "MP4 - H.265", "Standard", "h265.mp4"},
+        {"WebM - AV1", "WebM - AV1", "Standard", "av1.webm"},
+    };
     std::vector<ConversionResult> results;
+    if (modernOnly) {
+        for (const ConversionCase& which : kModernCases) {
+            auto result =
+                RunConversion(launcher, engine, catalogue, which, bin, media, source, runs);
+            if (!result)
+                return 1;
+            results.push_back(std::move(*result));
+        }
+        std::printf("\n%s", ModernBlock(results).c_str());
+        return 0;
+    }
     for (const ConversionCase& which : kCases) {
         auto result = RunConversion(launcher, engine, catalogue, which, bin, media, source, runs);
         if (!result)

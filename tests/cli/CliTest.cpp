@@ -74,18 +74,35 @@ protected:
     test::TempDir home;
 };
 
+// The lines of the four described categories; the "Modern" ones follow them.
+std::vector<std::string> Described(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> described;
+    for (const std::string& line : lines) {
+        if (line.rfind("Modern\t", 0) != 0)
+            described.push_back(line);
+    }
+    return described;
+}
+
 TEST_F(Cli, ListFormats)
 {
     const Result r = Run({"--list-formats"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto lines = Lines(r.out);
+    const auto all = Lines(r.out);
+    const auto lines = Described(all);
     ASSERT_EQ(lines.size(), 29u);
+    ASSERT_EQ(all.size(), 29u + 8u);
+    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 29), lines);
     std::set<std::string> categories;
     for (const std::string& line : lines) {
         ASSERT_EQ(Fields(line).size(), 6u) << line;
         categories.insert(Fields(line)[0]);
     }
     EXPECT_EQ(categories, (std::set<std::string>{"Videos", "Audios", "Devices", "Flash"}));
+    EXPECT_EQ(all[29], "Modern\tMKV - H.265\t.mkv\tmatroska\taac,opus\th265");
+    EXPECT_EQ(all[30], "Modern\tMP4 - H.265\t.mp4\tmp4\taac\th265");
+    EXPECT_EQ(all[36], "Modern\tM4A\t.m4a\tipod\taac,alac\t");
     EXPECT_EQ(lines[0], "Videos\tMP4\t.mp4\tmp4\taac,amr_nb,amr_wb\tmpeg4,h264,h263,xvid");
     EXPECT_EQ(lines[7], "Videos\tGIF\t.gif\tgif\t\tgif");
     EXPECT_EQ(lines[8], "Audios\tMP3\t.mp3\tmp3\tmp3\t");
@@ -96,8 +113,10 @@ TEST_F(Cli, ListPresetsWithDefaultsAndFavourites)
 {
     const Result r = Run({"--list-presets"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto lines = Lines(r.out);
+    const auto all = Lines(r.out);
+    const auto lines = Described(all);
     ASSERT_EQ(lines.size(), 66u);
+    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 66), lines);
     int defaults = 0;
     int favourites = 0;
     for (const std::string& line : lines) {
@@ -118,6 +137,15 @@ TEST_F(Cli, ListPresetsWithDefaultsAndFavourites)
     ASSERT_EQ(flvLines.size(), 6u);
     EXPECT_EQ(Fields(flvLines[2])[2], "Medium Quality");
     EXPECT_EQ(Fields(flvLines[2])[3], "default");
+
+    const Result h265 = Run({"--list-presets", "--format", "MP4 - H.265"});
+    ASSERT_EQ(h265.status, 0) << h265.err;
+    const auto h265Lines = Lines(h265.out);
+    ASSERT_EQ(h265Lines.size(), 4u);
+    EXPECT_EQ(h265Lines[0],
+              "Modern\tMP4 - H.265\tStandard\tdefault\t-\tMP4; Video: H.265, Size=Auto, "
+              "Frame Rate=Auto, Quality=28, Speed=medium; Audio: AAC, Channels=Stereo, "
+              "Sample Rate=48000, Bit Rate=160 kbps");
 }
 
 TEST_F(Cli, SavedStoreReadsBackToTheSameCatalogue)
@@ -132,7 +160,8 @@ TEST_F(Cli, SavedStoreReadsBackToTheSameCatalogue)
     const Result after =
         Run({"--presets-file", QString::fromStdString(saved), "--list-presets", "--list-formats"});
     ASSERT_EQ(after.status, 0) << after.err;
-    EXPECT_EQ(Lines(after.out).size(), 66u + 29u);
+    EXPECT_EQ(Described(Lines(after.out)).size(), 66u + 29u);
+    EXPECT_EQ(Lines(after.out).size(), Lines(before.out).size() + 29u + 8u);
     EXPECT_EQ(Run({"--presets-file=" + QString::fromStdString(saved), "--list-presets"}).out,
               before.out);
 }
@@ -147,8 +176,10 @@ TEST_F(Cli, EditedStoreIsUsedAndDamagedStoreIsRefused)
         "</Factory></Presets>");
     const Result edited = Run({"--presets-file", QString::fromStdString(store), "--list-presets"});
     ASSERT_EQ(edited.status, 0) << edited.err;
-    ASSERT_EQ(Lines(edited.out).size(), 1u);
+    // The store names no "Modern" format: those keep their built-in presets after it.
+    ASSERT_EQ(Described(Lines(edited.out)).size(), 1u);
     EXPECT_EQ(Fields(Lines(edited.out)[0])[2], "Tiny");
+    EXPECT_EQ(Lines(edited.out).size(), 1u + 27u);
 
     // A store the user names is theirs: a damaged one is neither used, renamed nor replaced.
     const std::string damaged = home.Write("damaged.xml", "<Presets><Factory Name=");
@@ -231,7 +262,7 @@ TEST_F(Cli, DamagedPerUserStoreIsSetAsideAndSaid)
     home.Write("data/Korvane/Drennick/Presets.xml", junk);
     const Result r = Run({"--list-formats"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Lines(r.out).size(), 29u);
+    EXPECT_EQ(Described(Lines(r.out)).size(), 29u);
     EXPECT_NE(r.err.find("'" + UserStore() + "'"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("renamed to '" + UserStore() + ".bak'"), std::string::npos) << r.err;
     EXPECT_EQ(test::ReadAll(UserStore() + ".bak"), junk);
@@ -249,7 +280,7 @@ TEST_F(Cli, PerUserStoreThatIsNoFileIsLeftAsItIsAndSaid)
     ASSERT_EQ(mkfifo(UserStore().c_str(), 0600), 0);
     const Result r = Run({"--list-presets"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Lines(r.out).size(), 66u);
+    EXPECT_EQ(Described(Lines(r.out)).size(), 66u);
     EXPECT_NE(r.err.find("'" + UserStore() + "' is a FIFO"), std::string::npos) << r.err;
     struct stat info {};
     ASSERT_EQ(lstat(UserStore().c_str(), &info), 0);

@@ -129,6 +129,11 @@ ProbedFile Probe(const std::string& path)
         stream.channels = s.value("channels").toInt();
         stream.pixelFormat = s.value("pix_fmt").toString().toStdString();
         stream.sampleFormat = s.value("sample_fmt").toString().toStdString();
+        stream.codecTag = s.value("codec_tag_string").toString().toStdString();
+        stream.bitsPerRawSample = s.value("bits_per_raw_sample").toString().toInt();
+        stream.colorSpace = s.value("color_space").toString().toStdString();
+        stream.colorPrimaries = s.value("color_primaries").toString().toStdString();
+        stream.colorTransfer = s.value("color_transfer").toString().toStdString();
         stream.startTime = s.value("start_time").toString().toDouble();
         stream.duration = s.value("duration").toString().toDouble();
         file.streams.push_back(stream);

@@ -46,6 +46,11 @@ struct ProbedStream {
     int channels = 0;
     std::string pixelFormat;
     std::string sampleFormat;
+    std::string codecTag;  // codec_tag_string, "hvc1"
+    int bitsPerRawSample = 0;
+    std::string colorSpace;  // color_space, color_primaries, color_transfer ("bt709")
+    std::string colorPrimaries;
+    std::string colorTransfer;
     double startTime = 0;
     double duration = 0;
 };

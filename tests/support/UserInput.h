@@ -73,7 +73,8 @@ inline bool SameRecord(const PresetSettings& a, const PresetSettings& b)
            a.sampleRate == b.sampleRate && a.audioBitRate == b.audioBitRate &&
            a.channels == b.channels && a.videoKey == b.videoKey &&
            a.frameRateNum == b.frameRateNum && a.frameRateDen == b.frameRateDen &&
-           a.videoBitRate == b.videoBitRate && a.width == b.width && a.height == b.height;
+           a.videoBitRate == b.videoBitRate && a.width == b.width && a.height == b.height &&
+           a.quality == b.quality && a.speed == b.speed;
 }
 
 }  // namespace pellumar::test

@@ -323,20 +323,24 @@ int RunTour(const QString& pictures)
             tour.ShootNextModal(QLatin1String(picture), [](QDialog* shown) { shown->reject(); });
             dialog.exec();
         }
-        // The format settings sheet on MP4, on the audio-only MP3 and on the Favorites page;
-        // each is cancelled, and the selection memory is put back afterwards.
+        // The format settings sheet on MP4, on the audio-only MP3, on the Favorites page and on
+        // "MP4 - H.265" of "Modern"; each is cancelled, and the selection memory is put back
+        // afterwards.
         {
             MediaCatalogue& catalogue = app.Catalogue();
             const int tab = catalogue.CurrentTab();
             const int mp4 = catalogue.Groups()[0]->CurrentFormat();
             const int mp3 = catalogue.Groups()[1]->CurrentFormat();
+            const int modern = catalogue.Groups()[4]->CurrentFormat();
             const std::tuple<int, const char*> sheets[] = {{1, "dialog-format-video"},
                                                            {2, "dialog-format-audio"},
-                                                           {0, "dialog-format-favorites"}};
+                                                           {0, "dialog-format-favorites"},
+                                                           {5, "dialog-format-modern"}};
             for (const auto& [shown, picture] : sheets) {
                 catalogue.SetCurrentTab(shown);
                 catalogue.Groups()[0]->SetCurrentFormat(0);
                 catalogue.Groups()[1]->SetCurrentFormat(0);
+                catalogue.Groups()[4]->SetCurrentFormat(1);  // "MP4 - H.265"
                 CFormatSheet formats(catalogue, &wizard);
                 tour.ShootNextModal(QLatin1String(picture),
                                     [](QDialog* dialog) { dialog->reject(); });
@@ -345,6 +349,7 @@ int RunTour(const QString& pictures)
             catalogue.SetCurrentTab(tab);
             catalogue.Groups()[0]->SetCurrentFormat(mp4);
             catalogue.Groups()[1]->SetCurrentFormat(mp3);
+            catalogue.Groups()[4]->SetCurrentFormat(modern);
         }
         tour.ShootNextModal("dialog-about", [](QDialog* dialog) { dialog->accept(); });
         wizard.About();
@@ -367,6 +372,8 @@ int RunTour(const QString& pictures)
         output->FormatList()->hidePopup();
         output->Tabs()->setCurrentIndex(2);  // Audios
         tour.Shoot(&wizard, "2-output-audio");
+        output->Tabs()->setCurrentIndex(5);  // Modern
+        tour.Shoot(&wizard, "2-output-modern");
         output->Tabs()->setCurrentIndex(1);
         output->FormatList()->setCurrentIndex(avi);
 

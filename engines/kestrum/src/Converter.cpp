@@ -213,6 +213,9 @@ bool Conversion::Prepare(std::string& error)
     AVDictionary* muxerOptions = nullptr;
     if (image)
         av_dict_set(&muxerOptions, "update", "1", 0);  // one picture under exactly this name
+    // MP4 and M4A files get their index at the front, so that they play while downloading.
+    if (m_output->MuxerName() == "mp4" || m_output->MuxerName() == "ipod")
+        av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
     const bool begun = m_output->Begin(&muxerOptions, error);
     av_dict_free(&muxerOptions);
     if (!begun)

@@ -37,6 +37,24 @@ AVRational KeptAspect(const JobOptions& job, const VideoSource& source, int widt
     return aspect;
 }
 
+bool IsYuv(AVPixelFormat format)
+{
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    return d != nullptr && (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) == 0 &&
+           d->nb_components >= 3;
+}
+
+// The source's colour description, as far as it says anything: primaries and transfer as
+// they are (the filters do not change them), the matrix only from YUV to YUV (a picture
+// turned from RGB gets the scaler's own matrix, which is the default).
+void CarryColours(const VideoSource& source, VideoTarget& target)
+{
+    target.colorPrimaries = source.colorPrimaries;
+    target.colorTransfer = source.colorTransfer;
+    if (IsYuv(source.pixelFormat) && IsYuv(target.pixelFormat))
+        target.colorSpace = source.colorSpace;
+}
+
 }  // namespace
 
 bool ChooseVideoTarget(const JobOptions& job, const AVOutputFormat& format,
@@ -89,6 +107,8 @@ bool ChooseVideoTarget(const JobOptions& job, const AVOutputFormat& format,
     wish.rate =
         job.rateNum > 0 && job.rateDen > 0 ? AVRational{job.rateNum, job.rateDen} : source.rate;
     wish.sourcePixelFormat = source.pixelFormat;
+    if (job.bitDepth == 10 && job.pixelFormat.empty())
+        wish.pixelFormat = AV_PIX_FMT_YUV420P10LE;  // FitVideo says so when the encoder cannot
     if (!job.pixelFormat.empty()) {
         wish.pixelFormat = av_get_pix_fmt(job.pixelFormat.c_str());
         if (wish.pixelFormat == AV_PIX_FMT_NONE && !target.gif) {
@@ -108,7 +128,11 @@ bool ChooseVideoTarget(const JobOptions& job, const AVOutputFormat& format,
         target.height = shape.height;
         target.rate = shape.rate;
         target.pixelFormat = shape.pixelFormat;
-        target.bitRate = job.videoBitRate;
+        // Constant quality replaces the bit rate.
+        target.quality = job.quality;
+        target.bitRate = job.quality > 0 ? 0 : job.videoBitRate;
+        target.speed = job.speed;
+        CarryColours(source, target);
     }
     target.sampleAspect = KeptAspect(job, source, target.width, target.height);
     return true;
@@ -125,7 +149,10 @@ bool ChooseAudioTarget(const JobOptions& job, const AVOutputFormat& format,
     const EncoderName encoder = TranslateEncoder(name);
     const int sourceRate = source.sampleRate > 0 ? source.sampleRate : 44100;
     const int sourceChannels = source.channels > 0 ? source.channels : 2;
-    const int wishSampleRate = job.sampleRate > 0 ? job.sampleRate : sourceRate;
+    // Opus is coded at 48 kHz unless the job names a rate: its other rates only narrow the band.
+    const int wishSampleRate = job.sampleRate > 0          ? job.sampleRate
+                               : encoder.name == "libopus" ? 48000
+                                                           : sourceRate;
     const int wishChannels = job.channels > 0 ? job.channels : sourceChannels;
 
     AVChannelLayout layout{};
@@ -158,12 +185,14 @@ bool ChooseAudioTarget(const JobOptions& job, const AVOutputFormat& format,
         wish.sampleRate = wishSampleRate;
         wish.channels = wishChannels;
         wish.sampleFormat = source.sampleFormat;
+        wish.bitsPerSample = source.bitsPerSample;
         wish.bitRate = job.audioBitRate;
         const AudioShape shape = FitAudio(target.codec, format.name, wish, notes);
         target.sampleRate = shape.sampleRate;
         target.channels = shape.channels;
         target.sampleFormat = shape.sampleFormat;
         target.bitRate = shape.bitRate;
+        target.bitsPerRawSample = shape.bitsPerSample;
         layout = ChannelLayoutFor(target.codec, target.channels);
     }
     target.layout = ChannelLayoutName(layout);

@@ -27,6 +27,12 @@ struct VideoTarget {
     // The pixels' aspect that keeps the shown, cropped picture's shape at the new size.
     AVRational sampleAspect{1, 1};
     std::int64_t bitRate = 0;  // 0: the encoder's own
+    int quality = 0;           // constant quality (the bit rate is then 0); 0: none
+    int speed = 0;             // a step of the encoder's speed scale; 0: the engine's default
+    // The source's colour description, carried over where it is known (UNSPECIFIED: not).
+    AVColorPrimaries colorPrimaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic colorTransfer = AVCOL_TRC_UNSPECIFIED;
+    AVColorSpace colorSpace = AVCOL_SPC_UNSPECIFIED;
 };
 
 // The audio encoder of a run and what it is to receive.
@@ -37,6 +43,7 @@ struct AudioTarget {
     int sampleRate = 0;
     int channels = 0;
     AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
+    int bitsPerRawSample = 0;  // the bits a lossless coder keeps of a 32-bit format; 0: all
     std::string layout;        // the channel layout's name ("stereo", "5.1(side)")
     std::int64_t bitRate = 0;  // 0: the encoder's own
 };

@@ -124,6 +124,11 @@ VideoShape FitVideo(const AVCodec* codec, VideoShape wish, std::vector<std::stri
         shape.width = std::min(shape.width, 4094);
         shape.height = std::min(shape.height, 4094);
     }
+    if (name == "libsvtav1") {
+        // SVT-AV1 codes pictures of at least 64x64.
+        shape.width = std::max(shape.width, 64);
+        shape.height = std::max(shape.height, 64);
+    }
     if (shape.width != wish.width || shape.height != wish.height) {
         notes.push_back("Frame size " + SizeText(wish.width, wish.height) + " changed to " +
                         SizeText(shape.width, shape.height) + " for the " + codec->name +
@@ -221,6 +226,25 @@ AudioShape FitAudio(const AVCodec* codec, const std::string& muxer, AudioShape w
                     shape.sampleFormat = *f;
                     found = true;
                 }
+            }
+        }
+    }
+
+    shape.bitsPerSample = 0;
+    if (name == "flac" || name == "alac") {
+        const bool deep =
+            wish.bitsPerSample > 16 ||
+            (wish.bitsPerSample == 0 &&
+             (wish.sampleFormat == AV_SAMPLE_FMT_S32 || wish.sampleFormat == AV_SAMPLE_FMT_S32P ||
+              wish.sampleFormat == AV_SAMPLE_FMT_S64 || wish.sampleFormat == AV_SAMPLE_FMT_S64P));
+        const AVSampleFormat wanted = name == "flac"
+                                          ? (deep ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16)
+                                          : (deep ? AV_SAMPLE_FMT_S32P : AV_SAMPLE_FMT_S16P);
+        for (const AVSampleFormat* f = codec->sample_fmts; f != nullptr && *f != AV_SAMPLE_FMT_NONE;
+             ++f) {
+            if (*f == wanted) {
+                shape.sampleFormat = wanted;
+                shape.bitsPerSample = deep ? 24 : 0;
             }
         }
     }

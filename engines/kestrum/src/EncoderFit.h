@@ -33,11 +33,16 @@ struct AudioShape {
     int channels = 0;
     AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
     std::int64_t bitRate = 0;
+    // Wished: the bits the source really holds (0: as its format says). Fitted: the bits a
+    // lossless encoder keeps of its 32-bit format (24), else 0.
+    int bitsPerSample = 0;
 };
 
 // The nearest shape `codec` (inside `muxer`) accepts: sample rates and channel counts of its
 // lists and of the container, a sample format of its list, a bit rate of its table where it
-// has one (MP2, AC-3). `notes` gets a sentence for every value that changed.
+// has one (MP2, AC-3). The lossless coders (FLAC, ALAC) keep 16 bits, or 24 when the source
+// holds more than 16 (a lossy or floating-point source without a stated depth counts as 16).
+// `notes` gets a sentence for every value that changed.
 AudioShape FitAudio(const AVCodec* codec, const std::string& muxer, AudioShape wish,
                     std::vector<std::string>& notes);
 

@@ -1,7 +1,9 @@
 #include "EncoderSetup.h"
 
 #include "EncoderFit.h"
+#include "EncoderTuning.h"
 #include "ErrorText.h"
+#include "FfmpegHandles.h"
 
 namespace kestrum {
 
@@ -38,6 +40,8 @@ CodecContext NewAudioEncoder(const AudioTarget& target, std::int64_t bitRate,
     e->ch_layout = ChannelLayoutFor(target.codec, target.channels);
     e->sample_fmt = target.sampleFormat;
     e->time_base = AVRational{1, target.sampleRate};
+    if (target.bitsPerRawSample > 0)
+        e->bits_per_raw_sample = target.bitsPerRawSample;
     if (bitRate > 0)
         e->bit_rate = bitRate;
     return encoder;
@@ -52,7 +56,7 @@ std::string RefusalText(const AVCodec* codec, int result)
 }  // namespace
 
 CodecContext OpenVideoEncoder(const VideoTarget& target, const EncoderSettings& settings,
-                              std::string& error)
+                              std::vector<std::string>& notes, std::string& error)
 {
     CodecContext encoder = NewEncoder(target.codec, settings);
     if (!encoder) {
@@ -70,7 +74,15 @@ CodecContext OpenVideoEncoder(const VideoTarget& target, const EncoderSettings& 
     e->sample_aspect_ratio = target.sampleAspect;
     if (target.bitRate > 0)
         e->bit_rate = target.bitRate;
-    const int result = avcodec_open2(e, target.codec, nullptr);
+    e->color_primaries = target.colorPrimaries;
+    e->color_trc = target.colorTransfer;
+    e->colorspace = target.colorSpace;
+    AVDictionary* options = nullptr;
+    for (const auto& [name, value] :
+         EncoderTuning(target.codec->name, target.quality, target.speed, notes))
+        av_dict_set(&options, name.c_str(), value.c_str(), 0);
+    const int result = avcodec_open2(e, target.codec, &options);
+    av_dict_free(&options);
     if (result < 0) {
         error = RefusalText(target.codec, result);
         return nullptr;

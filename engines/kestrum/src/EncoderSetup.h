@@ -15,10 +15,11 @@ struct EncoderSettings {
 };
 
 // The opened video encoder for `target`: its size, pixel format (full range for the JPEG
-// ones), frame rate as time base, pixel aspect and bit rate. Null with `error` set when the
-// encoder refuses them.
+// ones), frame rate as time base, pixel aspect, colour description, bit rate, and its constant
+// quality and speed (EncoderTuning; `notes` says what it could not take). Null with `error` set
+// when the encoder refuses them.
 CodecContext OpenVideoEncoder(const VideoTarget& target, const EncoderSettings& settings,
-                              std::string& error);
+                              std::vector<std::string>& notes, std::string& error);
 
 // The opened audio encoder for `target` (not AMR). An encoder that refuses the bit rate, as
 // some do for bit rates that do not suit the sample rate and channels, is opened once more with

@@ -47,6 +47,10 @@ int Initialise(void* data)
                                       : AV_LOG_ERROR;
     }
     av_log_set_level(avLevel);
+    // SVT-AV1 writes its own chatter to the standard error unless told otherwise; errors only,
+    // as for FFmpeg, unless the user set its level. Set once here, before any run reads it.
+    if (level == nullptr)
+        setenv("SVT_LOG", "1", 0);
     return 0;
 }
 

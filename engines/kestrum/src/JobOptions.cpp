@@ -144,6 +144,18 @@ constexpr OptionHandler kHandlers[] = {
      }},
     {kArgAudioBitRate,
      [](Parser& p, std::string_view v) { return ParseNonNegative(v, p.job.audioBitRate); }},
+    {kArgQuality,
+     [](Parser& p, std::string_view v) {
+         return ParseNonNegative(v, p.job.quality) && p.job.quality <= 63;
+     }},
+    {kArgSpeed,
+     [](Parser& p, std::string_view v) {
+         return ParseNonNegative(v, p.job.speed) && p.job.speed <= 13;
+     }},
+    {kArgBitDepth,
+     [](Parser& p, std::string_view v) {
+         return ParseNumber(v, p.job.bitDepth) && (p.job.bitDepth == 8 || p.job.bitDepth == 10);
+     }},
     {kArgOverwrite, [](Parser& p, std::string_view) { return p.job.overwrite = true; }},
     {kArgThreads,
      [](Parser& p, std::string_view v) {

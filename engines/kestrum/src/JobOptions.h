@@ -33,6 +33,9 @@ struct JobOptions {
     int rateNum = 0;
     int rateDen = 0;
     std::int64_t videoBitRate = 0;
+    int quality = 0;   // constant quality; 0: the bit rate (or the encoder's default) applies
+    int speed = 0;     // a step of the encoder's speed scale; 0: the engine's default
+    int bitDepth = 0;  // 10 for 10 bits per sample; 0: 8
     std::string pixelFormat;
     bool noAudio = false;
     std::string audioCodec;

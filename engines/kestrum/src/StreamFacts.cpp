@@ -27,6 +27,9 @@ VideoSource VideoSourceOf(const AVStream* stream, const AVCodecContext* decoder)
     source.sampleAspect = decoder->sample_aspect_ratio;
     source.rate = FrameRateOf(stream);
     source.rotation = RotationOfStream(stream);
+    source.colorPrimaries = decoder->color_primaries;
+    source.colorTransfer = decoder->color_trc;
+    source.colorSpace = decoder->colorspace;
     return source;
 }
 
@@ -36,6 +39,7 @@ AudioSource AudioSourceOf(const AVCodecContext* decoder)
     source.sampleRate = decoder->sample_rate;
     source.channels = decoder->ch_layout.nb_channels;
     source.sampleFormat = decoder->sample_fmt;
+    source.bitsPerSample = decoder->bits_per_raw_sample;
     return source;
 }
 

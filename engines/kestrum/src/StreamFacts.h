@@ -18,6 +18,9 @@ struct VideoSource {
     AVRational sampleAspect{0, 1};  // 0/1: not given
     AVRational rate{25, 1};         // the stream's frame rate (FrameRateOf)
     DisplayRotation rotation;
+    AVColorPrimaries colorPrimaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic colorTransfer = AVCOL_TRC_UNSPECIFIED;
+    AVColorSpace colorSpace = AVCOL_SPC_UNSPECIFIED;
 
     // The picture as it is shown: turned as the stream asks.
     int ShownWidth() const { return rotation.swapsSides ? height : width; }
@@ -29,6 +32,8 @@ struct AudioSource {
     int sampleRate = 0;
     int channels = 0;
     AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
+    int bitsPerSample = 0;  // the bits the source really holds (24 in a 32-bit format); 0: as
+                            // its format says
 };
 
 // True for a stream of moving pictures: video that is not cover art or another still picture

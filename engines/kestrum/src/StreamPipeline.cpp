@@ -117,7 +117,7 @@ bool StreamPipeline::OpenEncoder(std::vector<std::string>& notes, std::string& e
     EncoderSettings settings;
     settings.threads = m_config.job->threads;
     settings.globalHeader = (output->oformat->flags & AVFMT_GLOBALHEADER) != 0;
-    m_encoder = m_config.kind == Kind::Video ? OpenVideoEncoder(m_video, settings, error)
+    m_encoder = m_config.kind == Kind::Video ? OpenVideoEncoder(m_video, settings, notes, error)
                                              : OpenAudioEncoder(m_audio, settings, notes, error);
     if (!m_encoder)
         return false;
@@ -126,6 +126,12 @@ bool StreamPipeline::OpenEncoder(std::vector<std::string>& notes, std::string& e
         return false;
     }
     m_stream->time_base = m_encoder->time_base;
+    // H.265 in the MP4 family as "hvc1" (parameter sets in the sample entry), which Apple's
+    // players require; FFmpeg would write "hev1".
+    const std::string_view muxer = output->oformat->name;
+    if (m_encoder->codec_id == AV_CODEC_ID_HEVC &&
+        (muxer == "mp4" || muxer == "mov" || muxer == "ipod"))
+        m_stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
     if (m_config.kind == Kind::Video) {
         m_stream->avg_frame_rate = m_video.rate;
         m_stream->r_frame_rate = m_video.rate;

@@ -156,6 +156,13 @@ std::string FormatChannels(std::int32_t channels, bool autoText)
     }
 }
 
+std::string FormatQuality(std::int32_t quality)
+{
+    if (quality < 0)
+        return {};
+    return quality == 0 ? std::string("Off") : std::to_string(quality);
+}
+
 std::int32_t ParseTime(std::string_view text)
 {
     if (text.find(':') == std::string_view::npos)

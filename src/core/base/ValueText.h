@@ -35,6 +35,9 @@ std::string FormatBitRate(std::int32_t bitsPerSecond, int decimals, bool kbps, b
 std::string FormatSampleRate(std::int32_t hertz, std::string_view format, bool hz, bool autoText);
 // "Mono", "Stereo", "5.1", "Auto" (for 0 with autoText) or empty.
 std::string FormatChannels(std::int32_t channels, bool autoText);
+// A constant-quality value: the number when positive, "Off" for 0 (the bit rate applies),
+// empty when negative.
+std::string FormatQuality(std::int32_t quality);
 
 // Milliseconds from a typed time: a text without ":" is a real number of seconds; otherwise
 // "%d:%d:%d.%d" is scanned as hours, minutes, seconds and a millisecond count, missing numbers

@@ -13,7 +13,12 @@ constexpr std::int32_t kMonoOnly[] = {1};
 constexpr std::int32_t kUpTo51[] = {1, 2, 6};
 constexpr std::int32_t kAutoMonoStereo[] = {0, 1, 2};
 
+constexpr std::int32_t kAutoUpTo51[] = {0, 1, 2, 6};
+
 // Sample rates (Hz).
+constexpr std::int32_t kRatesLossless[] = {0,     8000,  11025, 16000, 22050,
+                                           32000, 44100, 48000, 88200, 96000};
+constexpr std::int32_t kRate48000[] = {48000};
 constexpr std::int32_t kRates8To48[] = {8000,  11025, 12000, 16000, 22050,
                                         24000, 32000, 44100, 48000};
 constexpr std::int32_t kRates11To48[] = {11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
@@ -58,6 +63,9 @@ constexpr std::int32_t kBitsMp2[] = {32000,  48000,  56000,  64000,  80000,  960
                                      128000, 160000, 192000, 224000, 256000, 320000, 384000};
 constexpr std::int32_t kBitsVorbis[] = {32000, 48000, 56000, 64000, 96000, 112000, 128000, 160000};
 constexpr std::int32_t kBitsWma[] = {32000, 48000, 64000, 80000, 96000, 128000, 160000, 192000};
+constexpr std::int32_t kBitsOpus[] = {16000, 24000,  32000,  48000,  64000,
+                                      96000, 128000, 160000, 192000, 256000};
+constexpr std::int32_t kBitsLossless[] = {0};  // a lossless coder takes what it needs
 constexpr std::int32_t kBits22000[] = {22000};
 constexpr std::int32_t kBits44000[] = {44000};
 constexpr std::int32_t kBits352000[] = {352000};
@@ -112,6 +120,10 @@ constexpr AudioCodec kAudioCodecs[] = {
     {"vorbis", "VORBIS", "vorbis", 0, kMonoStereo, 2, kRates22To48, 22050, kBitsVorbis, 56000},
     {"wmav1", "WMA V1", "wmav1", 0, kMonoStereo, 2, kRatesWma, 44100, kBitsWma, 64000},
     {"wmav2", "WMA V2", "wmav2", 0, kMonoStereo, 2, kRatesWma, 44100, kBitsWma, 64000},
+    // The codecs of the "Modern" formats. Opus is always coded at 48 kHz.
+    {"opus", "Opus", "libopus", 0, kMonoStereo, 2, kRate48000, 48000, kBitsOpus, 128000},
+    {"flac", "FLAC", "flac", 0, kAutoUpTo51, 0, kRatesLossless, 0, kBitsLossless, 0},
+    {"alac", "ALAC", "alac", 0, kAutoUpTo51, 0, kRatesLossless, 0, kBitsLossless, 0},
 };
 
 }  // namespace

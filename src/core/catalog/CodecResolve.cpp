@@ -121,4 +121,38 @@ std::int32_t VideoCodec::ResolveVideoBitRate(std::int32_t requested, std::int32_
     return defaultBitRate;
 }
 
+bool VideoCodec::AllowsQuality(std::int64_t quality) const
+{
+    return ListHolds(qualities, quality);
+}
+
+bool VideoCodec::AllowsSpeed(std::int64_t speed) const
+{
+    return std::any_of(speeds.begin(), speeds.end(),
+                       [speed](const SpeedStep& step) { return step.value == speed; });
+}
+
+std::int32_t VideoCodec::ResolveQuality(std::int32_t requested) const
+{
+    if (!OffersQuality())
+        return 0;
+    return AllowsQuality(requested) ? requested : defaultQuality;
+}
+
+std::int32_t VideoCodec::ResolveSpeed(std::int32_t requested) const
+{
+    if (!OffersSpeed())
+        return 0;
+    return AllowsSpeed(requested) ? requested : defaultSpeed;
+}
+
+std::string_view VideoCodec::SpeedText(std::int32_t speed) const
+{
+    for (const SpeedStep& step : speeds) {
+        if (step.value == speed)
+            return step.text;
+    }
+    return {};
+}
+
 }  // namespace pellumar

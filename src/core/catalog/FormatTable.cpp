@@ -34,11 +34,27 @@ constexpr PresetSettings VideoOnly(const char* name, std::uint32_t flags, const 
                       videoBitRate);
 }
 
+// A preset of a "Modern" video format: Auto size unless given, Auto frame rate, audio at
+// 48 kHz (a value of every audio codec's list, so the editors show it), constant quality at a
+// speed step, and a bit rate kept for when the quality is switched off.
+constexpr PresetSettings ModernVideo(const char* name, std::uint32_t flags, const char* audio,
+                                     std::int32_t channels, std::int32_t audioBitRate,
+                                     const char* video, std::int32_t width, std::int32_t height,
+                                     std::int32_t quality, std::int32_t speed)
+{
+    PresetSettings settings = AudioVideo(name, flags, audio, channels, 48000, audioBitRate, video,
+                                         width, height, 0, 0, 2016000);
+    settings.quality = quality;
+    settings.speed = speed;
+    return settings;
+}
+
 constexpr std::uint32_t kFav = kFavorite;
+constexpr std::uint32_t kTen = kTenBit;
 constexpr std::uint32_t kNoAudio = kAudioDisabled;
 
-constexpr std::string_view kGroups[] = {"Videos", "Audios", "Devices", "Flash"};
-enum Group : std::size_t { kVideos, kAudios, kDevices, kFlash };
+constexpr std::string_view kGroups[] = {"Videos", "Audios", "Devices", "Flash", "Modern"};
+enum Group : std::size_t { kVideos, kAudios, kDevices, kFlash, kModern };
 
 constexpr std::uint32_t kAudio = kCarriesAudio;
 constexpr std::uint32_t kVideo = kCarriesVideo;
@@ -94,6 +110,14 @@ constexpr std::string_view kAppleTvVideo[] = {"AppleTV.mpeg4"};
 constexpr std::string_view kFlvAudio[] = {"flv.mp3", "adpcm_swf"};
 constexpr std::string_view kSwfAudio[] = {"flv.mp3"};
 constexpr std::string_view kFlvVideo[] = {"flv"};
+constexpr std::string_view kMkvAudio[] = {"aac", "opus"};
+constexpr std::string_view kAacOnly[] = {"aac"};
+constexpr std::string_view kOpusAudio[] = {"opus"};
+constexpr std::string_view kH265Video[] = {"h265"};
+constexpr std::string_view kAv1Video[] = {"av1"};
+constexpr std::string_view kVp9Video[] = {"vp9"};
+constexpr std::string_view kFlacAudio[] = {"flac"};
+constexpr std::string_view kM4aAudio[] = {"aac", "alac"};
 
 // Built-in presets, per format, in display order.
 constexpr PresetSettings kMp4Presets[] = {
@@ -246,6 +270,52 @@ constexpr PresetSettings kSwfPresets[] = {
     AudioVideo("DV Large", 0, "flv.mp3", 2, 0, 128000, "flv", 640, 480, 0, 0, 700000),
 };
 
+// The "Modern" formats. None of their presets is a favourite, so that the favourites stay as
+// they are; the user marks the ones they like.
+constexpr PresetSettings kMkvH265Presets[] = {
+    ModernVideo("Standard", 0, "aac", 2, 160000, "h265", 0, 0, 28, 6),
+    ModernVideo("High Quality", 0, "aac", 2, 192000, "h265", 0, 0, 22, 7),
+    ModernVideo("High Quality 10-bit", kTen, "opus", 2, 160000, "h265", 0, 0, 22, 7),
+    ModernVideo("Small Size", 0, "opus", 2, 96000, "h265", 0, 0, 32, 5),
+};
+constexpr PresetSettings kMp4H265Presets[] = {
+    ModernVideo("Standard", 0, "aac", 2, 160000, "h265", 0, 0, 28, 6),
+    ModernVideo("High Quality", 0, "aac", 2, 192000, "h265", 0, 0, 22, 7),
+    ModernVideo("720p for Phones", 0, "aac", 2, 128000, "h265", 1280, 720, 28, 5),
+    ModernVideo("High Quality 10-bit", kTen, "aac", 2, 192000, "h265", 0, 0, 22, 7),
+};
+constexpr PresetSettings kMp4Av1Presets[] = {
+    ModernVideo("Standard", 0, "aac", 2, 160000, "av1", 0, 0, 35, 8),
+    ModernVideo("High Quality", 0, "aac", 2, 192000, "av1", 0, 0, 28, 6),
+    ModernVideo("Small Size", 0, "aac", 2, 96000, "av1", 0, 0, 45, 10),
+};
+constexpr PresetSettings kWebmVp9Presets[] = {
+    ModernVideo("Standard", 0, "opus", 2, 128000, "vp9", 0, 0, 31, 4),
+    ModernVideo("High Quality", 0, "opus", 2, 160000, "vp9", 0, 0, 24, 2),
+    ModernVideo("Small Size", 0, "opus", 2, 64000, "vp9", 0, 0, 40, 5),
+};
+constexpr PresetSettings kWebmAv1Presets[] = {
+    ModernVideo("Standard", 0, "opus", 2, 128000, "av1", 0, 0, 35, 8),
+    ModernVideo("High Quality", 0, "opus", 2, 160000, "av1", 0, 0, 28, 6),
+    ModernVideo("High Quality 10-bit", kTen, "opus", 2, 160000, "av1", 0, 0, 28, 6),
+    ModernVideo("Small Size", 0, "opus", 2, 64000, "av1", 0, 0, 45, 10),
+};
+constexpr PresetSettings kFlacPresets[] = {
+    AudioOnly("Lossless", 0, "flac", 0, 0, 0),
+    AudioOnly("CD Quality", 0, "flac", 2, 44100, 0),
+    AudioOnly("Stereo 48 kHz", 0, "flac", 2, 48000, 0),
+};
+constexpr PresetSettings kOpusPresets[] = {
+    AudioOnly("Music", 0, "opus", 2, 48000, 128000),
+    AudioOnly("High Quality Music", 0, "opus", 2, 48000, 192000),
+    AudioOnly("Speech", 0, "opus", 1, 48000, 32000),
+};
+constexpr PresetSettings kM4aPresets[] = {
+    AudioOnly("Standard", 0, "aac", 2, 44100, 192000),
+    AudioOnly("High Quality", 0, "aac", 2, 44100, 256000),
+    AudioOnly("Apple Lossless", 0, "alac", 0, 0, 0),
+};
+
 // group, key, display name, extension, description, muxer, carries, audio codecs, video codecs,
 // presets, default preset, pixel format
 constexpr FormatRow kFormats[] = {
@@ -292,6 +362,22 @@ constexpr FormatRow kFormats[] = {
      kAppleTvVideo, kAppleTvPresets, 0, -1},
     {kFlash, "flv", "FLV", ".flv", "FLV", "flv", kBoth, kFlvAudio, kFlvVideo, kFlvPresets, 2, -1},
     {kFlash, "swf", "SWF", ".swf", "SWF", "swf", kBoth, kSwfAudio, kFlvVideo, kSwfPresets, 2, -1},
+    {kModern, "mkv.h265", "MKV - H.265", ".mkv", "MKV", "matroska", kBoth, kMkvAudio, kH265Video,
+     kMkvH265Presets, 0, -1},
+    {kModern, "mp4.h265", "MP4 - H.265", ".mp4", "MP4", "mp4", kBoth, kAacOnly, kH265Video,
+     kMp4H265Presets, 0, -1},
+    {kModern, "mp4.av1", "MP4 - AV1", ".mp4", "MP4", "mp4", kBoth, kAacOnly, kAv1Video,
+     kMp4Av1Presets, 0, -1},
+    {kModern, "webm.vp9", "WebM - VP9", ".webm", "WebM", "webm", kBoth, kOpusAudio, kVp9Video,
+     kWebmVp9Presets, 0, -1},
+    {kModern, "webm.av1", "WebM - AV1", ".webm", "WebM", "webm", kBoth, kOpusAudio, kAv1Video,
+     kWebmAv1Presets, 0, -1},
+    {kModern, "flac", "FLAC", ".flac", "FLAC", "flac", kAudio, kFlacAudio, kNoCodecs, kFlacPresets,
+     0, -1},
+    {kModern, "opus", "Opus", ".opus", "Opus", "opus", kAudio, kOpusAudio, kNoCodecs, kOpusPresets,
+     0, -1},
+    {kModern, "m4a", "M4A", ".m4a", "M4A", "ipod", kAudio, kM4aAudio, kNoCodecs, kM4aPresets, 0,
+     -1},
 };
 
 }  // namespace
@@ -299,6 +385,11 @@ constexpr FormatRow kFormats[] = {
 std::span<const std::string_view> FormatGroupNames()
 {
     return kGroups;
+}
+
+bool GroupAddedLater(std::size_t group)
+{
+    return group >= kModern;
 }
 
 std::span<const FormatRow> FormatTable()

@@ -32,8 +32,15 @@ struct FormatRow {
     std::int32_t pixelFormat;
 };
 
-// The category names in tab order: "Videos", "Audios", "Devices", "Flash".
+// The category names in tab order: "Videos", "Audios", "Devices", "Flash", then "Modern" (the
+// codecs of today, after the four original categories so that their indexes stay).
 std::span<const std::string_view> FormatGroupNames();
+
+// Whether the category came after the first stores were written ("Modern"): a store that
+// names none of its formats' elements was written before it, and those formats take their
+// built-in presets. (A format of the original categories that a store leaves out keeps an
+// empty list, as it always has.)
+bool GroupAddedLater(std::size_t group);
 
 // Every format in catalogue order (tab order, then display order within a tab).
 std::span<const FormatRow> FormatTable();

@@ -11,7 +11,7 @@
 
 namespace pellumar {
 
-// The catalogue of output formats in their four categories, with their presets, defaults,
+// The catalogue of output formats in their five categories, with their presets, defaults,
 // favourites and the output page's selection memory. One per program; built at start-up and
 // written back to its store by its owner at exit (SavePresets). Groups, formats and codecs
 // never change after the build; preset lists, defaults and selection memory do.

@@ -101,6 +101,15 @@ PresetSettings OutputFormat::FillSettings(const Preset& preset, const VideoStrea
         const FrameSize size = codec->ResolveSize({in.width, in.height}, video->size);
         out.width = size.width;
         out.height = size.height;
+        // Constant quality replaces the bit rate; 10 bits only where the codec codes them.
+        out.quality = codec->ResolveQuality(in.quality);
+        out.speed = codec->ResolveSpeed(in.speed);
+        if (out.quality > 0)
+            out.videoBitRate = 0;
+        if (!codec->OffersTenBit())
+            out.flags &= ~static_cast<std::uint32_t>(kTenBit);
+    } else {
+        out.flags &= ~static_cast<std::uint32_t>(kTenBit);
     }
     if (const AudioCodec* codec = preset.audioCodec(); codec != nullptr && audio != nullptr) {
         out.audioKey = codec->encoderName;

@@ -50,6 +50,8 @@ public:
     int DefaultPreset() const { return m_defaultPreset; }
     void SetDefaultPreset(int index) { m_defaultPreset = index; }
     int FactoryDefaultPreset() const { return m_row->defaultPreset; }
+    // The format's category came after the first stores were written (GroupAddedLater).
+    bool AddedLater() const { return GroupAddedLater(m_row->group); }
 
     Preset& CustomPreset() { return *m_custom; }
     const Preset& CustomPreset() const { return *m_custom; }
@@ -67,8 +69,9 @@ public:
 
     // The record of `preset` resolved against the source streams: the muxer in `name`, the
     // encoder names in the key fields, values resolved by the codecs (the source's values
-    // stand in for "Auto"), flags = the preset's flags with the format's carry bits. A side
-    // without a resolved codec or without a source stream stays zero.
+    // stand in for "Auto"), flags = the preset's flags with the format's carry bits (the 10-bit
+    // bit only when the video codec offers it). A quality replaces the video bit rate (0). A
+    // side without a resolved codec or without a source stream stays zero.
     PresetSettings FillSettings(const Preset& preset, const VideoStreamValues* video,
                                 const AudioStreamValues* audio) const;
     // The pixel format the format always asks of the engine (an index into

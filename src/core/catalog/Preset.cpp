@@ -60,7 +60,7 @@ bool SettingsEqual(const Preset& a, const Preset& b)
     }
     return x.videoBitRate == y.videoBitRate && x.width == y.width && x.height == y.height &&
            x.sampleRate == y.sampleRate && x.audioBitRate == y.audioBitRate &&
-           x.channels == y.channels;
+           x.channels == y.channels && x.quality == y.quality && x.speed == y.speed;
 }
 
 }  // namespace pellumar

@@ -44,7 +44,8 @@ private:
 
 // True when two presets would produce the same output: same format, same flags below the
 // favourite bit, same codec descriptors, frame rates within 0.001 fps (or equal pairs when any
-// number is 0), and equal bit rates, size, sample rate and channels. Names are not compared.
+// number is 0), and equal bit rates, size, sample rate, channels, quality and speed (the 10-bit
+// choice is a flag). Names are not compared.
 bool SettingsEqual(const Preset& a, const Preset& b);
 
 }  // namespace pellumar

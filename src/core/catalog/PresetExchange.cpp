@@ -27,8 +27,8 @@ std::optional<PresetSettings> RecordOf(const StoredPreset& stored, bool& allowed
 {
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
-    for (const std::int64_t value :
-         {stored.channels, stored.sampleRate, stored.audioBitRate, stored.videoBitRate}) {
+    for (const std::int64_t value : {stored.channels, stored.sampleRate, stored.audioBitRate,
+                                     stored.videoBitRate, stored.quality, stored.speed}) {
         if (value < kMin || value > kMax)
             return std::nullopt;
     }
@@ -50,6 +50,12 @@ std::optional<PresetSettings> RecordOf(const StoredPreset& stored, bool& allowed
         settings.frameRateNum = stored.rate.num;
         settings.frameRateDen = stored.rate.den;
         settings.videoBitRate = static_cast<std::int32_t>(stored.videoBitRate);
+        settings.quality = static_cast<std::int32_t>(stored.quality);
+        settings.speed = static_cast<std::int32_t>(stored.speed);
+        allowed = allowed &&
+                  Takes(stored.quality, [c](std::int64_t v) { return c->AllowsQuality(v); }) &&
+                  Takes(stored.speed, [c](std::int64_t v) { return c->AllowsSpeed(v); }) &&
+                  ((stored.settings.flags & kTenBit) == 0 || c->OffersTenBit());
         allowed =
             allowed && (stored.size == FrameSize{} || c->AllowsSize(stored.size)) &&
             (stored.rate == FrameRate{} || c->AllowsFrameRate(stored.rate)) &&

@@ -12,6 +12,7 @@ enum PresetFlag : std::uint32_t {
     kFormatHasVideo = 1u << 1,  // likewise
     kAudioDisabled = 1u << 4,   // the output gets no audio
     kVideoDisabled = 1u << 5,   // the output gets no video
+    kTenBit = 1u << 6,          // 10 bits per sample, where the video codec offers it
     kFavorite = 1u << 28,
 };
 
@@ -31,6 +32,12 @@ struct PresetSettings {
     std::int32_t videoBitRate = 0;  // bit/s
     std::int32_t width = 0;
     std::int32_t height = 0;
+    // Constant quality of the video codec (a rate factor for H.265 and AV1, a quality level for
+    // VP9); 0 is "Off": the video bit rate applies. A preset with a quality ignores its bit rate.
+    std::int32_t quality = 0;
+    // A step of the video codec's speed scale (x265 preset, SVT-AV1 preset, VP9 cpu-used); 0 is
+    // "not set", the codec's default step.
+    std::int32_t speed = 0;
 };
 
 }  // namespace pellumar

@@ -2,6 +2,7 @@
 
 #include <QStandardPaths>
 #include <limits>
+#include <set>
 
 #include "core/catalog/MediaCatalogue.h"
 #include "core/catalog/PresetStoreFile.h"
@@ -60,6 +61,11 @@ public:
             settings.frameRateNum = rate.num;
             settings.frameRateDen = rate.den;
             settings.videoBitRate = Kept(stored.videoBitRate, c->defaultBitRate);
+            // Quality, speed and 10 bits mean something only for codecs that have them.
+            settings.quality = c->OffersQuality() ? Kept(stored.quality, c->defaultQuality) : 0;
+            settings.speed = c->OffersSpeed() ? Kept(stored.speed, c->defaultSpeed) : 0;
+            if (!c->OffersTenBit())
+                settings.flags &= ~static_cast<std::uint32_t>(kTenBit);
         }
         auto preset = std::make_unique<Preset>(format);
         if (preset->InitFromSettings(settings))
@@ -69,12 +75,19 @@ public:
     void FormatRead(OutputFormat& format, std::int64_t wantedDefault) override
     {
         format.SetDefaultPreset(IndexOrZero(wantedDefault, format.Presets().size()));
+        m_read.insert(&format);
     }
+
+    // Whether the store had an element for `format`.
+    bool WasRead(const OutputFormat& format) const { return m_read.count(&format) != 0; }
 
     void GroupRead(FormatGroup& group, std::int64_t wantedDefault) override
     {
         group.SetDefaultFormat(IndexOrZero(wantedDefault, group.Formats().size()));
     }
+
+private:
+    std::set<const OutputFormat*> m_read;
 };
 
 std::string StoreText(const std::string& path)
@@ -111,6 +124,12 @@ PresetLoadResult LoadPresets(MediaCatalogue& catalogue, const std::string& path,
         return result;
     StoreLoader loader;
     reader.Walk(catalogue, loader);
+    // A store written before a format existed (the "Modern" ones) does not name it: it gets
+    // its built-in presets, as in a program without a store.
+    for (OutputFormat* format : catalogue.Formats()) {
+        if (format->AddedLater() && !loader.WasRead(*format))
+            format->LoadFactoryPresets();
+    }
     catalogue.SetDefaultGroup(IndexOrZero(reader.FactoryDefault(), catalogue.Groups().size()));
     return PresetLoadResult::Loaded;
 }

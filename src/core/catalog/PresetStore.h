@@ -39,7 +39,15 @@ PresetLoadResult ProbePresets(const std::string& path, std::string_view factoryN
 // resolve are dropped silently; names the catalogue does not have are passed over. Numbers are
 // read whole, never wrapped: a negative one, one beyond 32 bits, or a size or frame rate with
 // one number 0 or negative reads as its codec's default. (Other values the codec does not allow
-// give its default when the preset is applied.)
+// give its default when the preset is applied.) A format the file has no element for (one
+// of a category newer than the first stores, OutputFormat::AddedLater) gets its built-in
+// presets; any other format the file leaves out keeps an empty list.
+//
+// The form's extension for codecs with constant quality: the "Video" element may hold
+// "Quality" (0 = "Off", the bit rate applies), "Speed" (a step of the codec's scale, 0 = its
+// default) and "TenBit" (0 or 1). They are written only for codecs that have them, and read
+// as 0 when missing, so that stores without them read as before and a reader that does not
+// know them reads everything else unchanged.
 PresetLoadResult LoadPresets(MediaCatalogue& catalogue, const std::string& path,
                              std::string* why = nullptr);
 

@@ -116,6 +116,14 @@ bool ReadVideo(const XMLElement* preset, StoredPreset& stored)
     std::int64_t disable = 0;
     if (!QueryInteger(e, "BitRate", stored.videoBitRate) || !QueryInteger(e, "Disable", disable))
         return false;
+    // Written only for codecs that have them; a store without them reads as "Off" and "not
+    // set", and a reader that does not know them passes them over.
+    std::int64_t tenBit = 0;
+    QueryInteger(e, "Quality", stored.quality);
+    QueryInteger(e, "Speed", stored.speed);
+    QueryInteger(e, "TenBit", tenBit);
+    if (tenBit != 0)
+        stored.settings.flags |= kTenBit;
     stored.settings.videoKey = key;
     stored.size = {width, height};
     stored.rate = {num, den};

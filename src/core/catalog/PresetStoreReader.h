@@ -46,6 +46,9 @@ struct StoredPreset {
     FrameSize size;
     FrameRate rate;
     std::int64_t videoBitRate = 0;
+    // The optional "Quality" and "Speed" of "Video" (0 when not written).
+    std::int64_t quality = 0;
+    std::int64_t speed = 0;
 };
 
 // What a walk over a store's tree reports, in document order. Every function does nothing

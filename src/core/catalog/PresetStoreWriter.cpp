@@ -33,6 +33,15 @@ void WritePreset(const OutputFormat& format, const Preset& preset, XMLElement* f
                             FormatPair(s.frameRateNum, s.frameRateDen, "%d/%d").c_str());
         video->SetAttribute("BitRate", s.videoBitRate);
         video->SetAttribute("Disable", (s.flags & kVideoDisabled) != 0 ? 1 : 0);
+        // Only for the codecs that have them, so that the elements of every other codec stay
+        // as they always were.
+        const VideoCodec& codec = *preset.videoCodec();
+        if (codec.OffersQuality())
+            video->SetAttribute("Quality", s.quality);
+        if (codec.OffersSpeed())
+            video->SetAttribute("Speed", s.speed);
+        if (codec.OffersTenBit())
+            video->SetAttribute("TenBit", (s.flags & kTenBit) != 0 ? 1 : 0);
     }
 }
 

@@ -16,6 +16,25 @@ std::string OrAuto(bool set, std::string text)
     return set ? std::move(text) : std::string(kAuto);
 }
 
+// ", Bit Rate=..." or, for a preset with constant quality, ", Quality=..."; then the speed
+// and the 10-bit choice where the codec has them.
+std::string VideoRateText(const VideoCodec& video, const PresetSettings& s)
+{
+    std::string text;
+    if (video.OffersQuality() && s.quality > 0)
+        text = ", Quality=" + FormatQuality(s.quality);
+    else
+        text = ", Bit Rate=" +
+               OrAuto(s.videoBitRate != 0, FormatBitRate(s.videoBitRate, 3, true, false));
+    if (video.OffersSpeed()) {
+        const std::string_view speed = video.SpeedText(s.speed);
+        text += ", Speed=" + OrAuto(!speed.empty(), std::string(speed));
+    }
+    if (video.OffersTenBit() && (s.flags & kTenBit) != 0)
+        text += ", 10-bit";
+    return text;
+}
+
 }  // namespace
 
 std::string PresetDisplayText(const Preset& preset, bool tabbed)
@@ -44,8 +63,7 @@ PresetDescription DescribeSettings(const Preset& preset)
             ", Frame Rate=" +
             OrAuto(s.frameRateNum != 0 && s.frameRateDen != 0,
                    FormatFrameRate(s.frameRateNum, s.frameRateDen, 3, true, false)) +
-            ", Bit Rate=" +
-            OrAuto(s.videoBitRate != 0, FormatBitRate(s.videoBitRate, 3, true, false));
+            VideoRateText(*video, s);
     }
     if (const AudioCodec* audio = preset.audioCodec()) {
         description.audio =

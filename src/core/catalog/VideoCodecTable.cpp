@@ -114,6 +114,57 @@ constexpr VideoCodec Variant(std::string_view key, std::string_view displayName,
                       rates, defaultRate, kBits,   defaultBitRate, {},    0};
 }
 
+// The sizes offered by today's codecs: Auto and the common 16:9 steps up to 4K.
+constexpr FrameSize kSizesModern[] = {
+    {0, 0},      {426, 240},   {640, 360},   {854, 480},
+    {1280, 720}, {1920, 1080}, {2560, 1440}, {3840, 2160},
+};
+
+// A quality scale: 0 ("Off": the bit rate applies), then every value from `low` to `high`.
+template <std::int32_t kLow, std::int32_t kHigh>
+constexpr std::array<std::int32_t, kHigh - kLow + 2> MakeQualities()
+{
+    std::array<std::int32_t, kHigh - kLow + 2> list{};
+    for (std::int32_t q = kLow; q <= kHigh; ++q)
+        list[static_cast<std::size_t>(q - kLow + 1)] = q;
+    return list;
+}
+
+// x265's constant rate factor (lower is better; 28 is its own default), and the constant
+// rate factor of SVT-AV1 and the constant quality of VP9 (0 to 63 on both).
+constexpr auto kQualitiesX265 = MakeQualities<10, 51>();
+constexpr auto kQualities63 = MakeQualities<10, 63>();
+
+// x265's presets, fastest first; the engine hands the names to the encoder.
+constexpr SpeedStep kSpeedsX265[] = {
+    {1, "ultrafast"}, {2, "superfast"}, {3, "veryfast"}, {4, "faster"},   {5, "fast"},
+    {6, "medium"},    {7, "slow"},      {8, "slower"},   {9, "veryslow"},
+};
+// SVT-AV1's presets (higher is faster); below 4 they take hours for minutes of video.
+constexpr SpeedStep kSpeedsSvtAv1[] = {
+    {4, "4 (slowest)"},   {5, "5"}, {6, "6"}, {7, "7"}, {8, "8"}, {9, "9"}, {10, "10"}, {11, "11"},
+    {12, "12 (fastest)"},
+};
+// libvpx's cpu-used in its "good" mode (higher is faster).
+constexpr SpeedStep kSpeedsVp9[] = {
+    {1, "1 (slowest)"}, {2, "2"}, {3, "3"}, {4, "4"}, {5, "5 (fastest)"},
+};
+
+// A codec of today: any size, rate and bit rate, Auto by default, with a quality scale and a
+// speed scale.
+constexpr VideoCodec ModernVariant(std::string_view key, std::string_view displayName,
+                                   std::string_view encoder, std::uint32_t extraFlags,
+                                   std::int32_t defaultBitRate,
+                                   std::span<const std::int32_t> qualities,
+                                   std::int32_t defaultQuality, std::span<const SpeedStep> speeds,
+                                   std::int32_t defaultSpeed)
+{
+    return VideoCodec{key,          displayName,    encoder, kFreeAll | extraFlags,
+                      kSizesModern, {0, 0},         kRatesF, {0, 0},
+                      kBits,        defaultBitRate, {},      0,
+                      qualities,    defaultQuality, speeds,  defaultSpeed};
+}
+
 // key, display name, encoder, free flags, sizes, default size, rates, default rate, default
 // bit rate
 constexpr VideoCodec kVideoCodecs[] = {
@@ -169,6 +220,12 @@ constexpr VideoCodec kVideoCodecs[] = {
     Variant("wmv2", "WMV2", "wmv2", kFreeBitsSize, kSizesG, {0, 0}, kRatesFilmTv, {30000, 1001},
             768000),
     Variant("xvid", "XviD", "libxvid", kFreeAll, kSizesG, {0, 0}, kRatesF, {25, 1}, 1248000),
+    // The codecs of the "Modern" formats.
+    ModernVariant("h265", "H.265", "libx265", kOffersTenBit, 2016000, kQualitiesX265, 28,
+                  kSpeedsX265, 6),
+    ModernVariant("av1", "AV1", "libsvtav1", kOffersTenBit, 2016000, kQualities63, 35,
+                  kSpeedsSvtAv1, 8),
+    ModernVariant("vp9", "VP9", "libvpx-vp9", 0, 2016000, kQualities63, 31, kSpeedsVp9, 4),
 };
 
 }  // namespace

@@ -113,6 +113,12 @@ std::string BuildArgumentLine(const EngineOptions& o)
             w.Numbers(kArgFrameRate, {o.frameRateNum, o.frameRateDen});
         if (o.videoBitRate > 0)
             w.Numbers(kArgVideoBitRate, {o.videoBitRate});
+        if (o.videoQuality > 0)
+            w.Numbers(kArgQuality, {o.videoQuality});
+        if (o.videoSpeed > 0)
+            w.Numbers(kArgSpeed, {o.videoSpeed});
+        if (o.videoBitDepth > 0)
+            w.Numbers(kArgBitDepth, {o.videoBitDepth});
     }
 
     if (o.audioDisabled) {

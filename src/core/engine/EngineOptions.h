@@ -37,8 +37,11 @@ struct EngineOptions {
     std::int32_t height = 0;
     std::int32_t frameRateNum = 0;
     std::int32_t frameRateDen = 0;
-    std::int32_t videoBitRate = 0;  // bit/s
-    std::int32_t pixelFormat = -1;  // index into PixelFormatNames(); -1 = not set
+    std::int32_t videoBitRate = 0;   // bit/s
+    std::int32_t videoQuality = 0;   // constant quality; 0 = the bit rate applies
+    std::int32_t videoSpeed = 0;     // a step of the encoder's speed scale; 0 = its default
+    std::int32_t videoBitDepth = 0;  // bits per sample; 0 = 8
+    std::int32_t pixelFormat = -1;   // index into PixelFormatNames(); -1 = not set
     std::string title;
     std::string author;
     std::string copyright;

@@ -39,6 +39,12 @@ bool ApplyPresetToOptions(EngineOptions& options, const Preset& preset,
         }
         if (r.videoBitRate > 0)
             options.videoBitRate = r.videoBitRate;
+        if (r.quality > 0)
+            options.videoQuality = r.quality;
+        if (r.speed > 0)
+            options.videoSpeed = r.speed;
+        if ((r.flags & kTenBit) != 0)
+            options.videoBitDepth = 10;
     } else {
         options.videoDisabled = true;
     }

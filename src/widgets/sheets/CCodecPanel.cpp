@@ -32,6 +32,13 @@ const char* const kAudioBitRateTip =
     "Set Audio Bit Rate (kbps)\n- Higher bit rate = Higher quality & larger file\n"
     "- Lower bit rate = Lower quality & smaller file";
 const char* const kChannelsTip = "Set Audio Channels";
+const char* const kQualityTip =
+    "Set Constant Quality\n- Lower value = Higher quality & larger file\n"
+    "- Off = the bit rate applies";
+const char* const kSpeedTip =
+    "Set Encoding Speed\n- Slower = smaller file at the same quality\n- Faster = quicker "
+    "conversion";
+const char* const kTenBitTip = "When checked, the video is coded with 10 bits per sample";
 const char* const kDisableAudioTip = "When checked, the output file will not contain audio";
 
 // The texts of the value lists.
@@ -58,6 +65,10 @@ std::string AudioBitRateText(std::int32_t bitRate)
 std::string ChannelsText(std::int32_t channels)
 {
     return FormatChannels(channels, true);
+}
+std::string QualityText(std::int32_t quality)
+{
+    return FormatQuality(quality);
 }
 
 template <typename Value>
@@ -128,8 +139,9 @@ struct ControlRow {
     QComboBox* field;
 };
 
-// Lays the rows out in `group` with `box` below them; returns the labels made.
-QList<QLabel*> LayOutGroup(QGroupBox* group, std::span<const ControlRow> rows, QCheckBox* box)
+// Lays the rows out in `group` with `boxes` side by side below them; returns the labels made.
+QList<QLabel*> LayOutGroup(QGroupBox* group, std::span<const ControlRow> rows,
+                           std::initializer_list<QCheckBox*> boxes)
 {
     QList<QLabel*> labels;
     auto* grid = new QGridLayout(group);
@@ -145,7 +157,11 @@ QList<QLabel*> LayOutGroup(QGroupBox* group, std::span<const ControlRow> rows, Q
             grid->addWidget(r.field, row, 1);
         ++row;
     }
-    grid->addWidget(box, row, 0, 1, 2);
+    auto* boxRow = new QHBoxLayout;
+    for (QCheckBox* box : boxes)
+        boxRow->addWidget(box);
+    boxRow->addStretch(1);
+    grid->addLayout(boxRow, row, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(row + 1, 1);
     return labels;
@@ -185,15 +201,28 @@ void CCodecPanel::BuildVideoGroup(const CodecPanelTexts& texts)
     m_sizeField->setToolTip(QLatin1String(kSizeTip));
     m_disableVideo = new QCheckBox(QStringLiteral("Disable Video"), m_videoGroup);
     m_disableVideo->setToolTip(QLatin1String(kDisableVideoTip));
+    m_quality = MakeList(m_videoGroup, "quality", QLatin1String(kQualityTip));
+    m_speed = MakeList(m_videoGroup, "speed", QLatin1String(kSpeedTip));
+    m_tenBit = new QCheckBox(QStringLiteral("10-bit"), m_videoGroup);
+    m_tenBit->setObjectName(QStringLiteral("tenBit"));
+    m_tenBit->setToolTip(QLatin1String(kTenBitTip));
 
     const ControlRow rows[] = {
         {texts.videoCodecLabel, "videoCodecLabel", m_videoCodec, nullptr},
         {QStringLiteral("Frame Rate:"), "frameRateLabel", m_frameRateList, m_frameRateField},
         {QStringLiteral("Bit Rate(kbps):"), "videoBitRateLabel", m_videoBitRateList,
          m_videoBitRateField},
+        {QStringLiteral("Quality:"), "qualityLabel", m_quality, nullptr},
+        {QStringLiteral("Speed:"), "speedLabel", m_speed, nullptr},
         {QStringLiteral("Size(WxH):"), "sizeLabel", m_sizeList, m_sizeField},
     };
-    m_videoLabels = LayOutGroup(m_videoGroup, rows, m_disableVideo);
+    m_videoLabels = LayOutGroup(m_videoGroup, rows, {m_disableVideo, m_tenBit});
+    // These labels follow rules of their own (ApplyEnabling).
+    m_videoBitRateLabel = m_videoLabels[2];
+    m_qualityLabel = m_videoLabels[3];
+    m_speedLabel = m_videoLabels[4];
+    for (QLabel* own : {m_videoBitRateLabel, m_qualityLabel, m_speedLabel})
+        m_videoLabels.removeAll(own);
 }
 
 void CCodecPanel::BuildAudioGroup(const CodecPanelTexts& texts)
@@ -212,14 +241,16 @@ void CCodecPanel::BuildAudioGroup(const CodecPanelTexts& texts)
         {QStringLiteral("Bit Rate(kbps):"), "audioBitRateLabel", m_audioBitRate, nullptr},
         {QStringLiteral("Channels:"), "channelsLabel", m_channels, nullptr},
     };
-    m_audioLabels = LayOutGroup(m_audioGroup, rows, m_disableAudio);
+    m_audioLabels = LayOutGroup(m_audioGroup, rows, {m_disableAudio});
 }
 
 void CCodecPanel::ConnectChanges()
 {
     connect(m_videoCodec, &QComboBox::activated, this, [this] {
-        if (ApplyVideoChoice())
+        if (ApplyVideoChoice()) {
+            ApplyEnabling(kVideoSide);  // the new codec may have other scales
             Q_EMIT Changed();
+        }
     });
     connect(m_audioCodec, &QComboBox::activated, this, [this] {
         if (ApplyAudioChoice())
@@ -227,8 +258,14 @@ void CCodecPanel::ConnectChanges()
     });
     for (QComboBox* box :
          {m_frameRateList, m_frameRateField, m_videoBitRateList, m_videoBitRateField, m_sizeList,
-          static_cast<QComboBox*>(m_sizeField), m_sampleRate, m_audioBitRate, m_channels})
+          static_cast<QComboBox*>(m_sizeField), m_speed, m_sampleRate, m_audioBitRate, m_channels})
         connect(box, &QComboBox::activated, this, &CCodecPanel::Changed);
+    // A quality replaces the bit rate: the bit rate's enabling follows it.
+    connect(m_quality, &QComboBox::activated, this, [this] {
+        ApplyEnabling(kVideoSide);
+        Q_EMIT Changed();
+    });
+    connect(m_tenBit, &QCheckBox::clicked, this, &CCodecPanel::Changed);
     for (QComboBox* field : {m_frameRateField, m_videoBitRateField})
         connect(field->lineEdit(), &QLineEdit::textEdited, this, &CCodecPanel::Changed);
     connect(m_sizeField, &CSizeCombo::SizeEdited, this, &CCodecPanel::Changed);
@@ -307,6 +344,25 @@ bool CCodecPanel::ApplyVideoChoice()
     if (anySize)
         m_sizeField->SetSize(size);
 
+    m_quality->clear();
+    if (chosen->OffersQuality())
+        FillValues(m_quality, chosen->qualities, m_values.quality, chosen->defaultQuality,
+                   QualityText);
+    m_speed->clear();
+    if (chosen->OffersSpeed()) {
+        for (const SpeedStep& step : chosen->speeds)
+            m_speed->addItem(Text(step.text));
+        const auto at = [chosen](std::int32_t value) {
+            const auto it =
+                std::find_if(chosen->speeds.begin(), chosen->speeds.end(),
+                             [value](const SpeedStep& step) { return step.value == value; });
+            return it == chosen->speeds.end() ? -1 : static_cast<int>(it - chosen->speeds.begin());
+        };
+        const int index = at(m_values.speed);
+        m_speed->setCurrentIndex(index >= 0 ? index : std::max(at(chosen->defaultSpeed), 0));
+    }
+    m_tenBit->setChecked(chosen->OffersTenBit() && (m_values.flags & kTenBit) != 0);
+
     // The audio codecs this video codec goes with: its own list, or else the format's.
     if (m_format->HasAudio()) {
         if (!chosen->ownAudioCodecs.empty())
@@ -367,6 +423,16 @@ void CCodecPanel::ClearVideoValues()
     ShowOneOf(m_frameRateField, m_frameRateList, false)->clear();
     ShowOneOf(m_videoBitRateField, m_videoBitRateList, false)->clear();
     ShowOneOf(m_sizeField, m_sizeList, false)->clear();
+    m_quality->clear();
+    m_speed->clear();
+    m_tenBit->setChecked(false);
+}
+
+std::int32_t CCodecPanel::ChosenQuality() const
+{
+    if (m_video == nullptr || !m_video->OffersQuality())
+        return 0;
+    return ChosenValue(m_quality, m_video->qualities);
 }
 
 void CCodecPanel::ApplyBoxEnabling(const QCheckBox* box)
@@ -391,10 +457,23 @@ void CCodecPanel::ApplyEnabling(unsigned parts)
             label->setEnabled(enabling.videoControls);
         for (QWidget* box :
              {static_cast<QWidget*>(m_videoCodec), static_cast<QWidget*>(m_frameRateList),
-              static_cast<QWidget*>(m_frameRateField), static_cast<QWidget*>(m_videoBitRateList),
-              static_cast<QWidget*>(m_videoBitRateField), static_cast<QWidget*>(m_sizeList),
+              static_cast<QWidget*>(m_frameRateField), static_cast<QWidget*>(m_sizeList),
               static_cast<QWidget*>(m_sizeField)})
             box->setEnabled(enabling.videoControls);
+        // The codec's own scales, and the bit rate unless a quality replaces it.
+        const bool quality =
+            enabling.videoControls && m_video != nullptr && m_video->OffersQuality();
+        const bool speed = enabling.videoControls && m_video != nullptr && m_video->OffersSpeed();
+        m_qualityLabel->setEnabled(quality);
+        m_quality->setEnabled(quality);
+        m_speedLabel->setEnabled(speed);
+        m_speed->setEnabled(speed);
+        m_tenBit->setEnabled(enabling.videoControls && m_video != nullptr &&
+                             m_video->OffersTenBit());
+        const bool bitRate = enabling.videoControls && ChosenQuality() == 0;
+        m_videoBitRateList->setEnabled(bitRate);
+        m_videoBitRateField->setEnabled(bitRate);
+        m_videoBitRateLabel->setEnabled(bitRate);
     }
     if ((parts & kAudioSide) != 0) {
         m_audioGroup->setEnabled(enabling.audioGroup);
@@ -417,7 +496,7 @@ PresetSettings CCodecPanel::Settings(const PresetSettings& base) const
     settings.flags = 0;
     if (m_format->HasVideo()) {
         if (m_disableVideo->isChecked()) {
-            settings.flags |= kVideoDisabled;
+            settings.flags |= kVideoDisabled | (base.flags & kTenBit);
         } else if (m_video != nullptr) {
             settings.videoKey = m_video->key;
             if ((m_video->flags & kAnyFrameRate) != 0) {
@@ -437,6 +516,15 @@ PresetSettings CCodecPanel::Settings(const PresetSettings& base) const
                                        : ChosenValue(m_sizeList, m_video->sizes);
             settings.width = size.width;
             settings.height = size.height;
+            settings.quality = ChosenQuality();
+            settings.speed = 0;
+            if (m_video->OffersSpeed()) {
+                const int index = m_speed->currentIndex();
+                if (index >= 0 && static_cast<std::size_t>(index) < m_video->speeds.size())
+                    settings.speed = m_video->speeds[static_cast<std::size_t>(index)].value;
+            }
+            if (m_video->OffersTenBit() && m_tenBit->isChecked())
+                settings.flags |= kTenBit;
         }
     }
     if (m_format->HasAudio()) {

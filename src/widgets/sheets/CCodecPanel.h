@@ -27,8 +27,8 @@ struct CodecPanelTexts {
 };
 
 // The codec controls of one preset, side by side in a "Video" and an "Audio" group box:
-// video codec, frame rate, video bit rate, size and "Disable Video"; audio codec, sample rate,
-// audio bit rate, channels and "Disable Audio".
+// video codec, frame rate, video bit rate, quality, speed, size, "Disable Video" and "10-bit";
+// audio codec, sample rate, audio bit rate, channels and "Disable Audio".
 //
 // Load fills the controls from a preset of a format: the codec lists with the format's codecs
 // (a video codec with an audio codec list of its own offers that list instead of the format's
@@ -39,6 +39,9 @@ struct CodecPanelTexts {
 // codec fills its lists again from the same preset's values. The enabling follows the format's
 // kinds and the two "Disable" boxes (DecideCodecEnabling) on Load; when either box changes,
 // all of it again or, with BoxClick::ClickedSide, only the clicked box's side and the other box.
+// Quality, speed and "10-bit" can be used only with a video codec that has them (and while
+// the video controls can); the video bit rate cannot while a quality is chosen, since the
+// quality replaces it.
 //
 // Settings reads the controls back into a record; the preset and the catalogue are changed by
 // the caller. Changed is emitted for every choice and every typed value of the user, never for
@@ -66,7 +69,8 @@ public:
     // `base` with the controls' settings: flags 0; then, for a format that carries video, the
     // video-disabled bit when "Disable Video" is checked (the video key and values stay those
     // of `base`), else the chosen video codec's key with the frame rate, bit rate and size
-    // (the typed values where the fields are shown, else the chosen entries); the same for
+    // (the typed values where the fields are shown, else the chosen entries), the quality, the
+    // speed and the 10-bit bit where the codec has them (else 0); the same for
     // audio with "Disable Audio", the audio codec's key, sample rate, bit rate and channels.
     // The name is that of `base`. Nothing is changed before Load.
     PresetSettings Settings(const PresetSettings& base) const;
@@ -85,6 +89,9 @@ public:
     QComboBox* SizeList() const { return m_sizeList; }
     CSizeCombo* SizeField() const { return m_sizeField; }
     QCheckBox* DisableVideoBox() const { return m_disableVideo; }
+    QComboBox* QualityList() const { return m_quality; }
+    QComboBox* SpeedList() const { return m_speed; }
+    QCheckBox* TenBitBox() const { return m_tenBit; }
     QComboBox* AudioCodecList() const { return m_audioCodec; }
     QComboBox* SampleRateList() const { return m_sampleRate; }
     QComboBox* AudioBitRateList() const { return m_audioBitRate; }
@@ -110,6 +117,8 @@ private:
     // preset's audio codec, else `defaultIndex`; then applies the choice.
     void OfferAudioCodecs(std::span<const AudioCodec> codecs, int defaultIndex);
     void ClearVideoValues();
+    // The chosen quality; 0 ("Off") when the chosen codec has no quality scale.
+    std::int32_t ChosenQuality() const;
     // The parts of the enabling ApplyEnabling sets.
     enum EnablingPart : unsigned {
         kVideoSide = 1,
@@ -140,6 +149,12 @@ private:
     QComboBox* m_sizeList = nullptr;
     CSizeCombo* m_sizeField = nullptr;
     QCheckBox* m_disableVideo = nullptr;
+    QComboBox* m_quality = nullptr;
+    QComboBox* m_speed = nullptr;
+    QCheckBox* m_tenBit = nullptr;
+    QLabel* m_videoBitRateLabel = nullptr;
+    QLabel* m_qualityLabel = nullptr;
+    QLabel* m_speedLabel = nullptr;
     QGroupBox* m_audioGroup = nullptr;
     QComboBox* m_audioCodec = nullptr;
     QComboBox* m_sampleRate = nullptr;

@@ -124,7 +124,7 @@ TEST_F(PresetExchange, EveryFormatRoundTrips)
     const std::string path = dir.File("sent/presets.xml");
     const PresetExport sent = ExportPresets(catalogue, path, EveryList(catalogue));
     ASSERT_EQ(sent.result, PresetWriteResult::Written) << sent.error;
-    EXPECT_EQ(sent.presets, 68u);
+    EXPECT_EQ(sent.presets, 68u + 27u);  // the described ones and two added; "Modern"'s
     // All of every list with its default is the store's own document.
     EXPECT_EQ(test::ReadAll(path), PresetsToXml(catalogue));
 
@@ -132,7 +132,7 @@ TEST_F(PresetExchange, EveryFormatRoundTrips)
     other.BuildCatalogue({});
     const PresetImport received = ImportPresets(other, path, {});
     ASSERT_TRUE(received.error.empty()) << received.error;
-    EXPECT_EQ(received.added, 68u);
+    EXPECT_EQ(received.added, 68u + 27u);
     EXPECT_EQ(received.Skipped(), 0u);
     const auto formats = ByName(received);
     for (const OutputFormat* format : catalogue.Formats()) {
@@ -151,10 +151,11 @@ TEST_F(PresetExchange, EveryFormatRoundTrips)
             EXPECT_EQ(b.flags, a.flags & ~static_cast<std::uint32_t>(kFavorite));
             EXPECT_EQ(b.audioKey, a.audioKey);
             EXPECT_EQ(b.videoKey, a.videoKey);
-            EXPECT_EQ(std::tie(b.sampleRate, b.audioBitRate, b.channels, b.frameRateNum,
-                               b.frameRateDen, b.videoBitRate, b.width, b.height),
-                      std::tie(a.sampleRate, a.audioBitRate, a.channels, a.frameRateNum,
-                               a.frameRateDen, a.videoBitRate, a.width, a.height))
+            EXPECT_EQ(
+                std::tie(b.sampleRate, b.audioBitRate, b.channels, b.frameRateNum, b.frameRateDen,
+                         b.videoBitRate, b.width, b.height, b.quality, b.speed),
+                std::tie(a.sampleRate, a.audioBitRate, a.channels, a.frameRateNum, a.frameRateDen,
+                         a.videoBitRate, a.width, a.height, a.quality, a.speed))
                 << b.name.view();
             EXPECT_EQ(preset.audioCodec() != nullptr, format->HasAudio());
             EXPECT_EQ(preset.videoCodec() != nullptr, format->HasVideo());

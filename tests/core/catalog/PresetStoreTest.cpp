@@ -75,10 +75,16 @@ TEST_F(PresetStore, NoFileGivesBuiltInsAndTheExitWritesThem)
     reread.BuildCatalogue({dir.File("data/Korvane/Drennick/Presets.xml"), {}});
     EXPECT_EQ(reread.LoadResult(), PresetLoadResult::Loaded);
     EXPECT_EQ(PresetsToXml(reread), PresetsToXml(catalogue));
+    // The four described categories hold their 66 presets; "Modern" follows with its own.
     std::size_t presets = 0;
-    for (const OutputFormat* format : reread.Formats())
-        presets += format->Presets().size();
+    for (std::size_t group = 0; group < 4; ++group) {
+        for (const auto& format : reread.Groups()[group]->Formats())
+            presets += format->Presets().size();
+    }
     EXPECT_EQ(presets, 66u);
+    EXPECT_EQ(reread.Groups()[4]->Name(), "Modern");
+    for (const auto& format : reread.Groups()[4]->Formats())
+        EXPECT_EQ(format->Presets().size(), format->MakeFactoryPresets().size());
 }
 
 TEST_F(PresetStore, FallbackIsReadUntilAPerUserFileExists)
@@ -189,7 +195,7 @@ TEST_F(PresetStore, AudioOnlyFormatIgnoresVideoElement)
 
 TEST_F(PresetStore, OutOfRangeDefaultsBecomeZero)
 {
-    Build(R"(<Presets><Factory Name="Korvane Drennick" Default="4">
+    Build(R"(<Presets><Factory Name="Korvane Drennick" Default="5">
         <Group Name="Videos" Default="8"><Format Name="MP4" Default="7">
           <Preset Name="a" Favorite="0"><Audio Format="aac" Channels="2" SampleRate="44100"
             BitRate="128000" Disable="0"/><Video Format="mpeg4" Size="0x0" FrameRate="25/1"
@@ -220,6 +226,112 @@ TEST_F(PresetStore, LongNameIsCut)
                    "\" Favorite=\"0\"><Audio Format=\"mp3\" Channels=\"0\" SampleRate=\"0\" "
                    "BitRate=\"128000\" Disable=\"0\"/></Preset>"));
     EXPECT_EQ(Names("MP3"), std::vector<std::string>{name.substr(0, 63)});
+}
+
+// The store of a program without the "Modern" category: what today's writer makes of the
+// described catalogue, without the "Modern" group.
+std::string StoreWithoutModern(const MediaCatalogue& catalogue)
+{
+    std::string xml = PresetsToXml(catalogue);
+    const std::size_t start = xml.find("<Group Name=\"Modern\"");
+    const std::size_t end = xml.find("</Group>", start);
+    if (start == std::string::npos || end == std::string::npos)
+        return {};
+    xml.erase(start, end + std::string_view("</Group>").size() - start);
+    return xml;
+}
+
+// A store written before "Modern" existed reads unchanged: the described formats exactly as
+// written, the formats of today with their built-in presets; written back, the described part
+// is byte for byte what the old store held.
+TEST_F(PresetStore, StoreWithoutModernReadsUnchanged)
+{
+    MediaCatalogue source{std::string(kName)};
+    source.BuildCatalogue({dir.File("none/Presets.xml"), {}});
+    source.FindFormat("MP3")->Presets()[1]->SetFavorite(true);
+    source.FindFormat("FLV")->SetDefaultPreset(4);
+    source.SetDefaultGroup(2);
+    const std::string old = StoreWithoutModern(source);
+    ASSERT_FALSE(old.empty());
+    // No described preset carries the new attributes.
+    EXPECT_EQ(old.find(" Quality=\""), std::string::npos);
+    EXPECT_EQ(old.find(" Speed=\""), std::string::npos);
+
+    Build(old);
+    EXPECT_EQ(catalogue.LoadResult(), PresetLoadResult::Loaded);
+    EXPECT_EQ(StoreWithoutModern(catalogue), old);
+    EXPECT_TRUE(catalogue.FindFormat("MP3")->Presets()[1]->IsFavorite());
+    EXPECT_EQ(catalogue.FindFormat("FLV")->DefaultPreset(), 4);
+    EXPECT_EQ(catalogue.DefaultGroup(), 2);
+    for (const auto& format : catalogue.Groups()[4]->Formats()) {
+        SCOPED_TRACE(format->DisplayName());
+        const auto builtIns = format->MakeFactoryPresets();
+        ASSERT_EQ(format->Presets().size(), builtIns.size());
+        for (std::size_t i = 0; i < builtIns.size(); ++i) {
+            EXPECT_TRUE(SettingsEqual(*format->Presets()[i], *builtIns[i]));
+            EXPECT_EQ(format->Presets()[i]->settings().name, builtIns[i]->settings().name);
+        }
+    }
+}
+
+// Quality, speed and 10 bits are written only for the codecs that have them and read back;
+// a "Video" element without them reads as "Off" and "not set".
+TEST_F(PresetStore, QualitySpeedAndDepthRoundTrip)
+{
+    Build(R"(<Presets><Factory Name="Korvane Drennick" Default="4"><Group Name="Modern" Default="1">
+        <Format Name="MP4 - H.265" Default="1">
+          <Preset Name="tuned" Favorite="1">
+            <Audio Format="aac" Channels="2" SampleRate="0" BitRate="160000" Disable="0"/>
+            <Video Format="h265" Size="1280x720" FrameRate="0/0" BitRate="2016000" Disable="0"
+                   Quality="24" Speed="8" TenBit="1"/>
+          </Preset>
+          <Preset Name="plain" Favorite="0">
+            <Audio Format="aac" Channels="2" SampleRate="0" BitRate="160000" Disable="0"/>
+            <Video Format="h265" Size="0x0" FrameRate="0/0" BitRate="3024000" Disable="0"/>
+          </Preset>
+        </Format>
+        <Format Name="WebM - VP9">
+          <Preset Name="odd" Favorite="0">
+            <Audio Format="opus" Channels="2" SampleRate="48000" BitRate="64000" Disable="0"/>
+            <Video Format="vp9" Size="0x0" FrameRate="0/0" BitRate="0" Disable="0"
+                   Quality="-3" Speed="99999999999" TenBit="1"/>
+          </Preset>
+        </Format></Group></Factory></Presets>)");
+    EXPECT_EQ(catalogue.DefaultGroup(), 4);
+    EXPECT_EQ(catalogue.Groups()[4]->DefaultFormat(), 1);
+    const auto& presets = catalogue.FindFormat("MP4 - H.265")->Presets();
+    ASSERT_EQ(presets.size(), 2u);
+    const PresetSettings& tuned = presets[0]->settings();
+    EXPECT_EQ(tuned.quality, 24);
+    EXPECT_EQ(tuned.speed, 8);
+    EXPECT_EQ(tuned.flags, static_cast<std::uint32_t>(kFavorite | kTenBit));
+    const PresetSettings& plain = presets[1]->settings();
+    EXPECT_EQ(plain.quality, 0);
+    EXPECT_EQ(plain.speed, 0);
+    EXPECT_EQ(plain.flags, 0u);
+    // Numbers that cannot stand take the codec's defaults; VP9 has no 10 bits.
+    const PresetSettings& odd = catalogue.FindFormat("WebM - VP9")->Presets()[0]->settings();
+    EXPECT_EQ(odd.quality, 31);
+    EXPECT_EQ(odd.speed, 4);
+    EXPECT_EQ(odd.flags & kTenBit, 0u);
+
+    const std::string xml = PresetsToXml(catalogue);
+    EXPECT_NE(xml.find("<Video Format=\"h265\" Size=\"1280x720\" FrameRate=\"0/0\" "
+                       "BitRate=\"2016000\" Disable=\"0\" Quality=\"24\" Speed=\"8\" "
+                       "TenBit=\"1\"/>"),
+              std::string::npos);
+    EXPECT_NE(xml.find("<Video Format=\"vp9\" Size=\"0x0\" FrameRate=\"0/0\" BitRate=\"0\" "
+                       "Disable=\"0\" Quality=\"31\" Speed=\"4\"/>"),
+              std::string::npos);
+
+    catalogue.SavePresets();
+    MediaCatalogue reread{std::string(kName)};
+    reread.BuildCatalogue({dir.File("Presets.xml"), {}});
+    EXPECT_EQ(PresetsToXml(reread), xml);
+    const PresetSettings& back = reread.FindFormat("MP4 - H.265")->Presets()[0]->settings();
+    EXPECT_EQ(back.quality, 24);
+    EXPECT_EQ(back.speed, 8);
+    EXPECT_EQ(back.flags, tuned.flags);
 }
 
 struct UnusableCase {

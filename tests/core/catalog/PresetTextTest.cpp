@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/ValueText.h"
 #include "core/catalog/MediaCatalogue.h"
 #include "core/catalog/PresetText.h"
 #include "support/TempDir.h"
@@ -57,6 +58,35 @@ TEST_F(PresetTexts, Summaries)
     // The disabled bit does not change the text.
     EXPECT_NE(DescribeSettings(Find("Mobile Phone - 3GP", "Smallest Size without Audio")).audio,
               "");
+}
+
+// The formats of today show their quality in place of the bit rate, their speed and the
+// 10-bit choice; a quality switched off shows the bit rate again.
+TEST_F(PresetTexts, ModernSummaries)
+{
+    EXPECT_EQ(SettingsSummary(Find("MP4 - H.265", "High Quality 10-bit")),
+              "MP4; Video: H.265, Size=Auto, Frame Rate=Auto, Quality=22, Speed=slow, 10-bit; "
+              "Audio: AAC, Channels=Stereo, Sample Rate=48000, Bit Rate=192 kbps");
+    EXPECT_EQ(DescribeSettings(Find("WebM - AV1", "Small Size")).video,
+              "AV1, Size=Auto, Frame Rate=Auto, Quality=45, Speed=10");
+    EXPECT_EQ(DescribeSettings(Find("MP4 - H.265", "720p for Phones")).video,
+              "H.265, Size=1280x720, Frame Rate=Auto, Quality=28, Speed=fast");
+    EXPECT_EQ(PresetDisplayText(Find("MP4 - H.265", "720p for Phones"), false),
+              "720p for Phones (1280 x 720)");
+    EXPECT_EQ(SettingsSummary(Find("FLAC", "Lossless")),
+              "FLAC; Audio: FLAC, Channels=Auto, Sample Rate=Auto, Bit Rate=Auto");
+    EXPECT_EQ(DescribeSettings(Find("Opus", "Speech")).audio,
+              "Opus, Channels=Mono, Sample Rate=48000, Bit Rate=32 kbps");
+
+    PresetSettings settings = Find("WebM - VP9", "Standard").settings();
+    settings.quality = 0;
+    settings.speed = 0;
+    Preset off(Find("WebM - VP9", "Standard").format());
+    off.InitFromSettings(settings);
+    EXPECT_EQ(DescribeSettings(off).video,
+              "VP9, Size=Auto, Frame Rate=Auto, Bit Rate=2016 kbps, Speed=Auto");
+    EXPECT_EQ(FormatQuality(0), "Off");
+    EXPECT_EQ(FormatQuality(28), "28");
 }
 
 }  // namespace

@@ -138,6 +138,22 @@ TEST(ArgumentBuilder, TextsCannotInjectOptions)
     EXPECT_EQ(tokens, expected);
 }
 
+// Constant quality, speed and bit depth follow the video bit rate, and only when set.
+TEST(ArgumentBuilder, QualitySpeedAndDepth)
+{
+    EngineOptions o = InOut();
+    o.containerFormat = "mp4";
+    o.videoCodec = "libx265";
+    o.videoQuality = 22;
+    o.videoSpeed = 7;
+    o.videoBitDepth = 10;
+    EXPECT_EQ(BuildArgumentLine(o),
+              " encoder -i \"/in/a.avi\" -f mp4 -vcodec libx265"
+              " -quality 22 -speed 7 -bitdepth 10 -y \"/out/a.mp4\"");
+    o.videoDisabled = true;
+    EXPECT_EQ(BuildArgumentLine(o), " encoder -i \"/in/a.avi\" -f mp4 -vn -y \"/out/a.mp4\"");
+}
+
 TEST(ArgumentTable, RowsAndPixelFormats)
 {
     const auto rows = ArgumentTable();
@@ -146,6 +162,10 @@ TEST(ArgumentTable, RowsAndPixelFormats)
     EXPECT_EQ(rows[kArgMap].option, "-map");
     EXPECT_EQ(rows[kArgMap].kind, ArgumentKind::StreamMap);
     EXPECT_EQ(rows[kArgSize].format, "%dx%d");
+    EXPECT_EQ(rows[kArgQuality].option, "-quality");
+    EXPECT_EQ(rows[kArgSpeed].option, "-speed");
+    EXPECT_EQ(rows[kArgBitDepth].option, "-bitdepth");
+    EXPECT_EQ(rows.size(), kestrum::kArgThreads);  // the program never writes "-threads"
     EXPECT_EQ(PixelFormatNames()[0], "yuv420p");
     EXPECT_EQ(PixelFormatNames()[kPixelFormatRgb24], "rgb24");
     for (std::string_view name : PixelFormatNames())

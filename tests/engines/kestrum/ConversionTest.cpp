@@ -150,6 +150,59 @@ TEST_F(Conversion, TagsAreWrittenAsTheyAre)
     EXPECT_FALSE(QFileInfo::exists("/some/file"));
 }
 
+// The formats of today take a range, crop margins, tags and a replacement audio as the others
+// do; Opus is written at 48 kHz whatever the audio's rate.
+TEST_F(Conversion, ModernFormatsTakeRangeCropTagsAndReplacementAudio)
+{
+    const struct {
+        const char* name;
+        const char* options;
+        const char* video;  // ffprobe's name; nullptr for sound alone
+        const char* audio;
+        int sampleRate;
+    } rows[] = {
+        {"h265.mkv", "-f matroska -vcodec libx265 -quality 30 -speed 1 -acodec libopus", "hevc",
+         "opus", 48000},
+        {"av1.webm", "-f webm -vcodec libsvtav1 -quality 40 -speed 12 -acodec libopus", "av1",
+         "opus", 48000},
+        {"vp9.webm", "-f webm -vcodec libvpx-vp9 -quality 40 -speed 5 -acodec libopus", "vp9",
+         "opus", 48000},
+        {"h265.mp4", "-f mp4 -vcodec libx265 -quality 30 -speed 1 -acodec libfaac", "hevc", "aac",
+         22050},
+        {"sound.flac", "-vn -f flac -acodec flac", nullptr, "flac", 22050},
+        {"sound.m4a", "-vn -f ipod -acodec alac", nullptr, "alac", 22050},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string out = dir.File(row.name);
+        const std::string line =
+            " encoder -i " + QuotePath(Clip()) + " -i " + QuotePath(VoiceClip()) +
+            " -map 0:0 -map 1:0 -ss 00:00:00.500 -t 00:00:01.000 -cropleft 10 -croptop 20 "
+            "-cropright 30 -cropbottom 40 -title " +
+            QuoteArgument("A title") + " " + row.options + " -y " + QuotePath(out);
+        const EngineEntry::Run run = s_engine->Convert(line);
+        ASSERT_EQ(run.result, 0) << (run.messages.empty() ? "" : run.messages[0]);
+        const test::ProbedFile probed = test::Probe(out);
+        EXPECT_NEAR(probed.duration, 1.0, 0.1);
+        EXPECT_EQ(probed.tags.count("title") ? probed.tags.at("title") : "", "A title");
+        const test::ProbedStream* audio = probed.First("audio");
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ(audio->codec, row.audio);
+        EXPECT_EQ(audio->channels, 1);  // the replacement's
+        EXPECT_EQ(audio->sampleRate, row.sampleRate);
+        const test::ProbedStream* video = probed.First("video");
+        if (row.video == nullptr) {
+            EXPECT_EQ(video, nullptr);
+            continue;
+        }
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(video->codec, row.video);
+        EXPECT_EQ(video->width, 600);
+        EXPECT_EQ(video->height, 420);
+    }
+    EXPECT_EQ(FilesIn(dir.Path()).size(), std::size(rows));
+}
+
 TEST_F(Conversion, SnapshotIsOnePngPicture)
 {
     const std::string image = dir.File("~VXab12.tmp");

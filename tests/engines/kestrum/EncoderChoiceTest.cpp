@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EncoderChoice.h"
+#include "EncoderTuning.h"
 #include "JobFixture.h"
 #include "JobOptions.h"
 
@@ -181,6 +182,157 @@ TEST(EncoderChoice, PixelAspectKeepsTheShape)
             << error;
         EXPECT_EQ(av_cmp_q(target.sampleAspect, row.aspect), 0)
             << row.options << ": " << target.sampleAspect.num << "/" << target.sampleAspect.den;
+    }
+}
+
+// The encoders of today: constant quality replaces the bit rate, 8 bits unless 10 are asked,
+// SVT-AV1's smallest picture, the source's colour description carried over.
+TEST(EncoderChoice, ModernVideoTargets)
+{
+    VideoSource deep = Source();
+    deep.pixelFormat = AV_PIX_FMT_YUV420P10LE;
+    deep.colorPrimaries = AVCOL_PRI_BT709;
+    deep.colorTransfer = AVCOL_TRC_BT709;
+    deep.colorSpace = AVCOL_SPC_BT709;
+    const struct {
+        const char* options;
+        const char* muxer;
+        const char* encoder;
+        AVPixelFormat pixelFormat;
+        int quality;
+        std::int64_t bitRate;
+    } rows[] = {
+        {"-vcodec libx265 -quality 28 -speed 6 -b 2016000", "mp4", "libx265", AV_PIX_FMT_YUV420P,
+         28, 0},
+        {"-vcodec libx265 -quality 22 -bitdepth 10", "matroska", "libx265", AV_PIX_FMT_YUV420P10LE,
+         22, 0},
+        {"-vcodec libsvtav1 -quality 35 -speed 8 -bitdepth 10", "webm", "libsvtav1",
+         AV_PIX_FMT_YUV420P10LE, 35, 0},
+        {"-vcodec libvpx-vp9 -b 900000 -speed 4", "webm", "libvpx-vp9", AV_PIX_FMT_YUV420P, 0,
+         900000},
+        {"-vcodec libsvtav1 -bitdepth 8", "mp4", "libsvtav1", AV_PIX_FMT_YUV420P, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.options);
+        VideoTarget target;
+        std::vector<std::string> notes;
+        std::string error;
+        ASSERT_TRUE(
+            ChooseVideoTarget(Job(row.options), Muxer(row.muxer), deep, target, notes, error))
+            << error;
+        EXPECT_STREQ(target.codec->name, row.encoder);
+        EXPECT_EQ(target.pixelFormat, row.pixelFormat);
+        EXPECT_EQ(target.quality, row.quality);
+        EXPECT_EQ(target.bitRate, row.bitRate);
+        EXPECT_EQ(target.colorPrimaries, AVCOL_PRI_BT709);
+        EXPECT_EQ(target.colorTransfer, AVCOL_TRC_BT709);
+        EXPECT_EQ(target.colorSpace, AVCOL_SPC_BT709);
+        EXPECT_TRUE(notes.empty()) << notes.front();
+    }
+
+    // An RGB picture gets the scaler's matrix, not the source's; SVT-AV1 codes 64x64 at least.
+    VideoSource rgb = Source();
+    rgb.pixelFormat = AV_PIX_FMT_RGB24;
+    rgb.colorSpace = AVCOL_SPC_RGB;
+    VideoTarget target;
+    std::vector<std::string> notes;
+    std::string error;
+    ASSERT_TRUE(ChooseVideoTarget(Job("-vcodec libsvtav1 -s 48x32"), Muxer("webm"), rgb, target,
+                                  notes, error));
+    EXPECT_EQ(target.colorSpace, AVCOL_SPC_UNSPECIFIED);
+    EXPECT_EQ(target.width, 64);
+    EXPECT_EQ(target.height, 64);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("48x32 changed to 64x64"), std::string::npos) << notes[0];
+
+    // A 10-bit wish the encoder cannot code falls back to 8 bits, and the run is told.
+    notes.clear();
+    ASSERT_TRUE(ChooseVideoTarget(Job("-vcodec mpeg4 -bitdepth 10"), Muxer("mp4"), deep, target,
+                                  notes, error));
+    EXPECT_EQ(target.pixelFormat, AV_PIX_FMT_YUV420P);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("yuv420p10le changed to yuv420p"), std::string::npos) << notes[0];
+}
+
+// Opus at 48 kHz; the lossless coders keep 16 bits, or 24 of a deeper source.
+TEST(EncoderChoice, ModernAudioTargets)
+{
+    const struct {
+        const char* options;
+        const char* muxer;
+        AudioSource source;
+        int sampleRate;
+        AVSampleFormat sampleFormat;
+        int bits;
+    } rows[] = {
+        {"-acodec libopus -ab 128000",
+         "webm",
+         {44100, 2, AV_SAMPLE_FMT_FLTP, 0},
+         48000,
+         AV_SAMPLE_FMT_FLT,
+         0},
+        {"-acodec libopus -ar 48000",
+         "opus",
+         {22050, 1, AV_SAMPLE_FMT_S16, 0},
+         48000,
+         AV_SAMPLE_FMT_S16,
+         0},
+        {"-acodec flac", "flac", {96000, 6, AV_SAMPLE_FMT_S32, 24}, 96000, AV_SAMPLE_FMT_S32, 24},
+        {"-acodec flac", "flac", {44100, 2, AV_SAMPLE_FMT_S16, 16}, 44100, AV_SAMPLE_FMT_S16, 0},
+        {"-acodec flac", "flac", {48000, 2, AV_SAMPLE_FMT_FLTP, 0}, 48000, AV_SAMPLE_FMT_S16, 0},
+        {"-acodec alac", "ipod", {48000, 2, AV_SAMPLE_FMT_S32, 0}, 48000, AV_SAMPLE_FMT_S32P, 24},
+        {"-acodec alac", "ipod", {44100, 2, AV_SAMPLE_FMT_FLTP, 0}, 44100, AV_SAMPLE_FMT_S16P, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.options);
+        AudioTarget target;
+        std::vector<std::string> notes;
+        std::string error;
+        ASSERT_TRUE(
+            ChooseAudioTarget(Job(row.options), Muxer(row.muxer), row.source, target, notes, error))
+            << error;
+        EXPECT_EQ(target.sampleRate, row.sampleRate);
+        EXPECT_EQ(target.sampleFormat, row.sampleFormat);
+        EXPECT_EQ(target.bitsPerRawSample, row.bits);
+        EXPECT_EQ(target.channels, row.source.channels);
+    }
+}
+
+// What each encoder of today is opened with; other encoders get nothing.
+TEST(EncoderTuning, OptionsPerEncoder)
+{
+    using Options = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* encoder;
+        int quality;
+        int speed;
+        Options options;
+        std::size_t notes;
+    } rows[] = {
+        {"libx265",
+         28,
+         6,
+         {{"crf", "28"}, {"preset", "medium"}, {"x265-params", "log-level=error"}},
+         0},
+        {"libx265", 0, 1, {{"preset", "ultrafast"}, {"x265-params", "log-level=error"}}, 0},
+        {"libx265", 0, 0, {{"preset", "medium"}, {"x265-params", "log-level=error"}}, 0},
+        {"libx265", 60, 12, {{"preset", "medium"}, {"x265-params", "log-level=error"}}, 2},
+        {"libsvtav1", 35, 8, {{"crf", "35"}, {"preset", "8"}}, 0},
+        {"libsvtav1", 0, 0, {}, 0},
+        {"libvpx-vp9",
+         31,
+         4,
+         {{"crf", "31"}, {"cpu-used", "4"}, {"deadline", "good"}, {"row-mt", "1"}},
+         0},
+        {"libvpx-vp9", 0, 0, {{"deadline", "good"}, {"row-mt", "1"}}, 0},
+        {"mpeg4", 28, 6, {}, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.encoder) + " " + std::to_string(row.quality) + " " +
+                     std::to_string(row.speed));
+        std::vector<std::string> notes;
+        EXPECT_EQ(EncoderTuning(row.encoder, row.quality, row.speed, notes), row.options);
+        EXPECT_EQ(notes.size(), row.notes);
     }
 }
 

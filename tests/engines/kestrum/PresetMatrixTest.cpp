@@ -1,14 +1,18 @@
 // Every built-in preset of the catalogue converts real clips of several shapes through the
-// engine's entry, and ffprobe finds in each output what the preset's settings say.
+// engine's entry, and ffprobe finds in each output what the preset's settings say. The video
+// presets of the "Modern" category (x265, SVT-AV1 and VP9, slow encoders) run on the small
+// clip shapes only.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <span>
 
 #include "core/catalog/MediaCatalogue.h"
 #include "core/engine/ArgumentBuilder.h"
@@ -66,6 +70,24 @@ const std::vector<Source>& Sources()
         twoAudio.audioStreams = 2;
         twoAudio.rate = "50";
         list.push_back({"two-audio.mkv", twoAudio});
+        // The small shapes for the slow encoders: a second or less, with a colour description.
+        const std::vector<std::string> bt709 = {"-color_primaries", "bt709", "-color_trc", "bt709",
+                                                "-colorspace",      "bt709"};
+        test::ClipSpec tiny;
+        tiny.width = 160;
+        tiny.height = 120;
+        tiny.seconds = 1.0;
+        tiny.extra = bt709;
+        list.push_back({"tiny-stereo.mkv", tiny});
+        test::ClipSpec tinySurround;
+        tinySurround.width = 176;
+        tinySurround.height = 144;
+        tinySurround.rate = "30000/1001";
+        tinySurround.seconds = 0.8;
+        tinySurround.channels = 6;
+        tinySurround.sampleRate = 48000;
+        tinySurround.extra = bt709;
+        list.push_back({"tiny-surround.mkv", tinySurround});
         return list;
     }();
     return sources;
@@ -75,8 +97,10 @@ const std::vector<Source>& Sources()
 std::string ProbedCodec(std::string_view encoder, bool gif)
 {
     static const std::map<std::string_view, std::string> names = {
-        {"libfaac", "aac"}, {"libmp3lame", "mp3"}, {"libx264", "h264"},     {"libxvid", "mpeg4"},
-        {"flv", "flv1"},    {"vorbis", "vorbis"},  {"libamr_nb", "amr_nb"}, {"libamr_wb", "amr_wb"},
+        {"libfaac", "aac"},      {"libmp3lame", "mp3"},   {"libx264", "h264"},
+        {"libxvid", "mpeg4"},    {"flv", "flv1"},         {"vorbis", "vorbis"},
+        {"libamr_nb", "amr_nb"}, {"libamr_wb", "amr_wb"}, {"libx265", "hevc"},
+        {"libsvtav1", "av1"},    {"libvpx-vp9", "vp9"},   {"libopus", "opus"},
     };
     if (gif && encoder.empty())
         return "gif";
@@ -96,6 +120,10 @@ std::string ProbedContainer(std::string_view muxer)
         {"vob", "mpeg"},
         {"wma", "asf"},
         {"mp2", "mp3"},
+        {"ipod", "mov,mp4,m4a,3gp,3g2,mj2"},
+        {"matroska", "matroska,webm"},
+        {"webm", "matroska,webm"},
+        {"opus", "ogg"},
     };
     const auto it = names.find(muxer);
     return it != names.end() ? it->second : std::string(muxer);
@@ -110,10 +138,41 @@ double Rate(const std::string& text)
     return den != 0 ? std::atof(text.c_str()) / den : 0;
 }
 
+// The top-level boxes of an MP4-family file, in file order ("ftyp", "moov", "mdat", ...).
+std::vector<std::string> TopLevelBoxes(const std::string& path)
+{
+    std::vector<std::string> boxes;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return boxes;
+    const QByteArray bytes = file.readAll();
+    qint64 at = 0;
+    while (at + 8 <= bytes.size()) {
+        const auto byte = [&](qint64 i) { return static_cast<std::uint8_t>(bytes[i]); };
+        std::uint64_t size = (std::uint64_t{byte(at)} << 24) | (std::uint64_t{byte(at + 1)} << 16) |
+                             (std::uint64_t{byte(at + 2)} << 8) | byte(at + 3);
+        boxes.push_back(bytes.mid(at + 4, 4).toStdString());
+        if (size == 1 && at + 16 <= bytes.size()) {
+            size = 0;
+            for (int i = 0; i < 8; ++i)
+                size = (size << 8) | byte(at + 8 + i);
+        }
+        if (size < 8)
+            break;
+        at += static_cast<qint64>(size);
+    }
+    return boxes;
+}
+
 struct Case {
     int preset;  // position among all built-in presets, in catalogue order
     int source;
 };
+
+// The presets' positions: the 66 described ones first, then the "Modern" ones.
+constexpr int kDescribedPresets = 66;
+constexpr int kAllPresets = 66 + 27;
+constexpr int kOriginalSources = 6;  // the described presets' shapes
 
 class PresetMatrix : public testing::TestWithParam<Case> {
 protected:
@@ -144,7 +203,7 @@ TEST_P(PresetMatrix, OutputProbesAsTheSettingsSay)
         for (const auto& preset : format->Presets())
             presets.push_back(preset.get());
     }
-    ASSERT_EQ(presets.size(), 66u);
+    ASSERT_EQ(presets.size(), static_cast<std::size_t>(kAllPresets));
     const Preset& preset = *presets[static_cast<std::size_t>(GetParam().preset)];
     const OutputFormat& format = preset.format();
     SCOPED_TRACE(std::string(format.DisplayName()) + " / " + preset.settings().name.str() + " / " +
@@ -251,14 +310,64 @@ TEST_P(PresetMatrix, OutputProbesAsTheSettingsSay)
         EXPECT_EQ(a->sampleRate, rate);
         const int channels = amr ? 1 : options.channels > 0 ? options.channels : audio->channels;
         EXPECT_EQ(a->channels, std::min(channels, 2 + 4 * (channels == 6)));
+        if (a->codec == "flac" || a->codec == "alac") {
+            EXPECT_EQ(a->sampleFormat.rfind("s16", 0), 0u) << a->sampleFormat;  // 16-bit source
+        }
+    }
+
+    // The formats of today: 8 bits unless 10 are asked, "hvc1" for H.265 in MP4, the colour
+    // description of the source, and the index at the front of MP4 and M4A files.
+    if (const test::ProbedStream* v = out.First("video"); v != nullptr && expectVideo) {
+        if (options.videoQuality > 0) {
+            EXPECT_EQ(v->pixelFormat, options.videoBitDepth == 10 ? "yuv420p10le" : "yuv420p");
+            const test::ProbedFile in = test::Probe(input);
+            const test::ProbedStream* source = in.First("video");
+            ASSERT_NE(source, nullptr);
+            if (!source->colorSpace.empty()) {
+                EXPECT_EQ(v->colorSpace, source->colorSpace);
+                EXPECT_EQ(v->colorPrimaries, source->colorPrimaries);
+                EXPECT_EQ(v->colorTransfer, source->colorTransfer);
+            }
+        }
+        if (v->codec == "hevc" && format.Muxer() == "mp4") {
+            EXPECT_EQ(v->codecTag, "hvc1");
+        }
+    }
+    // (A described MP4 format that is written as 3GP, for H.263 or AMR, keeps the 3GP form.)
+    if (format.AddedLater() && (format.Muxer() == "mp4" || format.Muxer() == "ipod")) {
+        const std::vector<std::string> boxes = TopLevelBoxes(options.outputPath);
+        const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+        const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+        ASSERT_NE(moov, boxes.end());
+        ASSERT_NE(mdat, boxes.end());
+        EXPECT_LT(moov - boxes.begin(), mdat - boxes.begin()) << "the index follows the media";
     }
 }
 
 std::vector<Case> AllCases()
 {
+    // Which "Modern" presets carry video: the slow encoders, run on the small shapes only.
+    test::TempDir dir;
+    MediaCatalogue catalogue{"Korvane Drennick"};
+    catalogue.BuildCatalogue({dir.File("none.xml"), {}});
+    std::vector<bool> hasVideo;
+    for (const OutputFormat* format : catalogue.Formats()) {
+        for (std::size_t i = 0; i < format->Presets().size(); ++i)
+            hasVideo.push_back(format->HasVideo());
+    }
+    const int small[] = {3, 4, 6, 7};  // audio only, video only 176x144, the two tiny clips
+    // The audio formats of today on mono 22.05 kHz, 5.1 48 kHz, stereo 44.1 kHz and no audio.
+    const int sound[] = {1, 2, 3, 4};
     std::vector<Case> cases;
-    for (int preset = 0; preset < 66; ++preset) {
-        for (int source = 0; source < static_cast<int>(Sources().size()); ++source)
+    for (int preset = 0; preset < kAllPresets; ++preset) {
+        if (preset >= kDescribedPresets) {
+            const std::span<const int> shapes =
+                hasVideo[static_cast<std::size_t>(preset)] ? std::span<const int>(small) : sound;
+            for (int source : shapes)
+                cases.push_back({preset, source});
+            continue;
+        }
+        for (int source = 0; source < kOriginalSources; ++source)
             cases.push_back({preset, source});
     }
     return cases;

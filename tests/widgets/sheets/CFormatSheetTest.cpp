@@ -146,7 +146,7 @@ TEST_F(FormatSheetTest, StartsOnTheCurrentTabAndNamesThePageMadeCurrent)
         auto sheet = Open(c.current);
         EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Format Settings"));
         ASSERT_NE(sheet->FavoritePage(), nullptr);
-        ASSERT_EQ(sheet->Tabs()->count(), 5);
+        ASSERT_EQ(sheet->Tabs()->count(), 6);  // Favorites, the four described, Modern
         EXPECT_EQ(sheet->Tabs()->tabText(0), QStringLiteral("Favorites"));
         EXPECT_EQ(sheet->Tabs()->tabText(kAudiosTab), QStringLiteral("Audios"));
         EXPECT_EQ(sheet->Tabs()->currentIndex(), c.page);
@@ -233,6 +233,34 @@ TEST_F(FormatSheetTest, EditedSettingsSelectTheFirstEqualPresetOrCustom)
     EXPECT_EQ(phone.CurrentPreset(), phone.CustomPosition());
     ExpectSameRecords(stored, &phone.CustomPreset());
     EXPECT_EQ(catalogue.CurrentTab(), kDevicesTab);
+}
+
+// The match step compares quality and speed too: "MP4 - H.265" presets that differ only in
+// them are told apart.
+TEST_F(FormatSheetTest, MatchComparesQualityAndSpeed)
+{
+    constexpr int kModernTab = 5;
+    auto sheet = Open(kModernTab);
+    CFormatPage* page = Page(*sheet, kModernTab);
+    CCodecPanel* panel = page->Panel();
+    ASSERT_FALSE(RunSheet(
+        *sheet,
+        [&] {
+            Choose(page->FormatList(), QStringLiteral("MP4 - H.265"));
+            Choose(page->PresetList(), QStringLiteral("High Quality"));
+            EXPECT_EQ(Shown(page->PresetList()), QStringLiteral("High Quality"));
+            Choose(panel->QualityList(), QStringLiteral("23"));
+            EXPECT_EQ(page->PresetList()->currentText(), QStringLiteral("Custom"));
+            Choose(panel->QualityList(), QStringLiteral("22"));
+            EXPECT_EQ(Shown(page->PresetList()), QStringLiteral("High Quality"));
+            Choose(panel->SpeedList(), QStringLiteral("medium"));
+            EXPECT_EQ(page->PresetList()->currentText(), QStringLiteral("Custom"));
+            Choose(panel->SpeedList(), QStringLiteral("slow"));
+            EXPECT_EQ(Shown(page->PresetList()), QStringLiteral("High Quality"));
+            Click(panel->TenBitBox());
+            EXPECT_EQ(Shown(page->PresetList()), QStringLiteral("High Quality 10-bit"));
+        },
+        QDialogButtonBox::Cancel));
 }
 
 TEST_F(FormatSheetTest, CancelKeepsTheChosenFormatButNoEditedSettings)

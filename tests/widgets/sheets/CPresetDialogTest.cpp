@@ -272,6 +272,66 @@ TEST_F(PresetDialogTest, DisabledAudioKeepsTheAudioSide)
     EXPECT_EQ(s.videoBitRate, 800000);
 }
 
+// A codec of today shows its quality, speed and 10-bit choice, greys the bit rate while a
+// quality is chosen, and OK writes them; the described codecs grey the three.
+TEST_F(PresetDialogTest, QualitySpeedAndTenBitOfTodaysCodecs)
+{
+    auto preset = Copy("MP4 - H.265", "Standard");
+    CPresetDialog dialog(*preset);
+    CCodecPanel* panel = dialog.Panel();
+    ASSERT_TRUE(Run(
+        dialog,
+        [&] {
+            EXPECT_EQ(panel->QualityList()->currentText(), QStringLiteral("28"));
+            EXPECT_EQ(Items(panel->QualityList()).first(), QStringLiteral("Off"));
+            EXPECT_EQ(panel->SpeedList()->currentText(), QStringLiteral("medium"));
+            EXPECT_TRUE(panel->QualityList()->isEnabled());
+            EXPECT_TRUE(panel->SpeedList()->isEnabled());
+            EXPECT_TRUE(panel->TenBitBox()->isEnabled());
+            EXPECT_FALSE(panel->TenBitBox()->isChecked());
+            EXPECT_FALSE(panel->VideoBitRateField()->isEnabled());  // the quality replaces it
+            Choose(panel->QualityList(), QStringLiteral("Off"));
+            EXPECT_TRUE(panel->VideoBitRateField()->isEnabled());
+            Type(panel->VideoBitRateField(), QStringLiteral("1500"));
+            Choose(panel->QualityList(), QStringLiteral("24"));
+            EXPECT_FALSE(panel->VideoBitRateField()->isEnabled());
+            Choose(panel->SpeedList(), QStringLiteral("slower"));
+            Click(panel->TenBitBox());
+        },
+        QDialogButtonBox::Ok));
+    const PresetSettings& s = preset->settings();
+    EXPECT_EQ(s.quality, 24);
+    EXPECT_EQ(s.speed, 8);
+    EXPECT_EQ(s.flags, static_cast<std::uint32_t>(kTenBit));
+    EXPECT_EQ(s.videoBitRate, 1500000);
+
+    // VP9 has no 10 bits; MPEG-4 has neither scale.
+    for (const auto& [format, name] :
+         {std::pair{"WebM - VP9", "Standard"}, std::pair{"MP4", "H.264 Format"}}) {
+        SCOPED_TRACE(format);
+        auto other = Copy(format, name);
+        const PresetSettings before = other->settings();
+        CPresetDialog otherDialog(*other);
+        CCodecPanel* otherPanel = otherDialog.Panel();
+        const bool vp9 = std::string_view(format) == "WebM - VP9";
+        ASSERT_TRUE(Run(
+            otherDialog,
+            [&] {
+                EXPECT_FALSE(otherPanel->TenBitBox()->isEnabled());
+                EXPECT_EQ(otherPanel->QualityList()->isEnabled(), vp9);
+                EXPECT_EQ(otherPanel->SpeedList()->isEnabled(), vp9);
+                EXPECT_EQ(otherPanel->QualityList()->count(), vp9 ? 55 : 0);
+                EXPECT_EQ(otherPanel->SpeedList()->currentText(),
+                          vp9 ? QStringLiteral("4") : QString());
+            },
+            QDialogButtonBox::Ok));
+        const PresetSettings& after = other->settings();
+        EXPECT_EQ(after.quality, before.quality);
+        EXPECT_EQ(after.speed, before.speed);
+        EXPECT_EQ(after.flags, before.flags);
+    }
+}
+
 struct NameCase {
     const char* label;
     std::string typed;
@@ -340,12 +400,17 @@ TEST_P(PresetEnablingTest, FollowsTheFormatAndTheCheckBoxes)
         QGroupBox* group;
         bool on;
     } groups[] = {{panel->VideoGroup(), c.videoControls}, {panel->AudioGroup(), c.audioControls}};
+    // Quality and speed follow the codec: none of the described codecs has them.
+    const QStringList ownRule = {"Quality:", "Speed:", "quality", "speed"};
     for (const auto& g : groups) {
         for (QLabel* label : g.group->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-            EXPECT_EQ(label->isEnabled(), g.on) << label->text().toStdString();
+            EXPECT_EQ(label->isEnabled(), g.on && !ownRule.contains(label->text()))
+                << label->text().toStdString();
         for (QComboBox* box : g.group->findChildren<QComboBox*>(Qt::FindDirectChildrenOnly))
-            EXPECT_EQ(box->isEnabled(), g.on) << box->objectName().toStdString();
+            EXPECT_EQ(box->isEnabled(), g.on && !ownRule.contains(box->objectName()))
+                << box->objectName().toStdString();
     }
+    EXPECT_FALSE(panel->TenBitBox()->isEnabled());
     EXPECT_EQ(panel->DisableVideoBox()->isEnabled(), c.disableVideo);
     EXPECT_EQ(panel->DisableAudioBox()->isEnabled(), c.disableAudio);
 }
@@ -493,9 +558,10 @@ TEST_F(PresetDialogTest, ShowsTheTextsOfItsControls)
         if (label->parent() != panel->SizeField())
             labels << label->text();
     }
-    EXPECT_EQ(labels,
-              (QStringList{"Name:", "Video Format:", "Frame Rate:", "Bit Rate(kbps):", "Size(WxH):",
-                           "Audio Format:", "Sample Rate:", "Bit Rate(kbps):", "Channels:"}));
+    EXPECT_EQ(labels, (QStringList{"Name:", "Video Format:", "Frame Rate:", "Bit Rate(kbps):",
+                                   "Quality:", "Speed:", "Size(WxH):", "Audio Format:",
+                                   "Sample Rate:", "Bit Rate(kbps):", "Channels:"}));
+    EXPECT_EQ(panel->TenBitBox()->text(), QStringLiteral("10-bit"));
     EXPECT_EQ(panel->VideoGroup()->title(), QStringLiteral("Video"));
     EXPECT_EQ(panel->AudioGroup()->title(), QStringLiteral("Audio"));
     EXPECT_EQ(panel->DisableVideoBox()->text(), QStringLiteral("Disable Video"));

@@ -183,8 +183,8 @@ TEST_F(PresetsSheetTest, ShowsOnePagePerCategoryWithItsFormatsAndPresets)
 {
     CPresetsSheet sheet(Catalogue());
     EXPECT_EQ(sheet.windowTitle(), "Presets");
-    ASSERT_EQ(sheet.PageCount(), 4);
-    const QStringList titles = {"Videos", "Audios", "Devices", "Flash"};
+    ASSERT_EQ(sheet.PageCount(), 5);
+    const QStringList titles = {"Videos", "Audios", "Devices", "Flash", "Modern"};
     for (int i = 0; i < sheet.PageCount(); ++i)
         EXPECT_EQ(sheet.Tabs()->tabText(i), titles[i]);
     EXPECT_EQ(sheet.Buttons()->button(QDialogButtonBox::Apply), nullptr);

@@ -127,7 +127,7 @@ TEST_F(ConvertStep2Test, FirstStartShowsTheDefaultCategoryAndAnEmptyFolder)
     QStringList tabs;
     for (int i = 0; i < page->Tabs()->count(); ++i)
         tabs << page->Tabs()->tabText(i);
-    EXPECT_EQ(tabs, QStringList({"Favorites", "Videos", "Audios", "Devices", "Flash"}));
+    EXPECT_EQ(tabs, QStringList({"Favorites", "Videos", "Audios", "Devices", "Flash", "Modern"}));
     EXPECT_EQ(page->Tabs()->currentIndex(), kVideos);
     EXPECT_TRUE(page->FolderBox()->currentText().isEmpty());
     EXPECT_EQ(page->FolderBox()->count(), 0);
@@ -179,7 +179,7 @@ TEST_F(ConvertStep2Test, RestoresTheStoredSelectionOrFallsBackToTheDefaults)
         {"preset out of range", kVideos, 1, 7, 0, kVideos, 1, 0},
         {"stored Custom gives the default", kVideos, 0, 4, 0, kVideos, 0, 0},
         {"default category's tab", -1, -1, -1, 3, kFlash, 0, 2},
-        {"group out of range", 5, 0, 1, 1, kAudios, 0, 1},
+        {"group out of range", 6, 0, 1, 1, kAudios, 0, 1},  // 5 is "Modern"
         {"both out of range", 9, 0, 0, 7, 0, -1, -1},
     };
     for (const Case& c : cases) {

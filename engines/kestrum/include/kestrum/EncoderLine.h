@@ -84,11 +84,14 @@ enum ArgumentRowId : std::size_t {
     kArgAudioBitRate = 29,
     kArgNoAudio = 30,
     kArgMap = 31,
-    kArgumentRowCount = 32,
+    kArgQuality = 32,
+    kArgSpeed = 33,
+    kArgBitDepth = 34,
+    kArgumentRowCount = 35,
     // Read by the engine only: the number of codec threads (0 lets the codecs choose). The
     // program never writes it; the engine's own tools and benchmarks do.
-    kArgThreads = 32,
-    kEncoderOptionCount = 33,
+    kArgThreads = 35,
+    kEncoderOptionCount = 36,
 };
 
 inline constexpr std::array<ArgumentRow, kEncoderOptionCount> kEncoderOptions = {{
@@ -124,6 +127,14 @@ inline constexpr std::array<ArgumentRow, kEncoderOptionCount> kEncoderOptions = 
     {"-ab", ArgumentKind::Integer, "%d"},
     {"-an", ArgumentKind::None, ""},
     {"-map", ArgumentKind::StreamMap, "%d:%d"},
+    // Constant quality of the video encoder (its rate factor or quality level); the bit rate
+    // is then not used.
+    {"-quality", ArgumentKind::Integer, "%d"},
+    // A step of the video encoder's speed scale: x265's preset (1 ultrafast to 9 veryslow),
+    // SVT-AV1's preset, libvpx's cpu-used.
+    {"-speed", ArgumentKind::Integer, "%d"},
+    // Bits per sample of the coded picture: 8 (the default) or 10.
+    {"-bitdepth", ArgumentKind::Integer, "%d"},
     {"-threads", ArgumentKind::Integer, "%d"},
 }};
 
