@@ -281,9 +281,12 @@ class Programs(Unpacked):
 
         listed = run([cli, "--list-formats"], cwd=work, env=env)
         self.assertEqual(listed.returncode, 0, listed.stderr)
-        formats = [line.split("\t")[1] for line in listed.stdout.splitlines()]
-        self.assertEqual(len(formats), 29)
+        rows = [line.split("\t") for line in listed.stdout.splitlines()]
+        formats = [row[1] for row in rows]
+        # The 29 described formats in their four categories, and the Modern ones.
+        self.assertEqual(len([row for row in rows if row[0] != "Modern"]), 29)
         self.assertIn("MP4", formats)
+        self.assertIn("MP4 - H.265", formats)
 
         converted = run([cli, "--format", "MP4", "--output-dir", "out", clip], cwd=work, env=env)
         self.assertEqual(converted.returncode, 0, converted.stderr)
