@@ -881,6 +881,20 @@ const char* YesNo(bool met)
     return met ? "yes" : "**no**";
 }
 
+// One conversion's row of the figure tables up to its SSIM cells, ending with "|": the
+// conversion, wall times, their ratio, CPU times and SSIM of the engine and of ffmpeg.
+std::string ConversionCells(const ConversionResult& r)
+{
+    std::ostringstream o;
+    o << "| " << r.which->format << " \"" << r.which->preset << "\" | "
+      << Fixed(r.engine.MedianSeconds(), 2) << " s | " << Fixed(r.ffmpeg.MedianSeconds(), 2)
+      << " s | " << Fixed(r.engine.MedianSeconds() / r.ffmpeg.MedianSeconds(), 3) << " | "
+      << Fixed(r.engine.MedianCpu(), 2) << " s | " << Fixed(r.ffmpeg.MedianCpu(), 2) << " s | "
+      << (r.engine.ssim ? Fixed(*r.engine.ssim, 4) : "?") << " | "
+      << (r.ffmpeg.ssim ? Fixed(*r.ffmpeg.ssim, 4) : "?") << " |";
+    return o.str();
+}
+
 // The figures of the formats of today (--modern): the conversion table, the goals of time and
 // quality, and the command lines, for docs/performance.md.
 std::string ModernBlock(const std::vector<ConversionResult>& runs)
@@ -889,14 +903,8 @@ std::string ModernBlock(const std::vector<ConversionResult>& runs)
     o << "| Conversion (60 s, 1280x720, 25 fps) | Engine wall | ffmpeg wall | Ratio | "
          "Engine CPU | ffmpeg CPU | Engine SSIM | ffmpeg SSIM |\n";
     o << "|---|---:|---:|---:|---:|---:|---:|---:|\n";
-    for (const ConversionResult& r : runs) {
-        o << "| " << r.which->format << " \"" << r.which->preset << "\" | "
-          << Fixed(r.engine.MedianSeconds(), 2) << " s | " << Fixed(r.ffmpeg.MedianSeconds(), 2)
-          << " s | " << Fixed(r.engine.MedianSeconds() / r.ffmpeg.MedianSeconds(), 3) << " | "
-          << Fixed(r.engine.MedianCpu(), 2) << " s | " << Fixed(r.ffmpeg.MedianCpu(), 2) << " s | "
-          << (r.engine.ssim ? Fixed(*r.engine.ssim, 4) : "?") << " | "
-          << (r.ffmpeg.ssim ? Fixed(*r.ffmpeg.ssim, 4) : "?") << " |\n";
-    }
+    for (const ConversionResult& r : runs)
+        o << ConversionCells(r) << "\n";
     o << "\n| Goal | Figure | Met |\n|---|---|---|\n";
     for (const ConversionResult& r : runs) {
         o << "| " << r.which->format << ": engine time <= " << Fixed(kMaxTimeRatio, 2)
@@ -930,13 +938,7 @@ std::string FiguresBlock(const std::string& machine, const std::string& load,
          "Engine CPU | ffmpeg CPU | Engine SSIM | ffmpeg SSIM | Engine peak | ffmpeg peak |\n";
     o << "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
     for (const ConversionResult& r : runs) {
-        o << "| " << r.which->format << " \"" << r.which->preset << "\" | "
-          << Fixed(r.engine.MedianSeconds(), 2) << " s | " << Fixed(r.ffmpeg.MedianSeconds(), 2)
-          << " s | " << Fixed(r.engine.MedianSeconds() / r.ffmpeg.MedianSeconds(), 3) << " | "
-          << Fixed(r.engine.MedianCpu(), 2) << " s | " << Fixed(r.ffmpeg.MedianCpu(), 2) << " s | "
-          << (r.engine.ssim ? Fixed(*r.engine.ssim, 4) : "?") << " | "
-          << (r.ffmpeg.ssim ? Fixed(*r.ffmpeg.ssim, 4) : "?") << " | "
-          << Fixed(Megabytes(r.engine.PeakKb()), 1) << " MB | "
+        o << ConversionCells(r) << " " << Fixed(Megabytes(r.engine.PeakKb()), 1) << " MB | "
           << Fixed(Megabytes(r.ffmpeg.PeakKb()), 1) << " MB |\n";
     }
     o << "\n| Probing " << kProbeFiles << " small files | Time | Per file |\n|---|---:|---:|\n";
