@@ -895,6 +895,19 @@ std::string ConversionCells(const ConversionResult& r)
     return o.str();
 }
 
+// One conversion's rows of the goal table for time and SSIM.
+std::string TimeAndSsimGoals(const ConversionResult& r)
+{
+    std::ostringstream o;
+    o << "| " << r.which->format << ": engine time <= " << Fixed(kMaxTimeRatio, 2)
+      << " x ffmpeg's | " << Fixed(r.engine.MedianSeconds() / r.ffmpeg.MedianSeconds(), 3) << " | "
+      << YesNo(TimeMet(r)) << " |\n";
+    o << "| " << r.which->format << ": SSIM no lower than ffmpeg's | "
+      << (r.engine.ssim ? Fixed(*r.engine.ssim, 4) : "?") << " vs "
+      << (r.ffmpeg.ssim ? Fixed(*r.ffmpeg.ssim, 4) : "?") << " | " << YesNo(SsimMet(r)) << " |\n";
+    return o.str();
+}
+
 // The figures of the formats of today (--modern): the conversion table, the goals of time and
 // quality, and the command lines, for docs/performance.md.
 std::string ModernBlock(const std::vector<ConversionResult>& runs)
@@ -907,13 +920,7 @@ std::string ModernBlock(const std::vector<ConversionResult>& runs)
         o << ConversionCells(r) << "\n";
     o << "\n| Goal | Figure | Met |\n|---|---|---|\n";
     for (const ConversionResult& r : runs) {
-        o << "| " << r.which->format << ": engine time <= " << Fixed(kMaxTimeRatio, 2)
-          << " x ffmpeg's | " << Fixed(r.engine.MedianSeconds() / r.ffmpeg.MedianSeconds(), 3)
-          << " | " << YesNo(TimeMet(r)) << " |\n";
-        o << "| " << r.which->format << ": SSIM no lower than ffmpeg's | "
-          << (r.engine.ssim ? Fixed(*r.engine.ssim, 4) : "?") << " vs "
-          << (r.ffmpeg.ssim ? Fixed(*r.ffmpeg.ssim, 4) : "?") << " | " << YesNo(SsimMet(r))
-          << " |\n";
+        o << TimeAndSsimGoals(r);
     }
     o << "\n```\n";
     for (const ConversionResult& r : runs) {
@@ -951,13 +958,7 @@ std::string FiguresBlock(const std::string& machine, const std::string& load,
     const double speedUp = probes.ffprobeSeconds / probes.inProcessSeconds;
     o << "\n| Goal | Figure | Met |\n|---|---|---|\n";
     for (const ConversionResult& r : runs) {
-        o << "| " << r.which->format << ": engine time <= " << Fixed(kMaxTimeRatio, 2)
-          << " x ffmpeg's | " << Fixed(r.engine.MedianSeconds() / r.ffmpeg.MedianSeconds(), 3)
-          << " | " << YesNo(TimeMet(r)) << " |\n";
-        o << "| " << r.which->format << ": SSIM no lower than ffmpeg's | "
-          << (r.engine.ssim ? Fixed(*r.engine.ssim, 4) : "?") << " vs "
-          << (r.ffmpeg.ssim ? Fixed(*r.ffmpeg.ssim, 4) : "?") << " | " << YesNo(SsimMet(r))
-          << " |\n";
+        o << TimeAndSsimGoals(r);
         o << "| " << r.which->format << ": peak memory within " << Fixed(kMaxExtraMemoryMb, 0)
           << " MB of ffmpeg's | "
           << (Megabytes(r.engine.PeakKb()) >= Megabytes(r.ffmpeg.PeakKb()) ? "+" : "")
