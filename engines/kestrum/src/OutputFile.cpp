@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "ErrorText.h"
 #include "LeftoverSweep.h"
@@ -120,20 +121,26 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::string& target, const 
 
     const std::string folder = FolderOf(target);
     SweepLeftovers(folder);
-    int suffixLength = 0;
-    std::string pattern = PartFileTemplate(folder, target, suffixLength);
-    const int fd = mkostemps(pattern.data(), suffixLength, O_CLOEXEC);
-    if (fd < 0) {
+    const auto cannotWrite = [&] {
         error = errno == ENAMETOOLONG ? NameTooLongText(target)
                                       : "Cannot write into the folder \"" + folder + "\" (" +
                                             std::strerror(errno) + ").";
         return nullptr;
-    }
+    };
+    output->m_folderFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (output->m_folderFd < 0)
+        return cannotWrite();
+    int suffixLength = 0;
+    std::string pattern = PartFileTemplate(folder, target, suffixLength);
+    const int fd = mkostemps(pattern.data(), suffixLength, O_CLOEXEC);
+    if (fd < 0)
+        return cannotWrite();
     fchmod(fd, 0666 & ~CurrentUmask());
     // Without locks on this file system the part file is never swept, which is safe.
     TryLockPartFile(fd);
     output->m_lockFd = fd;
     output->m_temporary = pattern;
+    output->m_partName = pattern.substr(pattern.rfind('/') + 1);
 
     const int result = avformat_alloc_output_context2(&output->m_context, format, nullptr,
                                                       output->m_temporary.c_str());
@@ -152,9 +159,43 @@ OutputFile::~OutputFile()
         avformat_free_context(m_context);
     }
     if (!m_committed && !m_temporary.empty())
-        unlink(m_temporary.c_str());
+        RemovePartFile();
     if (m_lockFd >= 0)
         close(m_lockFd);
+    if (m_folderFd >= 0)
+        close(m_folderFd);
+}
+
+void OutputFile::RemovePartFile() const
+{
+    struct stat part {};
+    if (fstat(m_lockFd, &part) != 0)
+        return;
+    // Through the folder as it was opened first (its path may lead elsewhere by now, or be
+    // read-only), then through the path; only an entry that is still this part file goes.
+    const std::pair<int, const char*> places[] = {{m_folderFd, m_partName.c_str()},
+                                                  {AT_FDCWD, m_temporary.c_str()}};
+    for (const auto& [folder, name] : places) {
+        struct stat entry {};
+        if (fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+            entry.st_dev == part.st_dev && entry.st_ino == part.st_ino &&
+            unlinkat(folder, name, 0) == 0)
+            return;
+    }
+}
+
+std::string OutputFile::FolderGoneText() const
+{
+    struct stat opened {};
+    struct stat now {};
+    if (fstat(m_folderFd, &opened) != 0)
+        return {};
+    const std::string folder = FolderOf(m_target);
+    if (stat(folder.c_str(), &now) == 0 && now.st_dev == opened.st_dev &&
+        now.st_ino == opened.st_ino)
+        return {};
+    return "The folder \"" + folder + "\" was removed or moved while converting; \"" + m_target +
+           "\" is not written.";
 }
 
 bool OutputFile::Begin(AVDictionary** muxerOptions, std::string& error)
@@ -201,7 +242,9 @@ bool OutputFile::End(std::string& error)
             result = ioError < 0 ? ioError : closed;
     }
     if (result < 0) {
-        error = "Writing \"" + m_target + "\" failed (" + AvErrorText(result) + ").";
+        error = FolderGoneText();
+        if (error.empty())
+            error = "Writing \"" + m_target + "\" failed (" + AvErrorText(result) + ").";
         return false;
     }
     return true;
@@ -233,8 +276,11 @@ bool OutputFile::Commit(const TargetState& approved, std::string& error)
                     m_temporary + "\" (" + std::strerror(code) + ").";
             return false;
         default:
-            error = "Cannot put the output in place as \"" + m_target + "\" (" +
-                    std::strerror(code) + ").";
+            error = FolderGoneText();
+            if (error.empty()) {
+                error = "Cannot put the output in place as \"" + m_target + "\" (" +
+                        std::strerror(code) + ").";
+            }
             return false;
     }
 }

@@ -17,7 +17,9 @@ namespace kestrum {
 // folder of part files that killed runs left behind. Only Commit puts it in the target's place,
 // replacing no file but the one the run was allowed to replace. Destroying an uncommitted output
 // removes the part file, so a failed or cancelled run leaves nothing behind and an existing
-// target untouched.
+// target untouched. The part file is removed through the folder it was made in, held open from
+// the start: it goes also when the folder has been renamed or has had a read-only view laid
+// over its path meanwhile, and only while that folder entry is still the part file itself.
 class OutputFile {
 public:
     // `muxer` is FFmpeg's muxer name, or empty to choose by the target's extension.
@@ -47,11 +49,17 @@ public:
 
 private:
     OutputFile() = default;
+    // The message for a write or move that failed, naming the target, when the target's folder
+    // is no longer at its path; empty while it is.
+    std::string FolderGoneText() const;
+    void RemovePartFile() const;
 
     AVFormatContext* m_context = nullptr;
     std::string m_target;
     std::string m_temporary;
-    int m_lockFd = -1;  // holds the part file's lock
+    std::string m_partName;  // m_temporary without its folder
+    int m_folderFd = -1;     // the folder the part file was made in (O_PATH)
+    int m_lockFd = -1;       // holds the part file's lock
     bool m_headerWritten = false;
     bool m_committed = false;
 };
