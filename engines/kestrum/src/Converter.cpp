@@ -14,6 +14,7 @@
 #include "OutputFile.h"
 #include "OutputTarget.h"
 #include "Reporter.h"
+#include "ShrinkWatch.h"
 #include "StreamFacts.h"
 #include "StreamPipeline.h"
 
@@ -23,6 +24,8 @@ namespace {
 
 // One opened input with the pipelines fed from its streams.
 struct Input {
+    std::string path;
+    ShrinkWatch watch;  // begun before the demuxer opens the file
     IoGuard guard;
     InputContext context;
     std::int64_t offsetMs = 0;
@@ -133,6 +136,8 @@ bool Conversion::OpenInputs(std::string& error)
     m_inputs.resize(m_job.inputs.size());
     for (std::size_t i = 0; i < m_inputs.size(); ++i) {
         Input& input = m_inputs[i];
+        input.path = m_job.inputs[i].path;
+        input.watch.Begin(input.path);
         input.offsetMs = m_job.inputs[i].offsetMs;
         input.guard.cancel = [this] { return m_reporter.Cancelled(); };
         // Opening a file may take a while on a slow disk, but never forever.
@@ -285,6 +290,16 @@ bool Conversion::Pump(std::string& error)
         if (result < 0) {
             if (m_reporter.Cancelled()) {
                 error = "Stopped.";
+                return false;
+            }
+            // The early end of a file cut short is not the end of its media: what was
+            // converted would be taken for all of it.
+            std::int64_t before = 0;
+            std::int64_t now = 0;
+            if (next->watch.Shrank(before, now)) {
+                error = "The input \"" + next->path + "\" was cut short while converting (from " +
+                        std::to_string(before) + " to " + std::to_string(now) + " bytes); \"" +
+                        m_job.output + "\" is not written.";
                 return false;
             }
             next->ended = true;
