@@ -195,8 +195,12 @@ TEST_P(RunFault, TargetIsCompleteOrAbsent)
         GTEST_SKIP() << "No tmpfs can be mounted here (" << s_mountError
                      << "); the faults need root or CAP_SYS_ADMIN.";
     ASSERT_TRUE(s_engine->IsLoaded());
-    const std::int64_t reference = ReferenceSize(c.format);
-    ASSERT_GT(reference, 200 * 1024) << "the output is too small to fail midway";
+    // A file system too small for the output is sized by the output a run without faults
+    // writes; the other faults get room enough.
+    const std::int64_t reference = c.room != 0 ? ReferenceSize(c.format) : 0;
+    if (c.room != 0) {
+        ASSERT_GT(reference, 200 * 1024) << "the output is too small to fail midway";
+    }
 
     const std::string input = dir.Write("in/clip.mp4", test::ReadAll(Clip()));
     ConversionItem item;
@@ -205,7 +209,7 @@ TEST_P(RunFault, TargetIsCompleteOrAbsent)
     const std::string old(96 * 1024, 'o');
     std::int64_t size = c.room > 0   ? static_cast<std::int64_t>(c.room * reference)
                         : c.room < 0 ? reference + static_cast<std::int64_t>(c.room)
-                                     : 4 * reference + (1 << 20);
+                                     : 64 << 20;
     if (c.existingTarget)
         size += static_cast<std::int64_t>(old.size());
     const std::string mountPoint = dir.File("fs");
