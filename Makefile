@@ -3,11 +3,12 @@
 # package` makes the Debian package in $(BUILD_DIR)/package.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps configure build run test test-sanitize bench format clean install package
+.PHONY: all deps configure build run test test-sanitize test-tsan bench format clean install package
 
 all: build
 
@@ -23,16 +24,26 @@ build: configure
 run: build
 	$(BUILD_DIR)/bin/pellumar
 
-# CI (CI=true) also runs the core tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# CI (CI=true) also runs the core tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the tests that run threads under ThreadSanitizer.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
-	@if [ -n "$$CI" ]; then $(MAKE) --no-print-directory test-sanitize; fi
+	@if [ -n "$$CI" ]; then $(MAKE) --no-print-directory test-sanitize test-tsan; fi
 
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLUMAR_SANITIZE=ON \
 		-DPELLUMAR_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE_DIR) --target tests-core -j $(JOBS)
 	cd $(SANITIZE_DIR) && ctest -L core --output-on-failure -j $(JOBS)
+
+# The tests labelled "tsan" (the run, the adder, the players, both engines, the command line's
+# jobs) under ThreadSanitizer at -O1; each test stops at its first report that tests/tsan.supp
+# does not name.
+test-tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+		-DPELLUMAR_TSAN=ON -DPELLUMAR_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(TSAN_DIR) --target tests-tsan -j $(JOBS)
+	cd $(TSAN_DIR) && ctest -L tsan --output-on-failure -j $(JOBS)
 
 # The install rules' folders are relative, so the prefix is chosen at install time.
 install: build
@@ -59,4 +70,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR)
