@@ -204,7 +204,8 @@ bool Conversion::Prepare(std::string& error)
     if (!added)
         return false;
     if (m_pipelines.empty()) {
-        error = "The input has no stream that \"" + m_job.output + "\" can hold.";
+        error = "\"" + m_job.inputs.front().path + "\" has no stream that \"" + m_job.output +
+                "\" can hold.";
         return false;
     }
     for (const auto& [key, value] : m_job.metadata)
@@ -327,14 +328,37 @@ bool Conversion::Run(std::string& error)
     for (const auto& pipeline : m_pipelines)
         frames += pipeline->FramesEncoded();
     if (frames == 0) {
-        error = "Nothing of the input lies in the chosen range; \"" + m_job.output +
-                "\" is not written.";
+        // Without a range, nothing decoded means a broken input, not a range past its end.
+        if (m_job.startMs > 0 || m_job.durationMs > 0)
+            error = "Nothing of the input lies in the chosen range; \"" + m_job.output +
+                    "\" is not written.";
+        else
+            error = "Nothing could be decoded from \"" + m_job.inputs.front().path + "\"; \"" +
+                    m_job.output + "\" is not written.";
         return false;
     }
     if (!m_output->End(error) || !m_output->Commit(m_approved, error))
         return false;
     m_reporter.Position(PositionMs(), true);
     return true;
+}
+
+// A failure is read in a box beside no file name, so it names a file of the run: the messages
+// of the pieces below that name none (a decoder that cannot start, filters that refuse a
+// stream's values, an encoder that refuses what a broken header made of the stream) are said
+// of the input(s).
+std::string NamingTheInput(const JobOptions& job, const std::string& error)
+{
+    if (job.inputs.empty() || (!job.output.empty() && error.find(job.output) != std::string::npos))
+        return error;
+    for (const InputSpec& input : job.inputs) {
+        if (error.find(input.path) != std::string::npos)
+            return error;
+    }
+    std::string subject = "Converting \"" + job.inputs.front().path + "\"";
+    for (std::size_t i = 1; i < job.inputs.size(); ++i)
+        subject += " with \"" + job.inputs[i].path + "\"";
+    return subject + " failed: " + error;
 }
 
 }  // namespace
@@ -345,13 +369,16 @@ int RunConversion(const char* line, KestrumProgressFunction progress)
     reporter.Started();
     JobOptions job;
     std::string error;
-    bool ok = ParseJobOptions(line, job, error);
+    const bool parsed = ParseJobOptions(line, job, error);
+    bool ok = parsed;
     if (ok) {
         Conversion conversion(job, reporter);
         ok = conversion.Run(error);
     }
     if (!ok && reporter.WasCancelled())
         error = "Stopped.";  // whatever broke off, the user asked for it
+    else if (!ok && parsed)
+        error = NamingTheInput(job, error);
     if (!ok && !error.empty())
         reporter.Message(error);
     reporter.Ended();
