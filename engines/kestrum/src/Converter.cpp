@@ -13,6 +13,7 @@
 #include "MuxerChoice.h"
 #include "OutputFile.h"
 #include "OutputTarget.h"
+#include "PictureSize.h"
 #include "Reporter.h"
 #include "StreamFacts.h"
 #include "StreamPipeline.h"
@@ -140,6 +141,19 @@ bool Conversion::OpenInputs(std::string& error)
         input.context = OpenMediaFile(m_job.inputs[i].path, input.guard, error);
         if (!input.context)
             return false;
+        // The pictures' sizes, not the header's claim, size the output: measured on a second
+        // opening, since measuring reads the input on.
+        const bool video =
+            std::any_of(input.context->streams, input.context->streams + input.context->nb_streams,
+                        [](const AVStream* stream) { return IsRealVideo(stream); });
+        if (video) {
+            std::string ignored;
+            const InputContext measured = OpenMediaFile(m_job.inputs[i].path, input.guard, ignored);
+            if (measured) {
+                TakeDecodedPictureSizes(measured.get());
+                CopyPictureSizes(measured.get(), input.context.get());
+            }
+        }
         input.guard.deadline = std::chrono::steady_clock::time_point::max();
     }
     return true;

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine/ArgumentBuilder.h"
@@ -97,6 +99,35 @@ EngineOptions Target(const CorruptFile& file, const std::string& output)
     return options;
 }
 
+// The size of the first decoded picture of `path`'s first video stream, as ffprobe decodes it;
+// nullopt when it decodes none.
+std::optional<std::pair<int, int>> DecodedPictureSize(const std::string& path)
+{
+    std::string decoded;
+    if (test::RunProgram("ffprobe",
+                         {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                          "frame=width,height", "-read_intervals", "%+#1", "-of", "csv=p=0", path},
+                         &decoded) != 0)
+        return std::nullopt;
+    int width = 0;
+    int height = 0;
+    if (std::sscanf(decoded.c_str(), "%d,%d", &width, &height) != 2)
+        return std::nullopt;
+    return std::pair{width, height};
+}
+
+// Whatever a header claims, a reported or written picture is no larger than the input's decoded
+// pictures: a header may put the width at 65535, and an output scaled up to that costs
+// gigabytes. An encoder may round a side up to an even number.
+void ExpectNoLargerPicture(int width, int height, const std::optional<std::pair<int, int>>& decoded,
+                           const char* what)
+{
+    if (!decoded)
+        return;
+    EXPECT_LE(width, decoded->first + 1) << what << " is larger than the decoded picture";
+    EXPECT_LE(height, decoded->second + 1) << what << " is larger than the decoded picture";
+}
+
 class CorruptConversion : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
@@ -140,7 +171,10 @@ TEST_P(CorruptConversion, EachFileIsProbedConvertedAndSnapshottedOrRefusedByName
         }
         EXPECT_GE(usable, 0);
         EXPECT_TRUE(inspected == 0 || inspected == 1) << inspected;
+        const std::optional<std::pair<int, int>> decoded = DecodedPictureSize(file.path);
         if (inspected == 1) {
+            if (const KestrumStreamInfo* video = info.SelectedVideo())
+                ExpectNoLargerPicture(video->width, video->height, decoded, "the probed size");
             EXPECT_GE(info.Block().duration, 0);
             EXPECT_GE(info.StreamCount(), 0);
             for (int s = 0; s < info.StreamCount(); ++s) {
@@ -169,6 +203,8 @@ TEST_P(CorruptConversion, EachFileIsProbedConvertedAndSnapshottedOrRefusedByName
             const test::ProbedFile probed = test::Probe(options.outputPath);
             EXPECT_TRUE(probed.ok) << "ffprobe cannot read the output of " << name;
             EXPECT_FALSE(probed.streams.empty()) << name;
+            if (const test::ProbedStream* picture = probed.First("video"))
+                ExpectNoLargerPicture(picture->width, picture->height, decoded, "the output");
             EXPECT_EQ(Leftovers(outFolder),
                       std::vector<std::string>{
                           "out." + fs::path(options.outputPath).extension().string().substr(1)});
@@ -196,15 +232,17 @@ TEST_P(CorruptConversion, EachFileIsProbedConvertedAndSnapshottedOrRefusedByName
             EXPECT_FALSE(watchdog.Fired()) << "the snapshot took longer than its bound";
         }
         // One line per file, for reading what the corpus met.
-        std::printf("[corpus] %s | %s | probe %s | convert %s | snapshot %s\n",
+        std::printf("[corpus] %s | %s | probe %s | convert %s | snapshot %s | %s\n",
                     file.container.c_str(), file.corruption.c_str(),
                     inspected == 1 ? "read" : "refused", converted == 0 ? "written" : "refused",
-                    snapped == 0 ? "written" : "refused");
+                    snapped == 0 ? "written" : "refused", Joined(sink.messages).c_str());
         if (snapped == 0) {
             const test::ProbedFile probed = test::Probe(image);
             ASSERT_TRUE(probed.ok) << "ffprobe cannot read the snapshot of " << name;
             ASSERT_NE(probed.First("video"), nullptr);
             EXPECT_GT(probed.First("video")->width, 0);
+            ExpectNoLargerPicture(probed.First("video")->width, probed.First("video")->height,
+                                  decoded, "the snapshot");
         } else {
             EXPECT_FALSE(clean && !test::CorpusIsAudioOnly(file.container))
                 << "the clean clip gave no snapshot";
