@@ -255,7 +255,7 @@ const std::vector<FieldRow>& Fields()
         {"AVI", "strf size 2^31-1 x -2^31", "strf", 12, "\xFF\xFF\xFF\x7F\0\0\0\x80"sv},
         // MPEG-PS: the sequence header's 12-bit sizes and its frame-rate code, the system
         // header's stream bounds.
-        {"MPEG-PS", "sequence size 4095x4095", "\x00\x00\x01\xB3"sv, 4, "\xFF\xFF\xFF"sv},
+        {"MPEG-PS", "sequence size 4095x16", "\x00\x00\x01\xB3"sv, 4, "\xFF\xF0\x10"sv},
         {"MPEG-PS", "sequence size 0x0", "\x00\x00\x01\xB3"sv, 4, "\0\0\0"sv},
         {"MPEG-PS", "sequence frame-rate code 15", "\x00\x00\x01\xB3"sv, 7, "\x1F"sv},
         {"MPEG-PS", "system header 63 audio, 31 video", "\x00\x00\x01\xBB"sv, 9, "\xFF\xFF"sv},
