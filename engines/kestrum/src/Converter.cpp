@@ -363,10 +363,16 @@ bool Conversion::Run(std::string& error)
 // of the input(s).
 std::string NamingTheInput(const JobOptions& job, const std::string& error)
 {
-    if (job.inputs.empty() || (!job.output.empty() && error.find(job.output) != std::string::npos))
+    // A file is named by its path or by its name alone (beside its folder).
+    const auto names = [&error](const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        return !name.empty() && error.find(name) != std::string::npos;
+    };
+    if (job.inputs.empty() || names(job.output))
         return error;
     for (const InputSpec& input : job.inputs) {
-        if (error.find(input.path) != std::string::npos)
+        if (names(input.path))
             return error;
     }
     std::string subject = "Converting \"" + job.inputs.front().path + "\"";
