@@ -13,6 +13,7 @@
 #include "MuxerChoice.h"
 #include "OutputFile.h"
 #include "OutputTarget.h"
+#include "PictureSize.h"
 #include "Reporter.h"
 #include "ShrinkWatch.h"
 #include "StreamFacts.h"
@@ -145,6 +146,19 @@ bool Conversion::OpenInputs(std::string& error)
         input.context = OpenMediaFile(m_job.inputs[i].path, input.guard, error);
         if (!input.context)
             return false;
+        // The pictures' sizes, not the header's claim, size the output: measured on a second
+        // opening, since measuring reads the input on.
+        const bool video =
+            std::any_of(input.context->streams, input.context->streams + input.context->nb_streams,
+                        [](const AVStream* stream) { return IsRealVideo(stream); });
+        if (video) {
+            std::string ignored;
+            const InputContext measured = OpenMediaFile(m_job.inputs[i].path, input.guard, ignored);
+            if (measured) {
+                TakeDecodedPictureSizes(measured.get());
+                CopyPictureSizes(measured.get(), input.context.get());
+            }
+        }
         input.guard.deadline = std::chrono::steady_clock::time_point::max();
     }
     return true;
@@ -209,7 +223,8 @@ bool Conversion::Prepare(std::string& error)
     if (!added)
         return false;
     if (m_pipelines.empty()) {
-        error = "The input has no stream that \"" + m_job.output + "\" can hold.";
+        error = "\"" + m_job.inputs.front().path + "\" has no stream that \"" + m_job.output +
+                "\" can hold.";
         return false;
     }
     for (const auto& [key, value] : m_job.metadata)
@@ -342,14 +357,43 @@ bool Conversion::Run(std::string& error)
     for (const auto& pipeline : m_pipelines)
         frames += pipeline->FramesEncoded();
     if (frames == 0) {
-        error = "Nothing of the input lies in the chosen range; \"" + m_job.output +
-                "\" is not written.";
+        // Without a range, nothing decoded means a broken input, not a range past its end.
+        if (m_job.startMs > 0 || m_job.durationMs > 0)
+            error = "Nothing of the input lies in the chosen range; \"" + m_job.output +
+                    "\" is not written.";
+        else
+            error = "Nothing could be decoded from \"" + m_job.inputs.front().path + "\"; \"" +
+                    m_job.output + "\" is not written.";
         return false;
     }
     if (!m_output->End(error) || !m_output->Commit(m_approved, error))
         return false;
     m_reporter.Position(PositionMs(), true);
     return true;
+}
+
+// A failure is read in a box beside no file name, so it names a file of the run: the messages
+// of the pieces below that name none (a decoder that cannot start, filters that refuse a
+// stream's values, an encoder that refuses what a broken header made of the stream) are said
+// of the input(s).
+std::string NamingTheInput(const JobOptions& job, const std::string& error)
+{
+    // A file is named by its path or by its name alone (beside its folder).
+    const auto names = [&error](const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        return !name.empty() && error.find(name) != std::string::npos;
+    };
+    if (job.inputs.empty() || names(job.output))
+        return error;
+    for (const InputSpec& input : job.inputs) {
+        if (names(input.path))
+            return error;
+    }
+    std::string subject = "Converting \"" + job.inputs.front().path + "\"";
+    for (std::size_t i = 1; i < job.inputs.size(); ++i)
+        subject += " with \"" + job.inputs[i].path + "\"";
+    return subject + " failed: " + error;
 }
 
 }  // namespace
@@ -360,13 +404,16 @@ int RunConversion(const char* line, KestrumProgressFunction progress)
     reporter.Started();
     JobOptions job;
     std::string error;
-    bool ok = ParseJobOptions(line, job, error);
+    const bool parsed = ParseJobOptions(line, job, error);
+    bool ok = parsed;
     if (ok) {
         Conversion conversion(job, reporter);
         ok = conversion.Run(error);
     }
     if (!ok && reporter.WasCancelled())
         error = "Stopped.";  // whatever broke off, the user asked for it
+    else if (!ok && parsed)
+        error = NamingTheInput(job, error);
     if (!ok && !error.empty())
         reporter.Message(error);
     reporter.Ended();

@@ -9,6 +9,7 @@
 
 #include "DisplayRotation.h"
 #include "MediaFile.h"
+#include "PictureSize.h"
 #include "StreamFacts.h"
 #include "TextField.h"
 
@@ -115,6 +116,8 @@ int FillMediaInfo(const std::string& path, KestrumMediaInfoBlock& block,
     const InputContext input = OpenForProbe(path, guard);
     if (!input || allocate == nullptr)
         return -1;
+    // The sizes reported are those of the pictures, not of the header's claim.
+    TakeDecodedPictureSizes(input.get());
     const AVFormatContext* context = input.get();
 
     CopyToField(block.format, context->iformat->name);

@@ -1,0 +1,102 @@
+#include "PictureSize.h"
+
+#include <vector>
+
+#include "FfmpegHandles.h"
+#include "StreamFacts.h"
+
+namespace kestrum {
+
+namespace {
+
+// One video stream's decoder, until its first picture.
+struct Measure {
+    AVStream* stream = nullptr;
+    CodecContext decoder;
+    bool done = false;
+};
+
+// Takes every picture the decoder has ready; true once one came.
+bool ReceivePicture(Measure& measure, AVFrame* frame)
+{
+    while (avcodec_receive_frame(measure.decoder.get(), frame) >= 0) {
+        AVCodecParameters* parameters = measure.stream->codecpar;
+        if (frame->width > 0 && frame->height > 0) {
+            parameters->width = frame->width;
+            parameters->height = frame->height;
+            measure.done = true;
+        }
+        av_frame_unref(frame);
+        if (measure.done)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void TakeDecodedPictureSizes(AVFormatContext* input)
+{
+    std::vector<Measure> measures(input->nb_streams);
+    int pending = 0;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        AVStream* stream = input->streams[i];
+        if (!IsRealVideo(stream))
+            continue;
+        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        if (codec == nullptr)
+            continue;
+        CodecContext decoder(avcodec_alloc_context3(codec));
+        if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
+            continue;
+        decoder->pkt_timebase = stream->time_base;
+        decoder->thread_count = 1;
+        if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+            continue;
+        measures[i].stream = stream;
+        measures[i].decoder = std::move(decoder);
+        ++pending;
+    }
+    if (pending == 0)
+        return;
+
+    Packet packet = MakePacket();
+    Frame frame = MakeFrame();
+    if (!packet || !frame)
+        return;
+    for (int read = 0; pending > 0 && read < kPictureSizePackets; ++read) {
+        if (av_read_frame(input, packet.get()) < 0)
+            break;
+        const auto index = static_cast<unsigned>(packet->stream_index);
+        if (index < measures.size() && measures[index].decoder && !measures[index].done) {
+            Measure& measure = measures[index];
+            if (avcodec_send_packet(measure.decoder.get(), packet.get()) >= 0 &&
+                ReceivePicture(measure, frame.get()))
+                --pending;
+        }
+        av_packet_unref(packet.get());
+    }
+    // Decoders that hold pictures back give them up at the end.
+    for (Measure& measure : measures) {
+        if (measure.decoder && !measure.done &&
+            avcodec_send_packet(measure.decoder.get(), nullptr) >= 0)
+            ReceivePicture(measure, frame.get());
+    }
+}
+
+void CopyPictureSizes(const AVFormatContext* measured, AVFormatContext* input)
+{
+    if (measured->nb_streams != input->nb_streams)
+        return;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVCodecParameters* from = measured->streams[i]->codecpar;
+        AVCodecParameters* to = input->streams[i]->codecpar;
+        if (from->codec_type != to->codec_type || from->codec_id != to->codec_id ||
+            !IsRealVideo(input->streams[i]))
+            continue;
+        to->width = from->width;
+        to->height = from->height;
+    }
+}
+
+}  // namespace kestrum
