@@ -3,11 +3,13 @@
 # package` makes the Debian package in $(BUILD_DIR)/package.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps configure build run test test-sanitize bench format clean install package
+.PHONY: all deps configure build run test test-sanitize fuzz bench format clean install package
 
 all: build
 
@@ -34,6 +36,15 @@ test-sanitize: deps
 	@cmake --build $(SANITIZE_DIR) --target tests-core -j $(JOBS)
 	cd $(SANITIZE_DIR) && ctest -L core --output-on-failure -j $(JOBS)
 
+# Every fuzz target for FUZZ_SECONDS each (clang's libFuzzer, instrumented with ASan and UBSan
+# in $(FUZZ_DIR)), starting from its corpus in fuzz/corpus/<target>; new inputs go to
+# $(FUZZ_DIR)/corpus/<target>, crashes to $(FUZZ_DIR)/artifacts/.
+fuzz: deps
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DPELLUMAR_FUZZ=ON -DPELLUMAR_BUILD_TESTS=OFF -DPELLUMAR_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) --target fuzz-targets -j $(JOBS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzz $(FUZZ_DIR)
+
 # The install rules' folders are relative, so the prefix is chosen at install time.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
@@ -59,4 +70,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
