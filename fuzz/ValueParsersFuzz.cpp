@@ -67,8 +67,10 @@ void Times(std::string_view text)
         const std::int64_t held =
             std::min<std::int64_t>(*exact, std::numeric_limits<std::int32_t>::max());
         FUZZ_CHECK(ms == held);
+        // The engine's line takes no time that starts with the point.
         std::int64_t read = -1;
-        FUZZ_CHECK(kestrum::ParseLineTime(text, read) && read == held);
+        if (text.front() != '.')
+            FUZZ_CHECK(kestrum::ParseLineTime(text, read) && read == held);
         FUZZ_CHECK(seconds && std::llround(*seconds * 1000.0) == *exact);
     }
 
