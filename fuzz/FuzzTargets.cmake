@@ -36,11 +36,11 @@ function(pellumar_fuzz_support)
     endif()
 endfunction()
 
-# pellumar_fuzz_executable(<executable> <target> [sources...]): the target's source with what
-# it links; the probe target gets the engine and the folder to load it from.
+# pellumar_fuzz_executable(<executable> <target>): the target's source with what it links; the
+# probe target gets the engine and the folder to load it from.
 function(pellumar_fuzz_executable executable target)
     pellumar_fuzz_support()
-    add_executable(${executable} ${PELLUMAR_FUZZ_DIR}/${target}.cpp ${ARGN})
+    add_executable(${executable} ${PELLUMAR_FUZZ_DIR}/${target}.cpp)
     target_link_libraries(${executable} PRIVATE pellumar_fuzz_support
         ${PELLUMAR_FUZZ_LIBS_${target}})
     if(target STREQUAL "ProbeFuzz")
