@@ -4,11 +4,13 @@
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 TSAN_DIR ?= build-tsan
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps configure build run test test-sanitize test-tsan bench format clean install package
+.PHONY: all deps configure build run test test-sanitize test-tsan fuzz bench format clean install package
 
 all: build
 
@@ -46,6 +48,15 @@ test-tsan: deps
 	@cmake --build $(TSAN_DIR) --target tests-tsan -j $(JOBS)
 	cd $(TSAN_DIR) && ctest -L tsan --output-on-failure --repeat until-pass:2 -j $(JOBS)
 
+# Every fuzz target for FUZZ_SECONDS each (clang's libFuzzer, instrumented with ASan and UBSan
+# in $(FUZZ_DIR)), starting from its corpus in fuzz/corpus/<target>; new inputs go to
+# $(FUZZ_DIR)/corpus/<target>, crashes to $(FUZZ_DIR)/artifacts/.
+fuzz: deps
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DPELLUMAR_FUZZ=ON -DPELLUMAR_BUILD_TESTS=OFF -DPELLUMAR_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) --target fuzz-targets -j $(JOBS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzz $(FUZZ_DIR)
+
 # The install rules' folders are relative, so the prefix is chosen at install time.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
@@ -71,4 +82,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR) $(FUZZ_DIR)

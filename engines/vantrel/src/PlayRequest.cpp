@@ -56,17 +56,6 @@ std::optional<std::uint32_t> ParseColour(std::string_view text)
     return value;
 }
 
-bool IsDriverName(std::string_view text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text) {
-        if (!(IsDigit(c) || (c >= 'a' && c <= 'z') || c == '_' || c == '-'))
-            return false;
-    }
-    return true;
-}
-
 // Reads the value of `option` starting at `pos` into `request`; moves `pos` past it.
 bool ReadValue(std::string_view line, std::size_t& pos, std::string_view option,
                PlayRequest& request, std::string& error)

@@ -34,6 +34,14 @@ std::int32_t SaturateToInt32(std::int64_t value)
         value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
+// `value` times 1000 as its decimal text says it: the binary number lies a hair off the text
+// ("1.001" is 1.000999...), so the product is rounded to a millionth before anything
+// truncates it.
+double Thousandfold(double value)
+{
+    return std::round(value * 1e6) / 1000.0;
+}
+
 // The fixed-point text of `value`, then trailing "0"s and then a trailing "." removed.
 std::string FormatTrimmed(double value, int decimals)
 {
@@ -166,7 +174,7 @@ std::string FormatQuality(std::int32_t quality)
 std::int32_t ParseTime(std::string_view text)
 {
     if (text.find(':') == std::string_view::npos)
-        return SaturateToInt32(ReadLeadingReal(text) * 1000.0);
+        return SaturateToInt32(Thousandfold(ReadLeadingReal(text)));
     std::int32_t parts[4] = {0, 0, 0, 0};
     ScanIntegers(text, "%d:%d:%d.%d", parts);
     const std::int64_t total =
@@ -200,7 +208,7 @@ std::string FormatFrameRateField(std::int32_t num, std::int32_t den)
 
 std::pair<std::int32_t, std::int32_t> ParseFrameRateField(std::string_view text)
 {
-    const std::int32_t num = SaturateToInt32(ReadLeadingReal(text) * 1000.0);
+    const std::int32_t num = SaturateToInt32(Thousandfold(ReadLeadingReal(text)));
     if (num >= 10)
         return {num, 1000};
     return {0, 0};

@@ -24,6 +24,10 @@ bool CM3uPlaylist::Load(const std::string& path)
 bool CM3uPlaylist::Save(const std::string& path) const
 {
     std::string bytes;
+    // The reader drops one mark at the start of the file as the file's own: a first name that
+    // begins with the mark gets one more in front, so that it reads back whole.
+    if (!m_entries.empty() && m_entries.front().starts_with(kByteOrderMark))
+        bytes = kByteOrderMark;
     for (const std::string& entry : m_entries) {
         bytes += entry;
         bytes += "\r\n";

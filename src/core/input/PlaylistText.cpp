@@ -18,7 +18,6 @@ char Fold(char c)
 
 std::vector<std::string_view> SplitPlaylistLines(std::string_view bytes)
 {
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark)
         bytes.remove_prefix(kByteOrderMark.size());
     std::vector<std::string_view> lines;

@@ -5,6 +5,9 @@
 
 namespace pellumar {
 
+// The UTF-8 byte-order mark, which a text file may start with.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // The lines of a text file: a line ends at LF, and a CR right before the LF goes with it.
 // A UTF-8 byte-order mark at the start is dropped. The views point into `bytes`.
 std::vector<std::string_view> SplitPlaylistLines(std::string_view bytes);

@@ -45,7 +45,7 @@ std::optional<std::string> BuildPlayerCommandLine(const PlayerOptions& options)
         Append(line, std::to_string(options.window));
     }
     if (!options.videoOutput.empty()) {
-        if (options.videoOutput.find_first_of(" \"") != std::string::npos)
+        if (!vantrel::IsDriverName(options.videoOutput))
             return std::nullopt;
         Append(line, "-vo");
         Append(line, options.videoOutput);

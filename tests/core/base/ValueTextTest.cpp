@@ -37,7 +37,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseTimeCase{"00:00:01.5", 1005}, ParseTimeCase{"00:00:01.500", 1500},
                     ParseTimeCase{"1:02.500", 3720000}, ParseTimeCase{":30.5", 0},
                     ParseTimeCase{"99999999999", 2147483647},
-                    ParseTimeCase{"999999:00:00.000", 2147483647}, ParseTimeCase{"nan", 0}));
+                    ParseTimeCase{"999999:00:00.000", 2147483647}, ParseTimeCase{"nan", 0},
+                    // Decimal seconds read as the milliseconds they say, though the binary
+                    // number times 1000 lies just below them; digits past the third still
+                    // count toward zero.
+                    ParseTimeCase{"1.001", 1001}, ParseTimeCase{"2.046", 2046},
+                    ParseTimeCase{"1.0019", 1001}, ParseTimeCase{"-1.001", -1001}));
 
 TEST(ValueText, RatiosTrimZerosThenThePoint)
 {
@@ -93,6 +98,7 @@ TEST(ValueText, EditableFields)
     EXPECT_EQ(FormatBitRateField(2415000), "2415");
     EXPECT_EQ(ParseFrameRateField("29.97"), std::make_pair(29970, 1000));
     EXPECT_EQ(ParseFrameRateField("25"), std::make_pair(25000, 1000));
+    EXPECT_EQ(ParseFrameRateField("2.002"), std::make_pair(2002, 1000));
     EXPECT_EQ(ParseFrameRateField("0.005"), std::make_pair(0, 0));
     EXPECT_EQ(ParseFrameRateField("Auto"), std::make_pair(0, 0));
     EXPECT_EQ(FormatFrameRateField(0, 0), "Auto");

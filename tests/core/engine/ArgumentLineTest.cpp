@@ -56,5 +56,17 @@ TEST(ArgumentLine, RoundTripOfRandomTokens)
     }
 }
 
+// A time of the line in plain seconds reads as the milliseconds its decimals say.
+TEST(ArgumentLine, TimesInSecondsKeepTheirMilliseconds)
+{
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"1.001", 1001}, {"2.046", 2046}, {"1.0019", 1001}, {"00:00:01.001", 1001}, {"90", 90000}};
+    for (const auto& [text, ms] : cases) {
+        std::int64_t read = -1;
+        EXPECT_TRUE(kestrum::ParseLineTime(text, read)) << text;
+        EXPECT_EQ(read, ms) << text;
+    }
+}
+
 }  // namespace
 }  // namespace pellumar

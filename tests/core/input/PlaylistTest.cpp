@@ -64,6 +64,22 @@ TEST(M3u, WritesEntriesWithCrLfOnly)
     EXPECT_EQ(test::ReadAll(dir.File("out.m3u")), "");
 }
 
+// A name may begin with the byte-order mark; as the first entry it must not be taken for the
+// file's own mark when the list is read back.
+TEST(M3u, FirstEntryKeepsALeadingByteOrderMark)
+{
+    test::TempDir dir;
+    CM3uPlaylist playlist;
+    playlist.Add(
+        "\xEF\xBB\xBF"
+        "clip.mp4");
+    playlist.Add(
+        "\xEF\xBB\xBF"
+        "other.mp4");
+    ASSERT_TRUE(playlist.Save(dir.File("out.m3u")));
+    EXPECT_EQ(LoadEntries(dir.File("out.m3u")), playlist.Entries());
+}
+
 TEST(Pls, ReadsExistingKeysUpToTheCount)
 {
     test::TempDir dir;

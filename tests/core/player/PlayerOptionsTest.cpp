@@ -103,6 +103,19 @@ const LineCase kLines[] = {
          o.videoOutput = "x y";
      },
      nullptr},
+    // The engine takes a driver name of lower-case letters, digits, "_" and "-" only.
+    {"DriverWithATab",
+     [](PlayerOptions& o) {
+         o.file = "/v/a.mp4";
+         o.videoOutput = "x\ty";
+     },
+     nullptr},
+    {"DriverList",
+     [](PlayerOptions& o) {
+         o.file = "/v/a.mp4";
+         o.videoOutput = "gl,x11";
+     },
+     nullptr},
 };
 
 class PlayerCommandLineText : public testing::TestWithParam<LineCase> {};

@@ -258,7 +258,8 @@ inline bool ParseLineTime(std::string_view text, std::int64_t& ms)
             seconds = text.front() == '-' ? -1 : std::numeric_limits<double>::infinity();
         else if (result.ec != std::errc())
             seconds = 0;
-        const double value = std::trunc(seconds * 1000.0);
+        // Rounded to a millionth first, so that "1.001" (1.000999... in binary) is 1001 ms.
+        const double value = std::trunc(std::round(seconds * 1e6) / 1000.0);
         ms = std::isnan(value) ? 0
                                : static_cast<std::int64_t>(std::clamp(
                                      value, static_cast<double>(kMin), static_cast<double>(kMax)));

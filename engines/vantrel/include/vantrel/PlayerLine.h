@@ -50,6 +50,18 @@ inline const PlayerOptionName* FindPlayerOption(std::string_view name)
     return nullptr;
 }
 
+// Whether `text` is a name the engine takes after -vo: lower-case letters, digits, "_" and "-".
+inline bool IsDriverName(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '_' || c == '-'))
+            return false;
+    }
+    return true;
+}
+
 // Whether only blanks follow `pos`, or a blank, an option name and then a blank or the end.
 inline bool OptionOrEndFollows(std::string_view line, std::size_t pos)
 {
