@@ -150,13 +150,21 @@ QIcon UiResources::Icon(Picture picture) const
         }
         return {"", QStyle::SP_FileIcon};
     };
-    if (picture == Picture::Program)
-        return ProgramIcon();
-    const Source chosen = source(picture);
-    const QIcon themed = QIcon::fromTheme(QString::fromLatin1(chosen.themeName));
-    if (!themed.isNull())
-        return themed;
-    return QApplication::style()->standardIcon(chosen.fallback);
+    const auto made = m_pictures.constFind(static_cast<int>(picture));
+    if (made != m_pictures.constEnd())
+        return *made;
+    QIcon icon;
+    if (picture == Picture::Program) {
+        icon = ProgramIcon();
+    } else {
+        const Source chosen = source(picture);
+        icon = QIcon::fromTheme(QString::fromLatin1(chosen.themeName));
+        if (icon.isNull())
+            icon = QApplication::style()->standardIcon(chosen.fallback);
+    }
+    // Made once: reading the picture's files again for each row would hold up the window.
+    m_pictures.insert(static_cast<int>(picture), icon);
+    return icon;
 }
 
 }  // namespace pellumar

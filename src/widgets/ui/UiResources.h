@@ -58,6 +58,7 @@ public:
         Unmute,
         Program,
     };
+    // Made on first use and kept.
     QIcon Icon(Picture picture) const;
 
 private:
@@ -72,6 +73,8 @@ private:
     QFileIconProvider m_provider;
     QIcon m_folderIcon;
     QHash<QString, QIcon> m_iconsBySuffix;
+    // The pictures made so far, by Picture: a list paints one in each row it shows.
+    mutable QHash<int, QIcon> m_pictures;
 };
 
 }  // namespace pellumar

@@ -90,6 +90,9 @@ CConvertStep3::CConvertStep3(ConverterApp& app, AfterRunActions& actions, ItemSo
     connect(m_bridge, &RunBridge::Status, this, &CConvertStep3::OnStatus);
     connect(m_bridge, &RunBridge::Message, this, &CConvertStep3::OnMessage);
     connect(m_bridge, &RunBridge::Ended, this, &CConvertStep3::OnEnded);
+    m_positionTimer.setSingleShot(true);
+    m_positionTimer.setInterval(kPositionMs);
+    connect(&m_positionTimer, &QTimer::timeout, this, &CConvertStep3::OnPositionTimer);
 }
 
 CConvertStep3::~CConvertStep3()
@@ -281,11 +284,13 @@ void CConvertStep3::OnStarted(int index)
     SetRowBold(index, true);
     m_list->scrollToItem(row);
     m_total = 0;
+    m_positionWaits = false;
     m_progress->setValue(0);
 }
 
 void CConvertStep3::OnFinished(int index, int state)
 {
+    m_positionWaits = false;  // a position of the item that has ended
     m_progress->setValue(0);
     SetWindowTitle(ProgramTitle());
     QTreeWidgetItem* row = m_list->topLevelItem(index);
@@ -320,12 +325,34 @@ void CConvertStep3::OnFinished(int index, int state)
 void CConvertStep3::OnTotal(int, qint64 milliseconds)
 {
     m_total = std::max<qint64>(0, milliseconds);
+    m_positionWaits = false;
     // A total of 0 (length unknown) keeps the bar empty and the percentage at 0.
     m_progress->setRange(0, static_cast<int>(std::clamp<qint64>(m_total, 1, INT_MAX)));
     m_progress->setValue(0);
 }
 
 void CConvertStep3::OnPosition(int index, qint64 milliseconds)
+{
+    if (m_positionTimer.isActive()) {
+        m_positionWaits = true;
+        m_waitingIndex = index;
+        m_waitingMs = milliseconds;
+        return;
+    }
+    ShowPosition(index, milliseconds);
+    m_positionTimer.start();
+}
+
+void CConvertStep3::OnPositionTimer()
+{
+    if (!m_positionWaits)
+        return;
+    m_positionWaits = false;
+    ShowPosition(m_waitingIndex, m_waitingMs);
+    m_positionTimer.start();
+}
+
+void CConvertStep3::ShowPosition(int index, qint64 milliseconds)
 {
     m_progress->setValue(
         static_cast<int>(std::clamp<qint64>(milliseconds, 0, m_progress->maximum())));
@@ -378,6 +405,7 @@ void CConvertStep3::OnEnded()
         return;
     m_run->Wait();
     m_run.reset();
+    m_positionWaits = false;
     for (int row = 0; row < m_list->topLevelItemCount(); ++row)
         SetRowBold(row, false);
     m_progress->setValue(0);
