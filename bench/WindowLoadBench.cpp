@@ -83,6 +83,8 @@ struct Phase {
     double seconds = 0;
     double longestGapMs = 0;
     int stalls = 0;
+    double longestBusyGapMs = 0;  // less the time the thread waited for a processor
+    int busyStalls = 0;
     bool finished = false;
 };
 
@@ -105,9 +107,13 @@ Phase Measure(const std::string& name, const std::function<void()>& action,
     meter.Stop();
     phase.longestGapMs = meter.LongestGapMs();
     phase.stalls = meter.GapsOver(kStallLimitMs);
+    phase.longestBusyGapMs = meter.LongestBusyGapMs();
+    phase.busyStalls = meter.BusyGapsOver(kStallLimitMs);
     std::cout << name << ": " << bench::Fixed(phase.seconds, 2) << " s, longest gap "
               << bench::Fixed(phase.longestGapMs, 0) << " ms, " << phase.stalls
-              << " gaps over 100 ms" << (phase.finished ? "" : " (did not finish)") << std::endl;
+              << " gaps over 100 ms; less the wait for a processor: "
+              << bench::Fixed(phase.longestBusyGapMs, 0) << " ms, " << phase.busyStalls
+              << (phase.finished ? "" : " (did not finish)") << std::endl;
     return phase;
 }
 
@@ -146,12 +152,14 @@ std::string Table(const std::vector<Phase>& phases, int files)
     out << "Measured on " << bench::MachineText()
         << " (a shared machine: other work may have run at the same time), offscreen platform, "
         << files << " files of 0.1 s (WAV, 8 kHz mono).\n\n"
-        << "| Phase | Time | Longest gap | Gaps over 100 ms | Goal met |\n"
-        << "|---|---:|---:|---:|---|\n";
+        << "| Phase | Time | Longest gap | Gaps over 100 ms | Longest gap less the wait "
+           "for a processor | Such gaps over 100 ms | Goal met |\n"
+        << "|---|---:|---:|---:|---:|---:|---|\n";
     for (const Phase& phase : phases) {
         out << "| " << phase.name << " | " << bench::Fixed(phase.seconds, 2) << " s"
             << (phase.finished ? "" : " (did not finish)") << " | "
             << bench::Fixed(phase.longestGapMs, 0) << " ms | " << phase.stalls << " | "
+            << bench::Fixed(phase.longestBusyGapMs, 0) << " ms | " << phase.busyStalls << " | "
             << (phase.stalls == 0 && phase.finished ? "yes" : "**no**") << " |\n";
     }
     return out.str();
