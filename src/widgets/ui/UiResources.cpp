@@ -33,10 +33,14 @@ UiResources::UiResources() : m_normal(QApplication::font())
 
 QIcon UiResources::FileIcon(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
+    if (QFileInfo(path).isDir())
         return m_folderIcon;
-    const QString suffix = info.suffix().toLower();
+    return FileTypeIcon(path);
+}
+
+QIcon UiResources::FileTypeIcon(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
     const auto found = m_iconsBySuffix.constFind(suffix);
     if (found != m_iconsBySuffix.constEnd())
         return *found;

@@ -47,7 +47,7 @@ public:
     {
         const QString path = ToQString(m_item->inputPath);
         setText(CConvertStep1::kFileColumn, ToQString(FileNameOf(m_item->inputPath)));
-        setIcon(CConvertStep1::kFileColumn, UiResources::Instance().FileIcon(path));
+        setIcon(CConvertStep1::kFileColumn, UiResources::Instance().FileTypeIcon(path));
         setText(CConvertStep1::kLengthColumn,
                 ToQString(FormatTime(m_item->inputInfo.DurationMs())));
         setTextAlignment(CConvertStep1::kLengthColumn, Qt::AlignRight | Qt::AlignVCenter);

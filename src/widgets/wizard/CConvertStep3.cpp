@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "core/app/ConverterApp.h"
 #include "core/base/PathText.h"
@@ -155,6 +156,7 @@ void CConvertStep3::FitColumns()
 void CConvertStep3::FillRows()
 {
     m_list->clear();
+    m_boldRows.clear();
     UiResources& ui = UiResources::Instance();
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(m_items.size()));
@@ -162,7 +164,7 @@ void CConvertStep3::FillRows()
         const QString input = ToQString(item->inputPath);
         auto* row = new QTreeWidgetItem;
         row->setText(kInputColumn, ToQString(FileNameOf(item->inputPath)));
-        row->setIcon(kInputColumn, ui.FileIcon(input));
+        row->setIcon(kInputColumn, ui.FileTypeIcon(input));
         row->setToolTip(kInputColumn, input);
         rows.push_back(row);
     }
@@ -174,6 +176,10 @@ void CConvertStep3::SetRowBold(int row, bool bold)
     QTreeWidgetItem* item = m_list->topLevelItem(row);
     if (item == nullptr)
         return;
+    if (bold)
+        m_boldRows.insert(row);
+    else
+        m_boldRows.erase(row);
     for (int column = 0; column < m_list->columnCount(); ++column) {
         if (bold)
             item->setFont(column, UiResources::Instance().BoldFont());
@@ -300,7 +306,7 @@ void CConvertStep3::OnFinished(int index, int state)
     const std::string& outputPath = m_items[static_cast<std::size_t>(index)]->outputPath;
     const QString output = ToQString(outputPath);
     row->setText(kOutputColumn, ToQString(FileNameOf(outputPath)));
-    row->setIcon(kOutputColumn, UiResources::Instance().FileIcon(output));
+    row->setIcon(kOutputColumn, UiResources::Instance().FileTypeIcon(output));
     row->setToolTip(kOutputColumn, output);
     const auto itemState = static_cast<ItemState>(state);
     QString text = tr("Error");
@@ -406,7 +412,7 @@ void CConvertStep3::OnEnded()
     m_run->Wait();
     m_run.reset();
     m_positionWaits = false;
-    for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+    for (const int row : std::exchange(m_boldRows, {}))
         SetRowBold(row, false);
     m_progress->setValue(0);
     SetWindowTitle(ProgramTitle());

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/app/AfterRun.h"
@@ -134,6 +135,7 @@ private:
     RunSettings m_runSettings;
     std::unique_ptr<ConversionRun> m_run;
     std::int64_t m_total = 0;  // the current file's length in ms
+    std::set<int> m_boldRows;  // the rows of the items being converted
     // The latest position not yet shown, while m_positionTimer runs.
     bool m_positionWaits = false;
     int m_waitingIndex = 0;

@@ -220,7 +220,7 @@ void CConvertStep4::Fill()
         auto* row = new ResultRow(item);
         const QString path = ToQString(item->outputPath);
         row->setText(kFileColumn, ToQString(FileNameOf(item->outputPath)));
-        row->setIcon(kFileColumn, resources.FileIcon(path));
+        row->setIcon(kFileColumn, resources.FileTypeIcon(path));
         row->setTextAlignment(kLengthColumn, Qt::AlignRight | Qt::AlignVCenter);
         Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
         if (item->state == ItemState::Converted) {
@@ -367,7 +367,7 @@ void CConvertStep4::FinishRename(const QPersistentModelIndex& index, const QStri
         return;
     item->outputPath = newPath;
     row->setText(kFileColumn, text);
-    row->setIcon(kFileColumn, UiResources::Instance().FileIcon(ToQString(newPath)));
+    row->setIcon(kFileColumn, UiResources::Instance().FileTypeIcon(ToQString(newPath)));
 }
 
 void CConvertStep4::Delete(bool forGood)
