@@ -73,6 +73,15 @@ bench-cli: configure
 	@cmake --build $(BUILD_DIR) --target pellumar-cli Kestrum1 pellumar-cli-bench -j $(JOBS)
 	$(BUILD_DIR)/bin/pellumar-cli-bench
 
+# Load: the window's event-loop stalls with 10,000 files (offscreen) and pellumar-cli's peak
+# memory over 100 to 10,000 files; writes their figures into docs/performance.md.
+.PHONY: bench-load
+bench-load: configure
+	@cmake --build $(BUILD_DIR) --target pellumar-cli Kestrum1 Vantrel2 \
+		pellumar-window-load-bench pellumar-cli-memory-bench -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/pellumar-window-load-bench
+	$(BUILD_DIR)/bin/pellumar-cli-memory-bench
+
 .PHONY: bench-engine
 bench-engine: configure
 	@cmake --build $(BUILD_DIR) --target Kestrum1 kestrum-run pellumar-engine-bench -j $(JOBS)

@@ -83,8 +83,12 @@ std::vector<ConversionItem> CollectItems(ConverterApp& app, const CliRequest& re
 {
     const ConvertCommandLineInfo& line = app.CommandLine();
     const std::string filter = request.filter.value_or(app.Settings().defaultFilter);
+    const std::vector<std::string> paths =
+        ExpandInputPaths(line.paths, filter, line.includeSubfolders);
+    // Room for every file at once: growing would hold the items twice while they move.
     std::vector<ConversionItem> items;
-    for (const std::string& path : ExpandInputPaths(line.paths, filter, line.includeSubfolders)) {
+    items.reserve(paths.size());
+    for (const std::string& path : paths) {
         ConversionItem item;
         if (!MakeItem(app.Engine(), path, item))
             continue;

@@ -132,6 +132,7 @@ void ConversionRun::Prepare()
         item->state = ItemState::Waiting;
         item->shortOutputMs = 0;
         item->expectedOutputMs = 0;
+        item->outputInfo.Reset();
     }
     m_current.store(-1);
     m_stop.store(false);
@@ -297,6 +298,9 @@ void ConversionRun::Convert(int index)
         return;
     }
     if (!CheckOutput(index)) {
+        // The output that stays is the one the results show.
+        if (m_settings.keepOutputInfo)
+            Inspect(m_engine, item.outputPath, item.outputInfo);
         item.state = ItemState::Skipped;
         m_observer.ItemFinished(index, item.state);
         return;
@@ -321,23 +325,26 @@ void ConversionRun::MeasureOutput(ConversionItem& item)
 {
     // The engine reads the finished file back (302): that measures what was written, whatever
     // the progress reports said along the way.
-    const std::int32_t expected = ExpectedMs(item);
-    if (expected <= 0)
-        return;
     struct stat output {};
     if (stat(item.outputPath.c_str(), &output) != 0)
         return;
-    if ((item.flags & kItemSizeLimit) != 0 && item.sizeLimit > 0 &&
-        output.st_size >= item.sizeLimit)
-        return;  // the limit ended it, as asked
+    const std::int32_t expected = ExpectedMs(item);
+    // An output the size limit ended is as short as asked; 0: a length the input did not tell.
+    const bool measure = expected > 0 && !((item.flags & kItemSizeLimit) != 0 &&
+                                           item.sizeLimit > 0 && output.st_size >= item.sizeLimit);
+    if (!measure && !m_settings.keepOutputInfo)
+        return;
     MediaInfo info;
     if (Inspect(m_engine, item.outputPath, info) != 1)
         return;
     const std::int64_t measured = info.DurationMs();
-    if (measured <= 0 || measured * 10 >= static_cast<std::int64_t>(expected) * 9)
-        return;  // 0: a length the engine cannot tell
-    item.shortOutputMs = static_cast<std::int32_t>(measured);
-    item.expectedOutputMs = expected;
+    // 0: a length the engine cannot tell.
+    if (measure && measured > 0 && measured * 10 < static_cast<std::int64_t>(expected) * 9) {
+        item.shortOutputMs = static_cast<std::int32_t>(measured);
+        item.expectedOutputMs = expected;
+    }
+    if (m_settings.keepOutputInfo)
+        item.outputInfo = std::move(info);
 }
 
 }  // namespace pellumar

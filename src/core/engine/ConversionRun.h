@@ -32,6 +32,11 @@ struct RunSettings {
     bool skipExisting = false;  // skip items whose output exists without asking
     const Preset* preset = nullptr;
     int jobs = 1;  // items converted at once (the engine must be reentrant for more than one)
+    // Keep what the engine reads back of each converted or skipped item's output in the item's
+    // outputInfo, read on the worker (the window's results list shows it). Off, a converted
+    // output is read only to measure it and nothing of it is kept, so that a batch of
+    // thousands of files holds no such information per item.
+    bool keepOutputInfo = false;
 };
 
 // One batch conversion: the items of the input list, one after the other (or `jobs` at once)
@@ -53,7 +58,8 @@ public:
     using ThreadFactory = std::function<std::thread(std::function<void()> body)>;
 
     // Gives every item its output path (the output folder, or the input's folder, then the
-    // input's name with the format's extension), the chosen preset and the state Waiting.
+    // input's name with the format's extension), the chosen preset and the state Waiting, and
+    // empties its output information.
     // Items whose outputs collide are not changed: the later one meets the overwrite rule.
     // Without "same as input folder" and without an output folder an item gets no output path;
     // the run refuses it.
@@ -101,7 +107,8 @@ private:
     // Leaves the run for a worker or for Start; the last one out reports the end when `report`.
     void Leave(bool report);
     void Convert(int index);
-    // After a converted item: measures its output and marks it when it is short.
+    // After a converted item: measures its output and marks it when it is short, and keeps
+    // the output's information when asked to.
     void MeasureOutput(ConversionItem& item);
     // False when the item is skipped (its state is then set).
     bool CheckOutput(int index);

@@ -25,15 +25,15 @@ bool Contains(const std::vector<std::int16_t>& list, int index)
 
 }  // namespace
 
-MediaInfo::MediaInfo()
+void MediaInfo::BlockDeleter::operator()(KestrumMediaInfoBlock* block) const
 {
-    std::memset(&m_block, 0, sizeof(m_block));
+    std::free(block->streams);
+    delete block;
 }
 
-MediaInfo::~MediaInfo()
-{
-    std::free(m_block.streams);
-}
+MediaInfo::MediaInfo() = default;
+
+MediaInfo::~MediaInfo() = default;
 
 MediaInfo::MediaInfo(const MediaInfo& other)
     : m_audioStreams(other.m_audioStreams),
@@ -41,15 +41,17 @@ MediaInfo::MediaInfo(const MediaInfo& other)
       m_selectedAudio(other.m_selectedAudio),
       m_selectedVideo(other.m_selectedVideo)
 {
-    std::memcpy(&m_block, &other.m_block, sizeof(m_block));
-    m_block.streams = nullptr;
+    if (other.m_block == nullptr)
+        return;
+    m_block.reset(new KestrumMediaInfoBlock(*other.m_block));
+    m_block->streams = nullptr;
     const int count = other.StreamCount();
     if (count > 0) {
-        m_block.streams =
+        m_block->streams =
             static_cast<KestrumStreamInfo*>(std::malloc(sizeof(KestrumStreamInfo) * count));
-        if (m_block.streams == nullptr)
+        if (m_block->streams == nullptr)
             throw std::bad_alloc();
-        std::memcpy(m_block.streams, other.m_block.streams, sizeof(KestrumStreamInfo) * count);
+        std::memcpy(m_block->streams, other.m_block->streams, sizeof(KestrumStreamInfo) * count);
     }
 }
 
@@ -63,22 +65,19 @@ MediaInfo& MediaInfo::operator=(const MediaInfo& other)
 }
 
 MediaInfo::MediaInfo(MediaInfo&& other) noexcept
-    : m_audioStreams(std::move(other.m_audioStreams)),
+    : m_block(std::move(other.m_block)),
+      m_audioStreams(std::move(other.m_audioStreams)),
       m_videoStreams(std::move(other.m_videoStreams)),
       m_selectedAudio(other.m_selectedAudio),
       m_selectedVideo(other.m_selectedVideo)
 {
-    std::memcpy(&m_block, &other.m_block, sizeof(m_block));
-    other.m_block.streams = nullptr;
     other.Reset();
 }
 
 MediaInfo& MediaInfo::operator=(MediaInfo&& other) noexcept
 {
     if (this != &other) {
-        std::free(m_block.streams);
-        std::memcpy(&m_block, &other.m_block, sizeof(m_block));
-        other.m_block.streams = nullptr;
+        m_block = std::move(other.m_block);
         m_audioStreams = std::move(other.m_audioStreams);
         m_videoStreams = std::move(other.m_videoStreams);
         m_selectedAudio = other.m_selectedAudio;
@@ -86,6 +85,19 @@ MediaInfo& MediaInfo::operator=(MediaInfo&& other) noexcept
         other.Reset();
     }
     return *this;
+}
+
+KestrumMediaInfoBlock& MediaInfo::Block()
+{
+    if (m_block == nullptr)
+        m_block.reset(new KestrumMediaInfoBlock{});
+    return *m_block;
+}
+
+const KestrumMediaInfoBlock& MediaInfo::Block() const
+{
+    static const KestrumMediaInfoBlock kNone{};
+    return m_block != nullptr ? *m_block : kNone;
 }
 
 int MediaInfo::AllocateStreams(KestrumMediaInfoBlock* block, int count)
@@ -106,8 +118,7 @@ void MediaInfo::Reset()
     m_videoStreams.clear();
     m_selectedAudio = -1;
     m_selectedVideo = -1;
-    std::free(m_block.streams);
-    std::memset(&m_block, 0, sizeof(m_block));
+    m_block.reset();
 }
 
 void MediaInfo::IndexStreams()
@@ -119,7 +130,7 @@ void MediaInfo::IndexStreams()
     // The lists keep 16-bit indexes; streams beyond that range are not offered.
     const int count = std::min(StreamCount(), int{std::numeric_limits<std::int16_t>::max()} + 1);
     for (int i = 0; i < count; ++i) {
-        const int type = m_block.streams[i].type;
+        const int type = m_block->streams[i].type;
         if (type == KESTRUM_STREAM_AUDIO) {
             m_audioStreams.push_back(static_cast<std::int16_t>(i));
             if (m_selectedAudio < 0)
@@ -134,14 +145,15 @@ void MediaInfo::IndexStreams()
 
 int MediaInfo::StreamCount() const
 {
-    return m_block.streams != nullptr ? std::max(m_block.streamCount, 0) : 0;
+    return m_block != nullptr && m_block->streams != nullptr ? std::max(m_block->streamCount, 0)
+                                                             : 0;
 }
 
 const KestrumStreamInfo* MediaInfo::Stream(int index) const
 {
     if (index < 0 || index >= StreamCount())
         return nullptr;
-    return &m_block.streams[index];
+    return &m_block->streams[index];
 }
 
 bool MediaInfo::SelectAudio(int index)
@@ -186,7 +198,7 @@ std::optional<AudioStreamValues> MediaInfo::SelectedAudioValues() const
 
 std::int32_t MediaInfo::DurationMs() const
 {
-    const double ms = std::trunc(static_cast<double>(m_block.duration) * 0.001);
+    const double ms = std::trunc(static_cast<double>(Block().duration) * 0.001);
     constexpr double kMin = std::numeric_limits<std::int32_t>::min();
     constexpr double kMax = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(std::clamp(ms, kMin, kMax));
@@ -194,37 +206,37 @@ std::int32_t MediaInfo::DurationMs() const
 
 std::string MediaInfo::Format() const
 {
-    return FieldText(m_block.format);
+    return FieldText(Block().format);
 }
 
 std::string MediaInfo::Title() const
 {
-    return FieldText(m_block.title);
+    return FieldText(Block().title);
 }
 
 std::string MediaInfo::Author() const
 {
-    return FieldText(m_block.author);
+    return FieldText(Block().author);
 }
 
 std::string MediaInfo::Copyright() const
 {
-    return FieldText(m_block.copyright);
+    return FieldText(Block().copyright);
 }
 
 std::string MediaInfo::Comment() const
 {
-    return FieldText(m_block.comment);
+    return FieldText(Block().comment);
 }
 
 std::string MediaInfo::Album() const
 {
-    return FieldText(m_block.album);
+    return FieldText(Block().album);
 }
 
 std::string MediaInfo::SixthTag() const
 {
-    return FieldText(m_block.sixthTag);
+    return FieldText(Block().sixthTag);
 }
 
 std::string MediaInfo::CodecName(const KestrumStreamInfo& stream)

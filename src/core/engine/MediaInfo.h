@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,10 +15,12 @@ namespace pellumar {
 // streams listed and one of each selected for conversion.
 //
 // Owns the block's stream array, which comes from AllocateStreams and is freed with free();
-// copies are deep. Invariant: the stream lists hold, in stream order, the indexes of the
-// block's streams of type KESTRUM_STREAM_AUDIO and KESTRUM_STREAM_VIDEO as of the last
-// IndexStreams, and each selection is -1 or an entry of its list. Not thread-safe; a copy may
-// be handed to another thread.
+// copies are deep. The block itself (some 3 KB, most of it text fields) is made on the first
+// call of the writable Block() and freed by Reset, so an information never filled costs a
+// pointer: a list of thousands of items holds three of them each, most of them empty. Invariant:
+// the stream lists hold, in stream order, the indexes of the block's streams of type
+// KESTRUM_STREAM_AUDIO and KESTRUM_STREAM_VIDEO as of the last IndexStreams, and each selection is
+// -1 or an entry of its list. Not thread-safe; a copy may be handed to another thread.
 class MediaInfo {
 public:
     MediaInfo();
@@ -34,12 +37,19 @@ public:
     // @retval -1 out of memory (block->streams is then null)
     static int AllocateStreams(KestrumMediaInfoBlock* block, int count);
 
-    // Empty lists, no selections, no stream array, every field of the block zero.
+    // Empty lists, no selections, no stream array, every field of the block zero (the block is
+    // freed: Empty() holds).
     void Reset();
 
-    // The block the engine fills; its stream array must come from AllocateStreams.
-    KestrumMediaInfoBlock& Block() { return m_block; }
-    const KestrumMediaInfoBlock& Block() const { return m_block; }
+    // True when no block has been asked for since construction or the last Reset: nothing was
+    // filled in (a failed Inspect resets).
+    bool Empty() const { return m_block == nullptr; }
+
+    // The block the engine fills, made (all zero) when there is none; its stream array must
+    // come from AllocateStreams.
+    KestrumMediaInfoBlock& Block();
+    // The block, or an all-zero one when there is none.
+    const KestrumMediaInfoBlock& Block() const;
 
     // Rebuilds the stream lists from the block and selects the first audio and the first video
     // stream (-1 when there is none).
@@ -83,7 +93,11 @@ public:
     static std::string CodecName(const KestrumStreamInfo& stream);
 
 private:
-    KestrumMediaInfoBlock m_block;
+    struct BlockDeleter {
+        void operator()(KestrumMediaInfoBlock* block) const;
+    };
+
+    std::unique_ptr<KestrumMediaInfoBlock, BlockDeleter> m_block;
     std::vector<std::int16_t> m_audioStreams;
     std::vector<std::int16_t> m_videoStreams;
     int m_selectedAudio = -1;

@@ -33,10 +33,14 @@ UiResources::UiResources() : m_normal(QApplication::font())
 
 QIcon UiResources::FileIcon(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
+    if (QFileInfo(path).isDir())
         return m_folderIcon;
-    const QString suffix = info.suffix().toLower();
+    return FileTypeIcon(path);
+}
+
+QIcon UiResources::FileTypeIcon(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
     const auto found = m_iconsBySuffix.constFind(suffix);
     if (found != m_iconsBySuffix.constEnd())
         return *found;
@@ -150,13 +154,21 @@ QIcon UiResources::Icon(Picture picture) const
         }
         return {"", QStyle::SP_FileIcon};
     };
-    if (picture == Picture::Program)
-        return ProgramIcon();
-    const Source chosen = source(picture);
-    const QIcon themed = QIcon::fromTheme(QString::fromLatin1(chosen.themeName));
-    if (!themed.isNull())
-        return themed;
-    return QApplication::style()->standardIcon(chosen.fallback);
+    const auto made = m_pictures.constFind(static_cast<int>(picture));
+    if (made != m_pictures.constEnd())
+        return *made;
+    QIcon icon;
+    if (picture == Picture::Program) {
+        icon = ProgramIcon();
+    } else {
+        const Source chosen = source(picture);
+        icon = QIcon::fromTheme(QString::fromLatin1(chosen.themeName));
+        if (icon.isNull())
+            icon = QApplication::style()->standardIcon(chosen.fallback);
+    }
+    // Made once: reading the picture's files again for each row would hold up the window.
+    m_pictures.insert(static_cast<int>(picture), icon);
+    return icon;
 }
 
 }  // namespace pellumar

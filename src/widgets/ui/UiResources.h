@@ -26,6 +26,9 @@ public:
     // names an existing folder gets the folder icon, anything else the icon of its file type),
     // so listing thousands of files never reads their contents.
     QIcon FileIcon(const QString& path);
+    // The icon of the file type that the name of `path` says, for a path known to name a file
+    // (an item's input or output): nothing is asked of the file system.
+    QIcon FileTypeIcon(const QString& path);
 
     // The program's pictures, from the icon theme when it has them, else the style's.
     enum class Picture {
@@ -58,6 +61,7 @@ public:
         Unmute,
         Program,
     };
+    // Made on first use and kept.
     QIcon Icon(Picture picture) const;
 
 private:
@@ -72,6 +76,8 @@ private:
     QFileIconProvider m_provider;
     QIcon m_folderIcon;
     QHash<QString, QIcon> m_iconsBySuffix;
+    // The pictures made so far, by Picture: a list paints one in each row it shows.
+    mutable QHash<int, QIcon> m_pictures;
 };
 
 }  // namespace pellumar

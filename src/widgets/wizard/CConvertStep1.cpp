@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "core/app/ConverterApp.h"
 #include "core/base/PathText.h"
@@ -46,7 +47,7 @@ public:
     {
         const QString path = ToQString(m_item->inputPath);
         setText(CConvertStep1::kFileColumn, ToQString(FileNameOf(m_item->inputPath)));
-        setIcon(CConvertStep1::kFileColumn, UiResources::Instance().FileIcon(path));
+        setIcon(CConvertStep1::kFileColumn, UiResources::Instance().FileTypeIcon(path));
         setText(CConvertStep1::kLengthColumn,
                 ToQString(FormatTime(m_item->inputInfo.DurationMs())));
         setTextAlignment(CConvertStep1::kLengthColumn, Qt::AlignRight | Qt::AlignVCenter);
@@ -144,6 +145,9 @@ CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
     connect(m_adder.get(), &InputAdder::ItemReady, this, &CConvertStep1::OnItemReady);
     connect(m_adder.get(), &InputAdder::Progress, this, &CConvertStep1::OnProgress);
     connect(m_adder.get(), &InputAdder::Finished, this, &CConvertStep1::OnAddsEnded);
+    m_appendTimer.setSingleShot(true);
+    m_appendTimer.setInterval(kRowBatchMs);
+    connect(&m_appendTimer, &QTimer::timeout, this, &CConvertStep1::AppendWaitingRows);
 
     RefreshHeading();
     UpdateCommands();
@@ -154,6 +158,7 @@ CConvertStep1::~CConvertStep1()
     // The workers end before the list and its rows go (the player lets its item go in
     // CListPlayerPage's destructor, before the list goes too).
     m_adder.reset();
+    qDeleteAll(m_waitingRows);
 }
 
 ConversionItem* CConvertStep1::RowItem(const QTreeWidgetItem* row) const
@@ -389,6 +394,8 @@ void CConvertStep1::StartAdding(std::vector<std::string> paths, std::string filt
     if (!m_adder->Busy()) {
         m_progressLabel->setText(tr("Adding files..."));
         m_progressBar->setRange(0, 0);  // busy until the files are counted
+        m_progressDone = 0;
+        m_progressTotal = 0;
         m_cancel->setEnabled(true);
         m_progressRow->show();
     }
@@ -398,22 +405,41 @@ void CConvertStep1::StartAdding(std::vector<std::string> paths, std::string filt
 
 void CConvertStep1::OnItemReady(const std::shared_ptr<ConversionItem>& item)
 {
-    auto* row = new ItemRow(std::make_unique<ConversionItem>(std::move(*item)));
-    List()->addTopLevelItem(row);
-    List()->scrollToItem(row);
-    RefreshHeading();
-    UpdateCommands();
+    m_waitingRows.push_back(new ItemRow(std::make_unique<ConversionItem>(std::move(*item))));
+    if (!m_appendTimer.isActive())
+        m_appendTimer.start();
 }
 
 void CConvertStep1::OnProgress(int done, int total)
 {
-    m_progressLabel->setText(tr("Adding files... %1 of %2").arg(done).arg(total));
-    m_progressBar->setRange(0, std::max(total, 1));
-    m_progressBar->setValue(done);
+    m_progressDone = done;
+    m_progressTotal = total;
+    if (!m_appendTimer.isActive())
+        m_appendTimer.start();
+}
+
+void CConvertStep1::AppendWaitingRows()
+{
+    m_appendTimer.stop();
+    if (m_adder->Busy() && m_progressTotal > 0) {
+        m_progressLabel->setText(
+            tr("Adding files... %1 of %2").arg(m_progressDone).arg(m_progressTotal));
+        m_progressBar->setRange(0, m_progressTotal);
+        m_progressBar->setValue(m_progressDone);
+    }
+    if (m_waitingRows.isEmpty())
+        return;
+    // One insertion and one layout of the list for all of them.
+    const QList<QTreeWidgetItem*> rows = std::exchange(m_waitingRows, {});
+    List()->addTopLevelItems(rows);
+    List()->scrollToItem(rows.back());
+    RefreshHeading();
+    UpdateCommands();
 }
 
 void CConvertStep1::OnAddsEnded()
 {
+    AppendWaitingRows();
     m_progressRow->hide();
     UpdateWizardButtons();
     if (isVisible() && List()->topLevelItemCount() > 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +37,9 @@ class InputAdder;
 // Every addition goes through an InputAdder, so the window stays responsive: rows are appended
 // as the engine accepts the files, in the order of the paths, while a progress row with a
 // Cancel button shows under the list; rows that have arrived stay when the add is cancelled.
+// The files that arrive within kRowBatchMs are appended together, with the list laid out, the
+// heading, the commands and the progress row brought up to date once for them, so that the
+// work per file does not grow with the list (see kRowBatchMs).
 // Next is disabled while an add runs, so that the later pages never start on half a list.
 //
 // Commands (one QAction each, with its key anywhere in the page, on the toolbar and in the
@@ -55,6 +60,10 @@ class CConvertStep1 : public CListPlayerPage {
 
 public:
     using SortDirection = FileListSort::Direction;
+
+    // How long accepted files wait before their rows are appended, together with those that
+    // arrive meanwhile: a list of thousands of rows is laid out again at each insertion.
+    static constexpr int kRowBatchMs = 100;
 
     explicit CConvertStep1(ConverterApp& app, QWidget* parent = nullptr);
     // Cancels a running add and waits for its worker threads, lets the player go of its item;
@@ -138,6 +147,8 @@ private:
     void StartAdding(std::vector<std::string> paths, std::string filter, bool includeSubfolders);
     void OnItemReady(const std::shared_ptr<ConversionItem>& item);
     void OnProgress(int done, int total);
+    // Appends the waiting rows and shows the last progress.
+    void AppendWaitingRows();
     void OnAddsEnded();
     void RefreshHeading();
     void UpdateWizardButtons();
@@ -165,6 +176,13 @@ private:
 
     FileListSort m_sort;
     BorderDetection m_detection;
+
+    // Rows of accepted files not yet in the list (owned here until then), the last progress
+    // reported, and the timer that appends them.
+    QList<QTreeWidgetItem*> m_waitingRows;
+    int m_progressDone = 0;
+    int m_progressTotal = 0;
+    QTimer m_appendTimer;
 };
 
 }  // namespace pellumar

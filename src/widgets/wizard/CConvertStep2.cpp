@@ -544,6 +544,7 @@ RunSettings CConvertStep2::MakeRunSettings() const
     run.overwrite = Overwrite();
     run.preset = m_preset;
     run.jobs = 1;
+    run.keepOutputInfo = true;  // the results page shows it
     return run;
 }
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "core/app/ConverterApp.h"
 #include "core/base/PathText.h"
@@ -90,6 +91,9 @@ CConvertStep3::CConvertStep3(ConverterApp& app, AfterRunActions& actions, ItemSo
     connect(m_bridge, &RunBridge::Status, this, &CConvertStep3::OnStatus);
     connect(m_bridge, &RunBridge::Message, this, &CConvertStep3::OnMessage);
     connect(m_bridge, &RunBridge::Ended, this, &CConvertStep3::OnEnded);
+    m_positionTimer.setSingleShot(true);
+    m_positionTimer.setInterval(kPositionMs);
+    connect(&m_positionTimer, &QTimer::timeout, this, &CConvertStep3::OnPositionTimer);
 }
 
 CConvertStep3::~CConvertStep3()
@@ -152,6 +156,7 @@ void CConvertStep3::FitColumns()
 void CConvertStep3::FillRows()
 {
     m_list->clear();
+    m_boldRows.clear();
     UiResources& ui = UiResources::Instance();
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(m_items.size()));
@@ -159,7 +164,7 @@ void CConvertStep3::FillRows()
         const QString input = ToQString(item->inputPath);
         auto* row = new QTreeWidgetItem;
         row->setText(kInputColumn, ToQString(FileNameOf(item->inputPath)));
-        row->setIcon(kInputColumn, ui.FileIcon(input));
+        row->setIcon(kInputColumn, ui.FileTypeIcon(input));
         row->setToolTip(kInputColumn, input);
         rows.push_back(row);
     }
@@ -171,6 +176,10 @@ void CConvertStep3::SetRowBold(int row, bool bold)
     QTreeWidgetItem* item = m_list->topLevelItem(row);
     if (item == nullptr)
         return;
+    if (bold)
+        m_boldRows.insert(row);
+    else
+        m_boldRows.erase(row);
     for (int column = 0; column < m_list->columnCount(); ++column) {
         if (bold)
             item->setFont(column, UiResources::Instance().BoldFont());
@@ -281,11 +290,13 @@ void CConvertStep3::OnStarted(int index)
     SetRowBold(index, true);
     m_list->scrollToItem(row);
     m_total = 0;
+    m_positionWaits = false;
     m_progress->setValue(0);
 }
 
 void CConvertStep3::OnFinished(int index, int state)
 {
+    m_positionWaits = false;  // a position of the item that has ended
     m_progress->setValue(0);
     SetWindowTitle(ProgramTitle());
     QTreeWidgetItem* row = m_list->topLevelItem(index);
@@ -295,7 +306,7 @@ void CConvertStep3::OnFinished(int index, int state)
     const std::string& outputPath = m_items[static_cast<std::size_t>(index)]->outputPath;
     const QString output = ToQString(outputPath);
     row->setText(kOutputColumn, ToQString(FileNameOf(outputPath)));
-    row->setIcon(kOutputColumn, UiResources::Instance().FileIcon(output));
+    row->setIcon(kOutputColumn, UiResources::Instance().FileTypeIcon(output));
     row->setToolTip(kOutputColumn, output);
     const auto itemState = static_cast<ItemState>(state);
     QString text = tr("Error");
@@ -320,12 +331,34 @@ void CConvertStep3::OnFinished(int index, int state)
 void CConvertStep3::OnTotal(int, qint64 milliseconds)
 {
     m_total = std::max<qint64>(0, milliseconds);
+    m_positionWaits = false;
     // A total of 0 (length unknown) keeps the bar empty and the percentage at 0.
     m_progress->setRange(0, static_cast<int>(std::clamp<qint64>(m_total, 1, INT_MAX)));
     m_progress->setValue(0);
 }
 
 void CConvertStep3::OnPosition(int index, qint64 milliseconds)
+{
+    if (m_positionTimer.isActive()) {
+        m_positionWaits = true;
+        m_waitingIndex = index;
+        m_waitingMs = milliseconds;
+        return;
+    }
+    ShowPosition(index, milliseconds);
+    m_positionTimer.start();
+}
+
+void CConvertStep3::OnPositionTimer()
+{
+    if (!m_positionWaits)
+        return;
+    m_positionWaits = false;
+    ShowPosition(m_waitingIndex, m_waitingMs);
+    m_positionTimer.start();
+}
+
+void CConvertStep3::ShowPosition(int index, qint64 milliseconds)
 {
     m_progress->setValue(
         static_cast<int>(std::clamp<qint64>(milliseconds, 0, m_progress->maximum())));
@@ -378,7 +411,8 @@ void CConvertStep3::OnEnded()
         return;
     m_run->Wait();
     m_run.reset();
-    for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+    m_positionWaits = false;
+    for (const int row : std::exchange(m_boldRows, {}))
         SetRowBold(row, false);
     m_progress->setValue(0);
     SetWindowTitle(ProgramTitle());

@@ -2,8 +2,10 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/app/AfterRun.h"
@@ -29,8 +31,11 @@ class RunBridge;
 // the three "When done:" choices, which the end of the run acts on.
 //
 // The run's reports come through a RunBridge as queued signals, so the page is only touched on
-// the user-interface thread. The run never outlives the page: closing the window asks first and
-// the destructor stops the run and waits for its end.
+// the user-interface thread. Positions are shown at most every kPositionMs (the first one at
+// once, the last one of each stretch when it ends): the progress bar repaints at each visible
+// step, and a run of many short files reports faster than the window could paint them. The run
+// never outlives the page: closing the window asks first and the destructor stops the run and waits
+// for its end.
 //
 // Threads: user-interface thread only.
 class CConvertStep3 : public CPropertyPageEx2 {
@@ -77,6 +82,9 @@ public:
     // The columns of the list.
     enum Column { kInputColumn, kOutputColumn, kStateColumn };
 
+    // The shortest time between two positions shown.
+    static constexpr int kPositionMs = 50;
+
 Q_SIGNALS:
     // The run has ended and its after-run step is done: what the wizard does next. After
     // PowerOffRefused the page shows the reason in a message box.
@@ -98,6 +106,10 @@ private:
     void OnFinished(int index, int state);
     void OnTotal(int index, qint64 milliseconds);
     void OnPosition(int index, qint64 milliseconds);
+    // Shows a position: bar, percentage and window title.
+    void ShowPosition(int index, qint64 milliseconds);
+    // The end of a stretch: shows the position that waited, if any.
+    void OnPositionTimer();
     void OnStatus(int index, const QString& text);
     void OnMessage(int index, const QString& text);
     void OnEnded();
@@ -123,6 +135,12 @@ private:
     RunSettings m_runSettings;
     std::unique_ptr<ConversionRun> m_run;
     std::int64_t m_total = 0;  // the current file's length in ms
+    std::set<int> m_boldRows;  // the rows of the items being converted
+    // The latest position not yet shown, while m_positionTimer runs.
+    bool m_positionWaits = false;
+    int m_waitingIndex = 0;
+    qint64 m_waitingMs = 0;
+    QTimer m_positionTimer;
     bool m_interrupted = false;
     bool m_stopping = false;
 

@@ -211,19 +211,21 @@ void CConvertStep4::Fill()
     UiResources& resources = UiResources::Instance();
     QList<QTreeWidgetItem*> rows;
     for (ConversionItem* item : m_items ? m_items() : std::vector<ConversionItem*>{}) {
-        // The information describes the output as it is now; a missing file has none.
-        item->outputInfo.Reset();
-        Inspect(m_app.Engine(), item->outputPath, item->outputInfo);
+        // What the run read back of an output (on its worker) is shown as it is; any other
+        // output is read now, and a missing file has no information. The run left it as it
+        // is, and reading thousands of files here would freeze the window.
+        if (item->outputInfo.Empty())
+            Inspect(m_app.Engine(), item->outputPath, item->outputInfo);
 
         auto* row = new ResultRow(item);
         const QString path = ToQString(item->outputPath);
         row->setText(kFileColumn, ToQString(FileNameOf(item->outputPath)));
-        row->setIcon(kFileColumn, resources.FileIcon(path));
+        row->setIcon(kFileColumn, resources.FileTypeIcon(path));
         row->setTextAlignment(kLengthColumn, Qt::AlignRight | Qt::AlignVCenter);
         Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
         if (item->state == ItemState::Converted) {
-            row->setText(kLengthColumn, QString::fromStdString(
-                                            FormatTimeMicro(item->outputInfo.Block().duration)));
+            row->setText(kLengthColumn, QString::fromStdString(FormatTimeMicro(
+                                            std::as_const(item->outputInfo).Block().duration)));
             row->setText(kFolderColumn, ToQString(FolderPart(item->outputPath)));
             row->setData(kFileColumn, kStatePictureRole,
                          static_cast<int>(UiResources::Picture::Converted));
@@ -365,7 +367,7 @@ void CConvertStep4::FinishRename(const QPersistentModelIndex& index, const QStri
         return;
     item->outputPath = newPath;
     row->setText(kFileColumn, text);
-    row->setIcon(kFileColumn, UiResources::Instance().FileIcon(ToQString(newPath)));
+    row->setIcon(kFileColumn, UiResources::Instance().FileTypeIcon(ToQString(newPath)));
 }
 
 void CConvertStep4::Delete(bool forGood)
@@ -379,8 +381,10 @@ void CConvertStep4::Delete(bool forGood)
             continue;
         // The player lets the file go before it is deleted.
         ReleaseItem(item);
-        if (DeleteFile(item->outputPath, !forGood, prompts))
+        if (DeleteFile(item->outputPath, !forGood, prompts)) {
+            item->outputInfo.Reset();  // the file is gone
             delete row;
+        }
     }
     RefreshHeading();
     UpdateCommands();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <deque>
 #include <filesystem>
@@ -254,6 +255,41 @@ TEST_F(Run, OverwriteOnAsksNothing)
     EXPECT_EQ(RunAll(items, settings, recorder), std::vector<S>{S::Converted});
     EXPECT_TRUE(recorder.questions.empty());
     EXPECT_EQ(test::Probe(items[0].outputPath).format, "avi");
+}
+
+// The window keeps what the run read back of each output; the command line keeps nothing of
+// it, and a new run forgets what the last one kept.
+TEST_F(Run, OutputInformationIsKeptOnlyWhenAsked)
+{
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        std::vector<ConversionItem> items = Items({"made.mp4", "kept.mp4", "gone.mp4"});
+        for (ConversionItem& item : items)
+            item.outputInfo = item.inputInfo;  // what an earlier run left
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(items[2].inputPath)));
+        const std::string folder = keep ? "out-kept" : "out-let-go";
+        const std::string existing = dir.Write(folder + "/kept.avi", test::ReadAll(SmallClip(2.0)));
+        RunSettings settings = Settings();
+        settings.outputFolder = dir.File(folder);
+        settings.skipExisting = true;
+        settings.keepOutputInfo = keep;
+        Recorder recorder;
+        EXPECT_EQ(RunAll(items, settings, recorder),
+                  (std::vector<S>{S::Converted, S::Skipped, S::Error}));
+        EXPECT_EQ(items[2].outputInfo.Empty(), true);
+        if (!keep) {
+            EXPECT_TRUE(items[0].outputInfo.Empty());
+            EXPECT_TRUE(items[1].outputInfo.Empty());
+            continue;
+        }
+        // The converted output as written, and the existing output that stays.
+        ASSERT_FALSE(items[0].outputInfo.Empty());
+        EXPECT_EQ(items[0].outputInfo.Format(), "avi");
+        EXPECT_NEAR(items[0].outputInfo.DurationMs(),
+                    test::Probe(items[0].outputPath).duration * 1000, 100);
+        ASSERT_FALSE(items[1].outputInfo.Empty());
+        EXPECT_NEAR(items[1].outputInfo.DurationMs(), test::Probe(existing).duration * 1000, 100);
+    }
 }
 
 TEST_F(Run, StopDuringTheThirdOfFiveItems)

@@ -220,6 +220,7 @@ TEST_F(MediaInfoTest, FilesThatCannotBeInspected)
         EXPECT_EQ(info.SelectedAudioIndex(), -1);
         EXPECT_EQ(info.SelectedVideoIndex(), -1);
         EXPECT_EQ(info.Format(), "");
+        EXPECT_TRUE(info.Empty());
     }
 }
 
@@ -435,7 +436,15 @@ TEST(InformationRows, UnknownValuesAreEmptyAndAnEmptyInfoHasOnlyTheFileRows)
 
 TEST(MediaInfo, CopiesAreDeepAndMovesEmptyTheSource)
 {
+    // An information never filled holds no block, and its copies neither.
+    const MediaInfo none;
+    EXPECT_TRUE(none.Empty());
+    EXPECT_TRUE(MediaInfo(none).Empty());
+    EXPECT_EQ(none.Block().duration, 0);
+    EXPECT_EQ(none.Format(), "");
+
     MediaInfo original = HandMade();
+    EXPECT_FALSE(original.Empty());
     ASSERT_TRUE(original.SelectAudio(3));
 
     MediaInfo copy(original);
@@ -466,7 +475,9 @@ TEST(MediaInfo, CopiesAreDeepAndMovesEmptyTheSource)
     EXPECT_EQ(copy.Block().streams[0].width, 640);
     EXPECT_EQ(moved.StreamCount(), 0);  // NOLINT(bugprone-use-after-move)
 
+    EXPECT_TRUE(moved.Empty());  // NOLINT(bugprone-use-after-move)
     copy.Reset();
+    EXPECT_TRUE(copy.Empty());
     EXPECT_EQ(copy.StreamCount(), 0);
     EXPECT_TRUE(copy.VideoStreams().empty());
     EXPECT_EQ(copy.SelectedVideoIndex(), -1);

@@ -128,6 +128,18 @@ protected:
         ASSERT_TRUE(WaitAdded());
     }
 
+    // `count` names of one clip (hard links), in the order they are to be added.
+    Strings ManyLinks(int count) const
+    {
+        const std::string video = Video("many/v.mp4");
+        Strings files;
+        for (int i = 0; i < count; ++i) {
+            files.push_back(dir.File("many/" + std::to_string(10000 + i) + ".mp4"));
+            std::filesystem::create_hard_link(video, files.back());
+        }
+        return files;
+    }
+
     QTreeWidget* List() const { return page->List(); }
     QString Heading() const { return List()->headerItem()->text(CConvertStep1::kFileColumn); }
     Strings Paths() const
@@ -501,19 +513,33 @@ TEST_F(Step1Test, AddFilesThroughTheFileDialogKeepsTheFilterIndex)
     EXPECT_EQ(app->App().Settings().filterIndex, 0);
 }
 
+TEST_F(Step1Test, ALargeAddArrivesInAFewInsertionsInTheOrderOfThePaths)
+{
+    const Strings files = ManyLinks(1000);
+    sheet->show();
+    int insertions = 0;
+    QObject::connect(List()->model(), &QAbstractItemModel::rowsInserted, page,
+                     [&] { ++insertions; });
+
+    AddAndWait(files);
+    EXPECT_EQ(Paths(), files);
+    EXPECT_EQ(Heading(), "File (1000)");
+    // The rows that arrive together are inserted together: not one insertion (and one layout
+    // of the whole list) per file.
+    EXPECT_GE(insertions, 1);
+    EXPECT_LE(insertions, 100);
+}
+
 TEST_F(Step1Test, CancellingALargeAddKeepsTheRowsAlreadyAdded)
 {
-    const std::string video = Video("many/v.mp4");
-    Strings files;
-    for (int i = 0; i < 300; ++i) {
-        files.push_back(dir.File("many/" + std::to_string(1000 + i) + ".mp4"));
-        std::filesystem::create_hard_link(video, files.back());
-    }
+    const Strings files = ManyLinks(1000);
     sheet->show();
     QString shownProgress;
+    int rowsAtCancel = 0;
     QObject::connect(List()->model(), &QAbstractItemModel::rowsInserted, page, [&] {
-        if (List()->topLevelItemCount() != 3)
+        if (rowsAtCancel > 0)
             return;
+        rowsAtCancel = List()->topLevelItemCount();
         shownProgress = page->ProgressLabel()->text();
         page->CancelButton()->click();
     });
@@ -527,17 +553,23 @@ TEST_F(Step1Test, CancellingALargeAddKeepsTheRowsAlreadyAdded)
     EXPECT_FALSE(sheet->NextButton()->isEnabled());  // no later page on half a list
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, kGuardMs));
 
-    EXPECT_EQ(Paths(), Strings(files.begin(), files.begin() + 3));
-    EXPECT_EQ(Heading(), "File (3)");
+    // The rows that had arrived by the cancel stay, in order; the rest never come.
+    const Strings paths = Paths();
+    ASSERT_GE(static_cast<int>(paths.size()), rowsAtCancel);
+    ASSERT_LT(paths.size(), files.size());
+    EXPECT_EQ(paths, Strings(files.begin(), files.begin() + static_cast<long>(paths.size())));
+    EXPECT_EQ(Heading(), QString("File (%1)").arg(paths.size()));
     EXPECT_FALSE(page->ProgressRow()->isVisible());
-    EXPECT_TRUE(
-        QRegularExpression("^Adding files\\.\\.\\. [0-9]+ of 300$").match(shownProgress).hasMatch())
+    EXPECT_TRUE(QRegularExpression("^Adding files\\.\\.\\. [0-9]+ of 1000$")
+                    .match(shownProgress)
+                    .hasMatch())
         << shownProgress.toStdString();
     EXPECT_TRUE(sheet->NextButton()->isEnabled());
 
     // Closing the window in the middle of an add ends cleanly.
+    const int before = List()->topLevelItemCount();
     page->AddPaths(files, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->topLevelItemCount() > 3; }, kGuardMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->topLevelItemCount() > before; }, kGuardMs));
     sheet.reset();
 }
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "core/catalog/MediaCatalogue.h"
+#include "core/engine/RunBridge.h"
 #include "core/input/InputPaths.h"
 #include "support/GuiTest.h"
 #include "support/Media.h"
@@ -267,6 +269,11 @@ TEST_F(Step3, ConvertsTheListAndShowsTheResults)
     EXPECT_EQ(finished, std::vector<AfterRun>{AfterRun::ShowResults});
     EXPECT_EQ(Column(CConvertStep3::kStateColumn), (QStringList{"OK", "OK"}));
     EXPECT_EQ(Column(CConvertStep3::kOutputColumn), (QStringList{"a.wav", "b.wav"}));
+    // Both rows show the one picture, made once: not read again for each row.
+    const QIcon first = page->List()->topLevelItem(0)->icon(CConvertStep3::kStateColumn);
+    EXPECT_FALSE(first.isNull());
+    EXPECT_EQ(page->List()->topLevelItem(1)->icon(CConvertStep3::kStateColumn).cacheKey(),
+              first.cacheKey());
     for (const char* name : {"a.wav", "b.wav"}) {
         const test::ProbedFile probed = test::Probe(dir.File("out/") + name);
         EXPECT_TRUE(probed.ok) << name;
@@ -307,6 +314,43 @@ TEST_F(Step3, ConvertsTheListAndShowsTheResults)
     EXPECT_EQ(list->columnWidth(0), list->columnWidth(1));
     EXPECT_FALSE(list->isSortingEnabled());
     EXPECT_FALSE(list->header()->sectionsClickable());
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// A run of many short files reports positions faster than the window could paint them: a burst
+// of reports shows the first at once and the last one after a short while, and paints the bar
+// once or twice, not once for each step.
+TEST_F(Step3, ABurstOfPositionsIsShownFirstAndLastNotStepByStep)
+{
+    Start();  // an empty run, which ends at once; the page stays in view
+    ASSERT_TRUE(WaitForEnd());
+    auto* bridge = page->findChild<RunBridge*>();
+    ASSERT_NE(bridge, nullptr);
+    PaintCounter counter;
+    page->ProgressBar()->installEventFilter(&counter);
+
+    Q_EMIT bridge->Total(0, 1000);
+    for (int step = 1; step <= 100; ++step)
+        Q_EMIT bridge->Position(0, step * 10);
+    EXPECT_EQ(page->ProgressBar()->value(), 10);
+    EXPECT_EQ(page->Percentage()->text(), "1%");
+    EXPECT_LE(counter.paints, 2);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->ProgressBar()->value() == 1000; }, 10000));
+    EXPECT_EQ(page->Percentage()->text(), "100%");
+    EXPECT_LE(counter.paints, 4);
 }
 
 TEST_F(Step3, ExistingOutputIsReplacedOnlyWhenTheAnswerSaysSo)

@@ -274,6 +274,21 @@ TEST_F(Step4, AfterARunListsConvertedRowsAndGreysTheFailedOne)
     EXPECT_TRUE(page->SavePlaylistAction()->isEnabled());
 }
 
+// What the run read back of an output on its worker is shown as it is: the page reads only the
+// outputs nothing is known of, so that thousands of them never hold up the window.
+TEST_F(Step4, ShowsTheOutputInformationTheRunReadBack)
+{
+    ConversionItem& known = AddConverted("known.mp4");
+    known.outputInfo.Block().duration = 7250000;  // as the run read it
+    known.outputInfo.IndexStreams();
+    AddConverted("unknown.mp4");
+    sheet.SetActivePage(0);
+    EXPECT_EQ(Text(0, 1), "00:00:07.250");
+    EXPECT_NEAR(Text(1, 1).mid(6).toDouble(), test::Probe(items[1]->outputPath).duration, 0.1)
+        << Text(1, 1).toStdString();
+    EXPECT_FALSE(items[1]->outputInfo.Empty());
+}
+
 TEST_F(Step4, CommandsNeedASelectionAndThePlaylistAConvertedItem)
 {
     AddFailed("a.mp4");
