@@ -31,7 +31,7 @@ std::optional<std::int64_t> ExactMilliseconds(std::string_view text)
         return part.find_first_not_of("0123456789") == std::string_view::npos;
     };
     if (whole.size() > 9 || fraction.size() > 3 || !digits(whole) || !digits(fraction) ||
-        whole.empty() && fraction.empty())
+        (whole.empty() && fraction.empty()))
         return std::nullopt;
     std::int64_t ms = 0;
     for (char c : whole)
