@@ -3,10 +3,6 @@
 // channels kept). One process converting everything saves the start-up that every ffmpeg call
 // pays, and --jobs 2 uses both cores. Prints the figures and writes them into
 // docs/performance.md between the "cli-bench" markers.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,7 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
+
 namespace fs = std::filesystem;
+using pellumar::bench::Fixed;
 
 namespace {
 
@@ -26,26 +25,12 @@ constexpr int kFiles = 100;
 constexpr double kGoalJobs2 = 4.0;  // loop time / pellumar-cli --jobs 2 time
 constexpr double kGoalJobs1 = 2.0;  // loop time / pellumar-cli --jobs 1 time
 
-// Runs a program (no shell unless asked for by the arguments) and returns its wall time in
-// seconds, or a negative number when it failed.
+// Runs a program with its output thrown away; its wall time in seconds, or a negative number
+// when it failed.
 double Run(const std::vector<std::string>& args)
 {
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (std::freopen("/dev/null", "w", stdout) == nullptr ||
-            std::freopen("/dev/null", "w", stderr) == nullptr)
-            _exit(127);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
+    if (!pellumar::bench::RunQuietly(args))
         return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -53,33 +38,6 @@ double Run(const std::vector<std::string>& args)
 std::string ProgramFolder()
 {
     return fs::read_symlink("/proc/self/exe").parent_path().string();
-}
-
-std::string Fixed(double value, int decimals)
-{
-    std::ostringstream out;
-    out.setf(std::ios::fixed);
-    out.precision(decimals);
-    out << value;
-    return out.str();
-}
-
-bool UpdateDoc(const fs::path& doc, const std::string& block)
-{
-    std::ifstream in(doc);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
-    const std::string begin = "<!-- cli-bench figures: begin -->";
-    const std::string end = "<!-- cli-bench figures: end -->";
-    const std::size_t from = text.find(begin);
-    const std::size_t to = text.find(end);
-    if (from == std::string::npos || to == std::string::npos || to < from)
-        return false;
-    text.replace(from, to + end.size() - from, begin + "\n" + block + end);
-    std::ofstream out(doc);
-    out << text;
-    return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -158,7 +116,8 @@ int main(int argc, char** argv)
           << (ratio2 >= kGoalJobs2 ? "yes" : "**no**") << " |\n";
     std::cout << block.str();
     if (writeDoc &&
-        !UpdateDoc(fs::path(PELLUMAR_SOURCE_DIR) / "docs" / "performance.md", block.str()))
+        !pellumar::bench::UpdateDocBlock(fs::path(PELLUMAR_SOURCE_DIR) / "docs" / "performance.md",
+                                         "cli-bench", block.str()))
         std::cerr << "docs/performance.md has no cli-bench markers; figures not written\n";
     return 0;
 }

@@ -8,8 +8,6 @@
 // held), since a child's peak begins with the memory of the process it was forked from.
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "LoadFixture.h"
 
 namespace fs = std::filesystem;
@@ -34,28 +33,14 @@ struct Measured {
     double seconds = 0;
 };
 
-// Runs `args` with standard output and error thrown away; the child's peak resident set.
+// Runs `args` with its output thrown away; the child's peak resident set and wall time.
 Measured Run(const std::vector<std::string>& args, int files)
 {
     Measured measured;
     measured.files = files;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (std::freopen("/dev/null", "w", stdout) == nullptr ||
-            std::freopen("/dev/null", "w", stderr) == nullptr)
-            _exit(127);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
     rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
+    if (!pellumar::bench::RunQuietly(args, false, &usage))
         return measured;
     measured.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

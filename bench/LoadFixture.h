@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 
 namespace pellumar::bench {
 
@@ -24,16 +23,5 @@ private:
     std::filesystem::path m_folder;
     bool m_ok = false;
 };
-
-// Replaces the text between "<!-- NAME figures: begin -->" and "<!-- NAME figures: end -->" in
-// `doc` with `block`. False when the markers are missing or the file cannot be written.
-bool UpdateDocBlock(const std::filesystem::path& doc, const std::string& name,
-                    const std::string& block);
-
-// `value` with `decimals` digits after the point.
-std::string Fixed(double value, int decimals);
-
-// The machine in a few words: the processor's model name and the number of cores.
-std::string MachineText();
 
 }  // namespace pellumar::bench

@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 
+#include "BenchSupport.h"
 #include "LoadFixture.h"
 #include "StallMeter.h"
 #include "core/app/AfterRun.h"

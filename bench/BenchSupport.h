@@ -1,0 +1,29 @@
+#pragma once
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pellumar::bench {
+
+// Runs a program (searched in PATH when the name has no slash; no shell unless the arguments ask
+// for one) with its standard output thrown away, and its standard error too unless
+// `keepErrors`, and waits for it. True when it exited with status 0; `usage`, when given,
+// receives the child's resource usage (its peak resident set among them).
+bool RunQuietly(const std::vector<std::string>& args, bool keepErrors = false,
+                rusage* usage = nullptr);
+
+// Replaces the text between "<!-- NAME figures: begin -->" and "<!-- NAME figures: end -->" in
+// `doc` with `block`. False when the markers are missing or the file cannot be written.
+bool UpdateDocBlock(const std::filesystem::path& doc, const std::string& name,
+                    const std::string& block);
+
+// `value` with `decimals` digits after the point.
+std::string Fixed(double value, int decimals);
+
+// The machine in a few words: the processor's model name and the number of cores.
+std::string MachineText();
+
+}  // namespace pellumar::bench
