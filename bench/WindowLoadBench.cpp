@@ -15,7 +15,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
-#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -32,6 +31,7 @@
 #include "StallMeter.h"
 #include "core/app/AfterRun.h"
 #include "core/app/ConverterApp.h"
+#include "support/OutputChoice.h"
 #include "widgets/ui/FolderComboBox.h"
 #include "widgets/ui/TwoColumnComboBox.h"
 #include "widgets/wizard/CConvertStep1.h"
@@ -116,22 +116,6 @@ Phase Measure(const std::string& name, const std::function<void()>& action,
               << bench::Fixed(phase.longestBusyGapMs, 0) << " ms, " << phase.busyStalls
               << (phase.finished ? "" : " (did not finish)") << std::endl;
     return phase;
-}
-
-// Picks the format `format` on the tab `category` of the output page.
-bool ChooseFormat(CConvertStep2* output, const QString& category, const QString& format)
-{
-    int tab = output->Tabs()->count() - 1;
-    while (tab >= 0 && output->Tabs()->tabText(tab) != category)
-        --tab;
-    if (tab < 0)
-        return false;
-    output->Tabs()->setCurrentIndex(tab);
-    const int row = output->FormatList()->findText(format, Qt::MatchStartsWith);
-    if (row < 0)
-        return false;
-    output->FormatList()->setCurrentIndex(row);
-    return output->CurrentPreset() != nullptr;
 }
 
 // Settings and presets of this run only, in `home`.
@@ -235,7 +219,7 @@ int main(int argc, char** argv)
         // Every file converted to WAV into a folder of its own, then the results page.
         wizard.NextButton()->click();
         CConvertStep2* output = wizard.OutputPage();
-        if (wizard.ActivePage() != output || !ChooseFormat(output, "Audios", "WAV")) {
+        if (wizard.ActivePage() != output || !test::ChooseOutput(output, "Audios", "WAV")) {
             std::cerr << "cannot choose the WAV format on the output page\n";
             return 1;
         }
