@@ -40,13 +40,12 @@ test-sanitize: deps
 
 # The tests labelled "tsan" (the run, the adder, the players, both engines, the command line's
 # jobs) under ThreadSanitizer at -O1; each test stops at its first report that tests/tsan.supp
-# does not name. A failed case runs once more: GCC 12's runtime now and then loses a lock on a
-# reused address (docs/reliability.md, "Threads"); a race it really sees fails both runs.
+# does not name.
 test-tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
 		-DPELLUMAR_TSAN=ON -DPELLUMAR_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(TSAN_DIR) --target tests-tsan -j $(JOBS)
-	cd $(TSAN_DIR) && ctest -L tsan --output-on-failure --repeat until-pass:2 -j $(JOBS)
+	cd $(TSAN_DIR) && ctest -L tsan --output-on-failure -j $(JOBS)
 
 # Every fuzz target for FUZZ_SECONDS each (clang's libFuzzer, instrumented with ASan and UBSan
 # in $(FUZZ_DIR)), starting from its corpus in fuzz/corpus/<target>; new inputs go to
