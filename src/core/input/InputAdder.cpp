@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/base/ThreadPriority.h"
 #include "core/input/InputPaths.h"
 
 namespace pellumar {
@@ -70,7 +71,11 @@ void InputAdder::StartNext()
     m_delivered = 0;
     m_total = 0;
     try {
-        job->thread = std::thread(&InputAdder::Run, job, std::ref(m_engine), m_workers, this);
+        job->thread = std::thread([job, &engine = m_engine, workers = m_workers, this] {
+            // The probing threads it starts inherit the lower priority.
+            LowerThisThreadPriority();
+            Run(job, engine, workers, this);
+        });
     } catch (const std::system_error&) {
         // No thread to be had: do the work here. Its reports still arrive queued.
         Run(job, m_engine, m_workers, this);

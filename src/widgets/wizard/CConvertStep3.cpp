@@ -15,10 +15,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <thread>
 #include <utility>
 
 #include "core/app/ConverterApp.h"
 #include "core/base/PathText.h"
+#include "core/base/ThreadPriority.h"
 #include "core/engine/RunBridge.h"
 #include "widgets/ui/MessageBoxes.h"
 #include "widgets/ui/UiResources.h"
@@ -212,6 +215,13 @@ void CConvertStep3::OnSetActive()
     m_progress->setValue(0);
 
     m_run = std::make_unique<ConversionRun>(m_app.Engine(), m_items, m_runSettings, *m_bridge);
+    // The workers, and the encoders' threads they start, yield to the window's thread.
+    m_run->SetThreadFactory([](std::function<void()> body) {
+        return std::thread([body = std::move(body)] {
+            LowerThisThreadPriority();
+            body();
+        });
+    });
     m_run->Prepare();
     FillRows();
     if (!m_run->Start()) {
