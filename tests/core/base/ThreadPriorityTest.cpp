@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "core/base/ThreadPriority.h"
@@ -20,8 +21,9 @@ int NiceOfThisThread()
 // lower already stays where it is.
 TEST(ThreadPriority, LowersOnlyTheCallingThreadAndItsLaterThreads)
 {
+    // The tests may themselves run under `nice`.
     const int mainBefore = NiceOfThisThread();
-    ASSERT_LT(mainBefore, kBackgroundNice);
+    const int expected = std::max(mainBefore, kBackgroundNice);
     int lowered = 0;
     int child = 0;
     std::thread([&] {
@@ -29,13 +31,14 @@ TEST(ThreadPriority, LowersOnlyTheCallingThreadAndItsLaterThreads)
         lowered = NiceOfThisThread();
         std::thread([&] { child = NiceOfThisThread(); }).join();
     }).join();
-    EXPECT_EQ(lowered, kBackgroundNice);
-    EXPECT_EQ(child, kBackgroundNice);
+    EXPECT_EQ(lowered, expected);
+    EXPECT_EQ(child, expected);
     EXPECT_EQ(NiceOfThisThread(), mainBefore);
 
     int kept = 0;
     std::thread([&] {
         ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 15), 0);
+        ASSERT_EQ(NiceOfThisThread(), 15);
         EXPECT_TRUE(LowerThisThreadPriority());
         kept = NiceOfThisThread();
     }).join();
