@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ItemRange.h"
 #include "ItemSettings.h"
 
 namespace pellumar::cli {
@@ -34,6 +35,12 @@ struct CliRequest {
     ItemSettings item;
     bool dryRun = false;
     int jobs = 1;
+
+    // Batch plans (see PlanFile.h).
+    std::optional<std::string> plan;        // --plan FILE: write the plan instead of converting
+    std::optional<std::string> runPlan;     // --run-plan FILE
+    std::optional<ItemRange> items;         // --item N, --items A-B
+    std::optional<std::string> planStatus;  // --plan-status FILE
 };
 
 struct CliParseResult {
