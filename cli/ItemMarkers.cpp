@@ -189,7 +189,13 @@ bool ItemMarkers::MarkFailed(std::int64_t index, const std::string& error) const
 {
     QJsonObject object = MarkerObject(m_planId, index);
     object.insert("error", QString::fromStdString(error));
-    return Write(index, kFailed, Text(object));
+    if (!Write(index, kFailed, Text(object)))
+        return false;
+    // The engine put nothing in place: an output found there later is not this plan's.
+    const std::string started = MarkerPath(index, kStarted);
+    if (Exists(started))
+        unlink(started.c_str());
+    return true;
 }
 
 }  // namespace pellumar::cli

@@ -29,7 +29,7 @@ bool ReadOutputIdentity(const std::string& path, OutputIdentity& identity);
 // never write the same file. Every marker holds the plan's id; a marker of another plan (one
 // made earlier under the same name) counts as none.
 //
-//   N.started  a task began converting item N (kept until the item is done)
+//   N.started  a task began converting item N (kept until the item is done or failed)
 //   N.failed   the last attempt failed; holds the error
 //   N.done     item N's output is converted; holds the output's identity
 //
@@ -65,6 +65,7 @@ public:
     bool MarkStarted(std::int64_t index) const;
     // Records the output's identity as it is now; removes the failed and started markers.
     bool MarkDone(std::int64_t index, const std::string& output) const;
+    // Records the error; removes the started marker (the attempt wrote no output).
     bool MarkFailed(std::int64_t index, const std::string& error) const;
 
 private:

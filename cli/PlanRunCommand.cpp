@@ -123,7 +123,8 @@ void WriteLine(std::string_view outcome, const PlanItem& item, std::ostream& out
     out << outcome << '\t' << EscapeField(item.input) << '\t' << EscapeField(item.output) << '\n';
 }
 
-// Converts one item that the plan decided to convert; returns its outcome's name.
+// Converts one item that the plan decided to convert and that is not done; returns its
+// outcome's name.
 std::string_view ConvertItem(ConversionEngine& engine, const PlanItem& item,
                              const ItemMarkers& markers, StopFlag& stop, std::ostream& err)
 {
@@ -132,8 +133,6 @@ std::string_view ConvertItem(ConversionEngine& engine, const PlanItem& item,
         markers.MarkFailed(item.index, error);
         return OutcomeName(Outcome::Failed);
     };
-    if (markers.Read(item.index, item.output).state == ItemMarkers::State::Done)
-        return "done";
     // An output the plan did not write and was not told to replace stays as it is.
     if (item.decision == PlanDecision::Convert && Exists(item.output) &&
         !markers.Attempted(item.index))
@@ -181,15 +180,19 @@ int RunPlanItems(const CliRequest& request, std::ostream& out, std::ostream& err
     if (const std::string problem = FitItemRange(plan.header.items, range); !problem.empty())
         return UsageError(err, *request.runPlan + ": " + problem);
 
-    const bool converts = std::any_of(plan.items.begin(), plan.items.end(),
-                                      [](const PlanItem& item) { return item.Converts(); });
+    const ItemMarkers markers(*request.runPlan, plan.header.id);
+    // Loaded for the first item that is not done yet: loading the engine and its libraries is
+    // most of what a task costs beyond its conversion, and a rerun mostly finds items done.
     ConversionEngine engine;
-    if (converts && !engine.Load(ProgramFolder(), error)) {
+    const auto engineReady = [&] {
+        if (engine.IsLoaded())
+            return true;
+        if (engine.Load(ProgramFolder(), error))
+            return true;
         err << "pellumar-cli: cannot start the conversion engine"
             << (error.empty() ? std::string() : ": " + error) << "\n";
-        return kExitFailed;
-    }
-    const ItemMarkers markers(*request.runPlan, plan.header.id);
+        return false;
+    };
     StopFlag stop;
     bool allDone = true;
     for (const PlanItem& item : plan.items) {
@@ -204,7 +207,12 @@ int RunPlanItems(const CliRequest& request, std::ostream& out, std::ostream& err
                 break;
             case PlanDecision::Convert:
             case PlanDecision::Overwrite:
-                outcome = ConvertItem(engine, item, markers, stop, err);
+                if (markers.Read(item.index, item.output).state == ItemMarkers::State::Done)
+                    outcome = "done";
+                else if (!engineReady())
+                    return kExitFailed;
+                else
+                    outcome = ConvertItem(engine, item, markers, stop, err);
                 break;
         }
         allDone = allDone && (outcome == "done" || outcome == OutcomeName(Outcome::Converted) ||

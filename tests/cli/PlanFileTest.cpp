@@ -251,6 +251,7 @@ TEST_F(Markers, AnItemIsDoneOnlyWhenItsMarkerFitsItsOutput)
     const ItemMarkers::Status failed = markers.Read(0, output);
     EXPECT_EQ(failed.state, ItemMarkers::State::Failed);
     EXPECT_EQ(failed.error, "The input ends early.");
+    EXPECT_FALSE(markers.Attempted(0)) << "a failed attempt put no output in place";
 
     ASSERT_TRUE(markers.MarkDone(0, output));
     EXPECT_EQ(markers.Read(0, output).state, ItemMarkers::State::Done);

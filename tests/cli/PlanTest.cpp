@@ -284,9 +284,15 @@ TEST_F(Plans, AnOutputThePlanDidNotWriteIsLeftAloneAndAChangedOneIsConvertedAgai
                   .status,
               0);
 
-    // Someone else's file where item 0 writes, made after the plan.
-    work.Write("out/one.mp3", "made since the plan");
+    // An attempt that fails (its input went away for a while) writes no output...
+    fs::rename(In("one.wav"), In("away.wav"));
     Result r = Run({"--run-plan", plan, "--item", "0"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(States()[0], "failed");
+    fs::rename(In("away.wav"), In("one.wav"));
+    // ...so someone else's file where item 0 writes, made after the plan, is left alone.
+    work.Write("out/one.mp3", "made since the plan");
+    r = Run({"--run-plan", plan, "--item", "0"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Lines(r.out),
               std::vector<std::string>{"failed\t" + In("one.wav") + "\t" + Out("one.mp3")});
