@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -93,7 +94,9 @@ bool SlurmCluster::WriteConfig(std::string& error)
     m_mungeSocket = QString::fromStdString(dir + "/munge/munge.socket");
     const std::string user = UserName();
     const std::string host = ShortHostName();
-    const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+    // Never more than the machine has (a node claiming more is refused), and two at most, so
+    // that the test's tasks share the machine as on the CI's two cores.
+    const unsigned cpus = std::clamp(std::thread::hardware_concurrency(), 1u, 2u);
     std::ofstream conf(m_config.toStdString());
     conf << "ClusterName=pellumar\n"
          << "SlurmctldHost=" << host << "(127.0.0.1)\n"

@@ -12,8 +12,8 @@ namespace pellumar::test {
 // A one-node Slurm cluster of the test's own on this machine, without systemd: munged (with
 // --force, its key and socket in a temporary folder), `slurmctld -D` and `slurmd -D` with a
 // slurm.conf in that folder (proctrack/linuxproc, task/none, no accounting, the daemons on free
-// ports of 127.0.0.1, the node as many CPUs as the machine has). Runs as root or as a normal
-// user (the daemons then run as that user and so do the jobs).
+// ports of 127.0.0.1, the node one or two CPUs, as many as the machine has). Runs as root or as
+// a normal user (the daemons then run as that user and so do the jobs).
 //
 // Every daemon is ended by its process id when the object goes, whatever way the test leaves
 // (a failed assertion included), after the cluster's jobs are cancelled; each is also made to
