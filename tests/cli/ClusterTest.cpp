@@ -207,12 +207,13 @@ TEST_F(Cluster, ASlurmJobArrayConvertsThePlanAndAResubmissionCompletesAKilledTas
     // done items are passed over.
     std::string resubmitted;
     ASSERT_EQ(Run("sbatch",
-                  {"--parsable", "--wait", "--array=0-2", "--output",
+                  {"--parsable", "--array=0-2", "--output",
                    QString::fromStdString(work.File("again-%a.log")), "--wrap",
                    QString::fromStdString(TaskCommand(
                        " --items $((SLURM_ARRAY_TASK_ID * 2))-$((SLURM_ARRAY_TASK_ID * 2 + 1))"))},
                   &resubmitted, env),
               0);
+    ASSERT_TRUE(cluster.WaitForIdle(120000));
     EXPECT_EQ(States(status), std::vector<std::string>(5, "done"));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(
