@@ -10,6 +10,7 @@
 
 #include "CliApp.h"
 #include "core/engine/ArgumentBuilder.h"
+#include "core/engine/ConversionItem.h"
 #include "core/engine/ConversionRun.h"
 #include "core/engine/EngineOptions.h"
 #include "core/engine/ItemOptions.h"
@@ -52,6 +53,8 @@ void FillEngine(ConversionItem& item, PlanItem& entry, std::ostream& err)
     std::string line = BuildArgumentLine(options);
     line.erase(0, line.find_first_not_of(' '));
     entry.engine = std::move(line);
+    if ((item.flags & kItemSizeLimit) != 0 && item.sizeLimit > 0)
+        entry.sizeLimitBytes = item.sizeLimit;
     entry.durationMs = options.duration > 0
                            ? options.duration
                            : std::max<std::int64_t>(0, item.inputInfo.DurationMs() - options.start);

@@ -175,6 +175,8 @@ std::string ReadItem(std::string_view line, std::int64_t expected, PlanItem& ite
     item.reason = reader.Text("reason", false);
     if (reader.Has("durationMs"))
         item.durationMs = reader.Number("durationMs", 0);
+    if (reader.Has("sizeLimitBytes"))
+        item.sizeLimitBytes = reader.Number("sizeLimitBytes", 0);
     return reader.Error();
 }
 
@@ -225,6 +227,8 @@ std::string PlanItemLine(const PlanItem& item)
         PutText(object, "reason", item.reason);
     if (item.durationMs > 0)
         object.insert("durationMs", static_cast<double>(item.durationMs));
+    if (item.sizeLimitBytes > 0)
+        object.insert("sizeLimitBytes", static_cast<double>(item.sizeLimitBytes));
     return LineText(object);
 }
 

@@ -47,9 +47,10 @@ struct PlanItem {
     std::string input;
     std::string output;  // may be empty for a refused item
     PlanDecision decision = PlanDecision::Convert;
-    std::string engine;           // the engine's argument line; only for Convert and Overwrite
-    std::string reason;           // why an item is skipped or refused; else empty
-    std::int64_t durationMs = 0;  // the media time converted, 0 when unknown
+    std::string engine;               // the engine's argument line; only for Convert and Overwrite
+    std::string reason;               // why an item is skipped or refused; else empty
+    std::int64_t durationMs = 0;      // the media time converted, 0 when unknown
+    std::int64_t sizeLimitBytes = 0;  // the output's size limit, 0 for none
 
     // Whether a task has anything to convert for the item.
     bool Converts() const

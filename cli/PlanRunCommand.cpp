@@ -19,6 +19,9 @@
 #include "core/app/ProgramFolder.h"
 #include "core/app/StopSignals.h"
 #include "core/engine/ConversionEngine.h"
+#include "core/engine/ConversionItem.h"
+#include "core/engine/ConversionRun.h"
+#include "core/engine/MediaQueries.h"
 #include "core/engine/ProgressSink.h"
 
 namespace pellumar::cli {
@@ -123,6 +126,28 @@ void WriteLine(std::string_view outcome, const PlanItem& item, std::ostream& out
     out << outcome << '\t' << EscapeField(item.input) << '\t' << EscapeField(item.output) << '\n';
 }
 
+// Whether the converted item's output lasts less than 90% of the media time the plan expects
+// (unless its size limit ended it), as a run marks it; says so on `err`.
+bool ShortOutput(ConversionEngine& engine, const PlanItem& item, std::ostream& err)
+{
+    struct stat output {};
+    if (item.durationMs <= 0 || stat(item.output.c_str(), &output) != 0 ||
+        (item.sizeLimitBytes > 0 && output.st_size >= item.sizeLimitBytes))
+        return false;
+    MediaInfo info;
+    if (Inspect(engine, item.output, info) != 1)
+        return false;
+    const std::int64_t measured = info.DurationMs();  // 0: a length the engine cannot tell
+    if (measured <= 0 || measured * 10 >= item.durationMs * 9)
+        return false;
+    ConversionItem shown;
+    shown.outputPath = item.output;
+    shown.shortOutputMs = static_cast<std::int32_t>(measured);
+    shown.expectedOutputMs = static_cast<std::int32_t>(item.durationMs);
+    err << "pellumar-cli: " << item.input << ": " << ConversionRun::ShortOutputText(shown) << "\n";
+    return true;
+}
+
 // Converts one item that the plan decided to convert and that is not done; returns its
 // outcome's name.
 std::string_view ConvertItem(ConversionEngine& engine, const PlanItem& item,
@@ -152,7 +177,8 @@ std::string_view ConvertItem(ConversionEngine& engine, const PlanItem& item,
         if (!markers.MarkDone(item.index, item.output))
             return fail("converted, but its done marker cannot be written into the folder '" +
                         markers.Folder() + "'");
-        return OutcomeName(Outcome::Converted);
+        return ShortOutput(engine, item, err) ? OutcomeName(Outcome::Short)
+                                              : OutcomeName(Outcome::Converted);
     }
     if (stop.Stopped())
         return OutcomeName(Outcome::Stopped);
@@ -216,6 +242,7 @@ int RunPlanItems(const CliRequest& request, std::ostream& out, std::ostream& err
                 break;
         }
         allDone = allDone && (outcome == "done" || outcome == OutcomeName(Outcome::Converted) ||
+                              outcome == OutcomeName(Outcome::Short) ||
                               outcome == OutcomeName(Outcome::Skipped));
         WriteLine(outcome, item, out);
         out.flush();

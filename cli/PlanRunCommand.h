@@ -11,9 +11,10 @@ struct CliRequest;
 // its output is passed over as "done"; one whose output exists without the plan having written
 // it (and the plan did not decide to overwrite it) fails and the file is left as it is. Each
 // item gets a line on `out` as the converting command writes them (outcome, input, output;
-// "done" for an item converted earlier) and leaves its markers (ItemMarkers). The stop signals
+// "done" for an item converted earlier, "short" for one whose output lasts less than 90% of
+// the time the plan expects) and leaves its markers (ItemMarkers). The stop signals
 // stop the item being converted (the engine removes its partial output) and the rest.
-// @retval kExitOk     every item of the range is done or skipped
+// @retval kExitOk     every item of the range is converted (short ones too), done or skipped
 // @retval kExitFailed an item failed or was stopped, or the engine could not start
 // @retval kExitUsage  a bad command line, or the plan is unreadable or broken
 int RunPlanItems(const CliRequest& request, std::ostream& out, std::ostream& err);

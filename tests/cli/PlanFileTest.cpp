@@ -58,6 +58,7 @@ void ExpectSame(const PlanItem& a, const PlanItem& b)
     EXPECT_EQ(a.engine, b.engine);
     EXPECT_EQ(a.reason, b.reason);
     EXPECT_EQ(a.durationMs, b.durationMs);
+    EXPECT_EQ(a.sizeLimitBytes, b.sizeLimitBytes);
 }
 
 TEST(PlanFile, WhatIsWrittenIsReadBackWhateverThePathsHold)
@@ -74,6 +75,7 @@ TEST(PlanFile, WhatIsWrittenIsReadBackWhateverThePathsHold)
     items[1].output = "/out/latin1 \xe9t\xe9.mp3";
     items[1].engine = "encoder -i \"" + items[1].input + "\" -y \"" + items[1].output + "\"";
     items[1].durationMs = 10000;
+    items[1].sizeLimitBytes = 5 * 1024 * 1024;
     items[2].reason = "the output exists";
     items[3].output.clear();
     items[3].reason = "no output folder";

@@ -319,6 +319,41 @@ TEST_F(Plans, AnOutputThePlanDidNotWriteIsLeftAloneAndAChangedOneIsConvertedAgai
     ExpectAudio(Out("two.mp3"), 0.5);
 }
 
+// An input cut short after its length was written (a truncated download): converted, named
+// short as a run names it, and done; an output its size limit ended is not short.
+TEST_F(Plans, AShortOutputIsNamedAndCountsAsDone)
+{
+    test::ClipSpec spec;
+    spec.width = 160;
+    spec.height = 120;
+    spec.seconds = 3;
+    const std::string cut = Copy(test::CachedClip("plan-160x120-30.mkv", spec), In("cut.mkv"));
+    fs::resize_file(cut, fs::file_size(cut) / 4);
+    fs::create_directories(Out(""));
+    ASSERT_EQ(Run({"--plan", plan, "--format", "MP3", "--output-dir", Out(""), cut}).status, 0);
+    Result r = Run({"--run-plan", plan, "--item", "0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out), std::vector<std::string>{"short\t" + cut + "\t" + Out("cut.mp3")});
+    EXPECT_NE(r.err.find("pellumar-cli: " + cut + ": The output \"cut.mp3\" lasts 00:00:00."),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("less than the expected 00:00:03.0"), std::string::npos) << r.err;
+    int status = 0;
+    EXPECT_EQ(States(&status), std::vector<std::string>{"done"});
+    EXPECT_EQ(status, 0);
+
+    // A whole input cut by the size limit is as short as asked.
+    const std::string whole = Copy(test::CachedClip("plan-160x120-30.mkv", spec), In("whole.mkv"));
+    ASSERT_EQ(Run({"--plan", plan, "--format", "MP3", "--output-dir", Out(""), "--size-limit", "4",
+                   whole})
+                  .status,
+              0);
+    r = Run({"--run-plan", plan, "--item", "0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out)[0].substr(0, 10), "converted\t");
+    EXPECT_LT(test::Probe(Out("whole.mp3")).duration, 2.7);
+}
+
 struct KillCase {
     const char* name;
     int signal;
