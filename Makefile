@@ -72,6 +72,13 @@ bench-cli: configure
 	@cmake --build $(BUILD_DIR) --target pellumar-cli Kestrum1 pellumar-cli-bench -j $(JOBS)
 	$(BUILD_DIR)/bin/pellumar-cli-bench
 
+# A plan of the same 100 files run by GNU parallel with two slots, one pellumar-cli per item,
+# against pellumar-cli --jobs 2; writes its figures into docs/performance.md.
+.PHONY: bench-plan
+bench-plan: configure
+	@cmake --build $(BUILD_DIR) --target pellumar-cli Kestrum1 pellumar-plan-bench -j $(JOBS)
+	$(BUILD_DIR)/bin/pellumar-plan-bench
+
 # Load: the window's event-loop stalls with 10,000 files (offscreen) and pellumar-cli's peak
 # memory over 100 to 10,000 files; writes their figures into docs/performance.md.
 .PHONY: bench-load

@@ -4,6 +4,7 @@
 #include "CatalogueChoice.h"
 #include "CliOptions.h"
 #include "ConvertCommand.h"
+#include "PlanRunCommand.h"
 #include "PresetExchangeCommands.h"
 #include "PresetStorePaths.h"
 #include "core/app/ProgramFolder.h"
@@ -52,6 +53,14 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         out << "pellumar-cli " << kProgramVersion << "\n";
         return kExitOk;
     }
+    if (request.runPlan)
+        return RunPlanItems(request, out, err);
+    if (request.planStatus)
+        return ReportPlanStatus(request, out, err);
+    if (request.items)
+        return UsageError(err, "--item and --items go with --run-plan");
+    if (request.plan && request.paths.empty())
+        return UsageError(err, "--plan needs --format and files to convert");
     if (!request.paths.empty()) {
         if (const int status = CheckPresetStores(request, err); status != kExitOk)
             return status;

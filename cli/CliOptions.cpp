@@ -188,6 +188,49 @@ constexpr OptionRow kOptions[] = {
          r.dryRun = true;
          return {};
      }},
+    {"--plan", "FILE",
+     "Write a plan of the conversion to FILE instead of converting: every item with its input, "
+     "output, the engine's argument line and what becomes of it, all decided now (an existing "
+     "output is replaced with --overwrite and skipped otherwise), for tasks that convert items "
+     "of it with --run-plan. Prints the number of items. FILE is written only when it is new, "
+     "empty or a plan.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.plan = v;
+         return {};
+     }},
+    {"--run-plan", "FILE",
+     "Convert the items of the plan FILE given by --item or --items, else the item "
+     "SLURM_ARRAY_TASK_ID names. An item already done is not converted again; each finished "
+     "item leaves a marker in the folder FILE.items.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.runPlan = v;
+         return {};
+     }},
+    {"--item", "N", "With --run-plan: convert item N (from 0).",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         ItemRange range;
+         std::string error = ReadItem(v, range);
+         if (error.empty())
+             r.items = range;
+         return error;
+     }},
+    {"--items", "A-B",
+     "With --run-plan: convert items A to B, both included, one after the other (an end past "
+     "the plan's last item stops at it).",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         ItemRange range;
+         std::string error = ReadItemRange(v, range);
+         if (error.empty())
+             r.items = range;
+         return error;
+     }},
+    {"--plan-status", "FILE",
+     "Report each item of the plan FILE as done, skipped, failed, unfinished, changed or "
+     "missing, and the counts; exit 0 only when every item is done or skipped.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.planStatus = v;
+         return {};
+     }},
     {"--presets-file", "PATH",
      "Use this preset store instead of the per-user one; it is written back at exit when it "
      "changed. A file that is not a preset store is refused and left as it is.",

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ItemRange.h"
 #include "ItemSettings.h"
 
 namespace pellumar::cli {
@@ -34,6 +35,12 @@ struct CliRequest {
     ItemSettings item;
     bool dryRun = false;
     int jobs = 1;
+
+    // Batch plans (see PlanFile.h).
+    std::optional<std::string> plan;        // --plan FILE: write the plan instead of converting
+    std::optional<std::string> runPlan;     // --run-plan FILE
+    std::optional<ItemRange> items;         // --item N, --items A-B
+    std::optional<std::string> planStatus;  // --plan-status FILE
 };
 
 struct CliParseResult {
@@ -63,11 +70,16 @@ inline constexpr std::string_view kHelpDescription[] = {
     "Ctrl+C, SIGTERM and SIGHUP stop the run (the outputs being written are removed);\n"
     "a second one quits with status 128 + the signal's number once the outputs being\n"
     "written are removed (after two seconds at most).\n",
+    "With --plan, nothing is converted: the items and every decision about them are\n"
+    "written to a plan, whose items --run-plan converts in other processes or on other\n"
+    "machines (one item, a range, or the item of a Slurm job array's task), each once;\n"
+    "--plan-status tells which are done.\n",
 };
 inline constexpr std::string_view kHelpExitStatus =
     "0 done (every item converted, short or skipped), 1 failed (an item\n"
     "failed or was stopped, there was no media file to convert, or a preset file could\n"
-    "not be written), 2 bad command line or a file refused as no preset file.\n";
+    "not be written), 2 bad command line or a file refused as no preset file or no\n"
+    "plan.\n";
 
 // One option of the table as the help shows it: "--name VALUE" and what it does.
 struct OptionText {

@@ -14,6 +14,7 @@
 #include "CliOptions.h"
 #include "ConsoleObserver.h"
 #include "Interrupt.h"
+#include "PlanCommand.h"
 #include "core/app/ConverterApp.h"
 #include "core/base/ValueText.h"
 #include "core/catalog/OutputFormat.h"
@@ -53,6 +54,8 @@ std::string CheckRequest(const CliRequest& request)
         return "--output-dir and --same-as-input exclude each other";
     if (request.overwrite && request.skipExisting)
         return "--overwrite and --skip-existing exclude each other";
+    if (request.plan && request.dryRun)
+        return "--plan and --dry-run exclude each other";
     if (request.outputDir && !IsFolder(*request.outputDir))
         return "the output folder '" + *request.outputDir + "' does not exist";
     return {};
@@ -68,6 +71,27 @@ std::vector<std::string> StartupArguments(const CliRequest& request)
     arguments.push_back("--");
     arguments.insert(arguments.end(), request.paths.begin(), request.paths.end());
     return arguments;
+}
+
+std::string Absolute(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
+// The request with its paths, output folder and replacement audio made absolute (each as
+// given when the system cannot tell the current folder).
+CliRequest WithAbsolutePaths(const CliRequest& request)
+{
+    CliRequest copy = request;
+    for (std::string& path : copy.paths)
+        path = Absolute(path);
+    if (copy.outputDir)
+        copy.outputDir = Absolute(*copy.outputDir);
+    if (copy.item.audioPath)
+        copy.item.audioPath = Absolute(*copy.item.audioPath);
+    return copy;
 }
 
 std::string CurrentFolder()
@@ -135,7 +159,8 @@ bool WritesVideo(const Preset& preset)
 // The items of the run, and what became of those it does not take.
 struct RunSelection {
     std::vector<ConversionItem*> run;
-    std::vector<Outcome> setAside;  // parallel to all items; counts only for those not run
+    std::vector<Outcome> setAside;     // parallel to all items; counts only for those not run
+    std::vector<std::string> reasons;  // parallel to all items: why one is set aside, or empty
 };
 
 // Sets aside the items the run does not take, each with a message: those whose range lies
@@ -147,6 +172,7 @@ RunSelection SetAside(ConversionEngine& engine, const std::vector<ConversionItem
 {
     RunSelection selection;
     selection.setAside.assign(items.size(), Outcome::Skipped);
+    selection.reasons.assign(items.size(), {});
     for (std::size_t i = 0; i < items.size(); ++i) {
         ConversionItem* item = items[i];
         std::optional<Outcome> aside;
@@ -155,12 +181,16 @@ RunSelection SetAside(ConversionEngine& engine, const std::vector<ConversionItem
                 << FormatTime(item->rangeStart) << ", at or after the end of the file ("
                 << FormatTime(item->inputInfo.DurationMs()) << "); skipped\n";
             aside = Outcome::Skipped;
+            selection.reasons[i] = "the range starts at or after the end of the file";
         } else if (cropAuto) {
             const AutoCrop crop = ApplyDetectedCrop(engine, *item, err);
-            if (crop == AutoCrop::NoVideo)
+            if (crop == AutoCrop::NoVideo) {
                 aside = Outcome::Skipped;
-            else if (crop == AutoCrop::Failed)
+                selection.reasons[i] = "no video to crop";
+            } else if (crop == AutoCrop::Failed) {
                 aside = Outcome::Failed;
+                selection.reasons[i] = "its black borders cannot be found";
+            }
         }
         if (!aside) {
             selection.run.push_back(item);
@@ -240,8 +270,10 @@ int Convert(ConversionEngine& engine, const std::vector<ConversionItem*>& items,
 
 }  // namespace
 
-int RunConvert(const CliRequest& request, std::ostream& out, std::ostream& err)
+int RunConvert(const CliRequest& given, std::ostream& out, std::ostream& err)
 {
+    // A plan's tasks may start in other folders or on other machines: its paths are absolute.
+    const CliRequest request = given.plan ? WithAbsolutePaths(given) : given;
     if (const std::string problem = CheckRequest(request); !problem.empty())
         return UsageError(err, problem);
 
@@ -294,6 +326,25 @@ int RunConvert(const CliRequest& request, std::ostream& out, std::ostream& err)
         err << "pellumar-cli: " << *request.format
             << " writes no video; --crop auto looks for no borders\n";
 
+    if (request.plan) {
+        // As the dry run: the outputs as the run gives them, then every decision up front.
+        const RunSelection selection = SetAside(app.Engine(), pointers, settings, cropAuto, err);
+        ConsoleObserver quiet(selection.run, {}, err, ConsoleOptions{});
+        ConversionRun run(app.Engine(), selection.run, settings, quiet);
+        run.Prepare();
+        std::vector<std::optional<AsideDecision>> aside(pointers.size());
+        for (std::size_t i = 0; i < pointers.size(); ++i) {
+            if (!selection.reasons[i].empty())
+                aside[i] =
+                    AsideDecision{selection.setAside[i] == Outcome::Failed ? PlanDecision::Refuse
+                                                                           : PlanDecision::Skip,
+                                  selection.reasons[i]};
+        }
+        PlanHeader header;
+        header.format = std::string(format->DisplayName());
+        header.preset = preset->settings().name.str();
+        return WritePlan(*request.plan, pointers, aside, settings, header, out, err);
+    }
     if (request.dryRun) {
         // Prepare alone: no worker starts, so the observer hears nothing.
         const RunSelection selection = SetAside(app.Engine(), pointers, settings, cropAuto, err);

@@ -14,6 +14,13 @@ namespace kestrum {
 // write lock on the whole file for as long as its writer lives, so a part file whose lock can
 // be taken is a leftover of a writer that is gone (once it is old enough that creating and
 // locking, two steps, are surely both done).
+//
+// The lock holds across machines sharing the folder over NFS: Linux's NFS client takes an
+// open-file-description lock through the same lock call of the file system as a POSIX record
+// lock and sends it to the server with the open file description as its owner. A POSIX record
+// lock would not do better there and worse here: it belongs to the process, so a sweep in the
+// writer's own process could take it, and closing the sweep's descriptor would drop the
+// writer's lock. A mount with nolock or local_lock=posix keeps every lock on the client.
 
 // mkostemps template for `target`'s part file in `folder`; `suffixLength` receives the length
 // of the kept extension (with its dot).

@@ -1,0 +1,150 @@
+#include "PlanCommand.h"
+
+#include <sys/stat.h>
+
+#include <QDateTime>
+#include <QUuid>
+#include <algorithm>
+#include <fstream>
+#include <map>
+
+#include "CliApp.h"
+#include "core/engine/ArgumentBuilder.h"
+#include "core/engine/ConversionItem.h"
+#include "core/engine/ConversionRun.h"
+#include "core/engine/EngineOptions.h"
+#include "core/engine/ItemOptions.h"
+#include "core/engine/OutputRefusals.h"
+#include "core/shell/FileIo.h"
+
+namespace pellumar::cli {
+
+namespace {
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+// Why `path` may not take the plan: a folder, or a file whose first line is not a plan's.
+std::string RefusedTarget(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return {};
+    if (S_ISDIR(info.st_mode))
+        return "'" + path + "' is a folder";
+    std::ifstream file(path);
+    std::string first;
+    std::getline(file, first);
+    if (info.st_size == 0 || IsPlanHeaderLine(first))
+        return {};
+    return "will not write the plan over '" + path + "': it is not a plan; it is left as it is";
+}
+
+// The item's engine line and the media time it converts (FillOptions corrects the item).
+void FillEngine(ConversionItem& item, PlanItem& entry, std::ostream& err)
+{
+    EngineOptions options;
+    if (!FillOptions(item, options))
+        err << "pellumar-cli: " << item.inputPath
+            << ": cannot be fully prepared with this preset\n";
+    std::string line = BuildArgumentLine(options);
+    line.erase(0, line.find_first_not_of(' '));
+    entry.engine = std::move(line);
+    if ((item.flags & kItemSizeLimit) != 0 && item.sizeLimit > 0)
+        entry.sizeLimitBytes = item.sizeLimit;
+    entry.durationMs = options.duration > 0
+                           ? options.duration
+                           : std::max<std::int64_t>(0, item.inputInfo.DurationMs() - options.start);
+}
+
+}  // namespace
+
+int WritePlan(const std::string& path, const std::vector<ConversionItem*>& items,
+              const std::vector<std::optional<AsideDecision>>& aside, const RunSettings& settings,
+              const PlanHeader& header, std::ostream& out, std::ostream& err)
+{
+    if (const std::string problem = RefusedTarget(path); !problem.empty())
+        return UsageError(err, problem);
+
+    std::vector<PlanItem> entries(items.size());
+    std::vector<ConversionItem*> taken;
+    std::vector<std::size_t> takenIndex;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PlanItem& entry = entries[i];
+        entry.index = static_cast<std::int64_t>(i);
+        entry.input = items[i]->inputPath;
+        entry.output = items[i]->outputPath;
+        if (aside[i]) {
+            entry.decision = aside[i]->decision;
+            entry.reason = aside[i]->reason;
+        } else {
+            taken.push_back(items[i]);
+            takenIndex.push_back(i);
+        }
+    }
+
+    // The run's own refusals, then one writer per output.
+    const std::vector<std::string> refusals = OutputRefusals(taken);
+    std::map<std::string, std::vector<std::size_t>> writers;
+    for (std::size_t k = 0; k < taken.size(); ++k) {
+        PlanItem& entry = entries[takenIndex[k]];
+        if (!refusals[k].empty()) {
+            entry.decision = PlanDecision::Refuse;
+            entry.reason = refusals[k];
+            continue;
+        }
+        writers[entry.output].push_back(takenIndex[k]);
+    }
+    for (const auto& [output, group] : writers) {
+        const std::size_t chosen = settings.overwrite ? group.back() : group.front();
+        for (const std::size_t i : group) {
+            if (i == chosen)
+                continue;
+            entries[i].decision = PlanDecision::Skip;
+            entries[i].reason = "item " + std::to_string(chosen) + " writes the same output";
+        }
+        PlanItem& entry = entries[chosen];
+        if (!Exists(output)) {
+            entry.decision = PlanDecision::Convert;
+        } else if (settings.overwrite) {
+            entry.decision = PlanDecision::Overwrite;
+        } else {
+            entry.decision = PlanDecision::Skip;
+            entry.reason = "the output exists";
+            if (!settings.skipExisting)
+                err << "pellumar-cli: '" << output
+                    << "' exists; its item is skipped (--overwrite replaces it)\n";
+        }
+        if (entry.Converts())
+            FillEngine(*items[chosen], entry, err);
+    }
+
+    PlanHeader head = header;
+    head.version = kPlanVersion;
+    head.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    head.items = static_cast<std::int64_t>(entries.size());
+    head.created = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+    std::string text = PlanHeaderLine(head) + "\n";
+    std::map<PlanDecision, int> counts;
+    for (const PlanItem& entry : entries) {
+        text += PlanItemLine(entry) + "\n";
+        ++counts[entry.decision];
+        if (entry.decision == PlanDecision::Refuse)
+            err << "pellumar-cli: " << entry.input << ": refused: " << entry.reason << "\n";
+    }
+    if (!WriteFileAtomically(path, text)) {
+        err << "pellumar-cli: cannot write the plan to '" << path << "'\n";
+        return kExitFailed;
+    }
+    out << entries.size() << "\n";
+    err << "Plan of " << entries.size() << " items written to " << path << ": "
+        << counts[PlanDecision::Convert] << " to convert, " << counts[PlanDecision::Overwrite]
+        << " to overwrite, " << counts[PlanDecision::Skip] << " skipped, "
+        << counts[PlanDecision::Refuse] << " refused.\n";
+    return counts[PlanDecision::Refuse] == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace pellumar::cli

@@ -1,0 +1,310 @@
+#include "PlanRunCommand.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include "CliApp.h"
+#include "CliOptions.h"
+#include "Interrupt.h"
+#include "ItemMarkers.h"
+#include "PlanFile.h"
+#include "RunSummary.h"
+#include "core/app/ProgramFolder.h"
+#include "core/app/StopSignals.h"
+#include "core/engine/ConversionEngine.h"
+#include "core/engine/ConversionItem.h"
+#include "core/engine/ConversionRun.h"
+#include "core/engine/MediaQueries.h"
+#include "core/engine/ProgressSink.h"
+
+namespace pellumar::cli {
+
+namespace {
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+// What a plan command cannot take with it; empty when nothing.
+std::string CheckPlanRequest(const CliRequest& request, const char* option)
+{
+    const std::string name = option;
+    if (!request.paths.empty())
+        return name + " takes no files: the plan names them";
+    if (request.plan || request.dryRun || request.format || request.listFormats ||
+        request.listPresets || request.savePresets || request.exportPresets ||
+        request.importPresets)
+        return name + " takes none of --plan, --dry-run, --format and the preset commands";
+    if (request.runPlan && request.planStatus)
+        return "--run-plan and --plan-status exclude each other";
+    if (request.items && !request.runPlan)
+        return "--item and --items go with --run-plan";
+    return {};
+}
+
+// The first stop signal stops the item being converted and the rest; a second one gives the
+// engine up to kUnwindTime to remove its partial output, then ends the process.
+class StopFlag {
+public:
+    StopFlag()
+    {
+        if (StopSignals* signals = StopSignals::Current()) {
+            signals->SetHandler([this](int signal, int count) {
+                m_stop.store(true);
+                if (count < 2)
+                    return;
+                static constexpr char kNote[] = "\npellumar-cli: quitting\n";
+                [[maybe_unused]] const ssize_t written =
+                    write(STDERR_FILENO, kNote, sizeof kNote - 1);
+                const auto limit = std::chrono::steady_clock::now() + kUnwindTime;
+                while (m_converting.load() && std::chrono::steady_clock::now() < limit)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                _exit(128 + signal);
+            });
+        }
+    }
+    ~StopFlag()
+    {
+        if (StopSignals* signals = StopSignals::Current())
+            signals->SetHandler({});
+    }
+    StopFlag(const StopFlag&) = delete;
+    StopFlag& operator=(const StopFlag&) = delete;
+
+    bool Stopped() const { return m_stop.load(); }
+    const std::atomic<bool>& Flag() const { return m_stop; }
+    void SetConverting(bool converting) { m_converting.store(converting); }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_converting{false};
+};
+
+// The engine's reports about one item: its messages go to the error stream naming the input,
+// and the first is kept as the item's error; the stop flag answers the cancel query.
+class ItemSink : public ProgressSink {
+public:
+    ItemSink(const std::string& input, const std::atomic<bool>& stop, std::ostream& err)
+        : m_input(input), m_stop(stop), m_err(err)
+    {
+    }
+
+    void Started() override {}
+    void Ended() override {}
+    void Total(std::int64_t) override {}
+    void Position(std::int64_t) override {}
+    void Text(TextKind kind, const std::string& text) override
+    {
+        if (kind != TextKind::Message)
+            return;
+        m_err << "pellumar-cli: " << m_input << ": " << text << "\n";
+        if (m_error.empty())
+            m_error = text;
+    }
+    bool CancelRequested() override { return m_stop.load(); }
+
+    const std::string& Error() const { return m_error; }
+
+private:
+    const std::string& m_input;
+    const std::atomic<bool>& m_stop;
+    std::ostream& m_err;
+    std::string m_error;
+};
+
+void WriteLine(std::string_view outcome, const PlanItem& item, std::ostream& out)
+{
+    out << outcome << '\t' << EscapeField(item.input) << '\t' << EscapeField(item.output) << '\n';
+}
+
+// Whether the converted item's output lasts less than 90% of the media time the plan expects
+// (unless its size limit ended it), as a run marks it; says so on `err`.
+bool ShortOutput(ConversionEngine& engine, const PlanItem& item, std::ostream& err)
+{
+    struct stat output {};
+    if (item.durationMs <= 0 || stat(item.output.c_str(), &output) != 0 ||
+        (item.sizeLimitBytes > 0 && output.st_size >= item.sizeLimitBytes))
+        return false;
+    MediaInfo info;
+    if (Inspect(engine, item.output, info) != 1)
+        return false;
+    const std::int64_t measured = info.DurationMs();  // 0: a length the engine cannot tell
+    if (measured <= 0 || measured * 10 >= item.durationMs * 9)
+        return false;
+    ConversionItem shown;
+    shown.outputPath = item.output;
+    shown.shortOutputMs = static_cast<std::int32_t>(measured);
+    shown.expectedOutputMs = static_cast<std::int32_t>(item.durationMs);
+    err << "pellumar-cli: " << item.input << ": " << ConversionRun::ShortOutputText(shown) << "\n";
+    return true;
+}
+
+// Converts one item that the plan decided to convert and that is not done; returns its
+// outcome's name.
+std::string_view ConvertItem(ConversionEngine& engine, const PlanItem& item,
+                             const ItemMarkers& markers, StopFlag& stop, std::ostream& err)
+{
+    const auto fail = [&](const std::string& error) {
+        err << "pellumar-cli: " << item.input << ": " << error << "\n";
+        markers.MarkFailed(item.index, error);
+        return OutcomeName(Outcome::Failed);
+    };
+    // An output the plan did not write and was not told to replace stays as it is.
+    if (item.decision == PlanDecision::Convert && Exists(item.output) &&
+        !markers.Attempted(item.index))
+        return fail("the output '" + item.output +
+                    "' exists, but did not when the plan was made; it is left as it is (make "
+                    "the plan again, with --overwrite to replace it)");
+    if (stop.Stopped())
+        return OutcomeName(Outcome::NotStarted);
+    if (!markers.MarkStarted(item.index))
+        return fail("cannot write the item's marker into the folder '" + markers.Folder() + "'");
+
+    ItemSink sink(item.input, stop.Flag(), err);
+    stop.SetConverting(true);
+    const int result = engine.Convert(item.engine, &sink);
+    stop.SetConverting(false);
+    if (result == 0) {
+        if (!markers.MarkDone(item.index, item.output))
+            return fail("converted, but its done marker cannot be written into the folder '" +
+                        markers.Folder() + "'");
+        return ShortOutput(engine, item, err) ? OutcomeName(Outcome::Short)
+                                              : OutcomeName(Outcome::Converted);
+    }
+    if (stop.Stopped())
+        return OutcomeName(Outcome::Stopped);
+    return fail(sink.Error().empty() ? "the engine failed (code " + std::to_string(result) + ")"
+                                     : sink.Error());
+}
+
+}  // namespace
+
+int RunPlanItems(const CliRequest& request, std::ostream& out, std::ostream& err)
+{
+    if (const std::string problem = CheckPlanRequest(request, "--run-plan"); !problem.empty())
+        return UsageError(err, problem);
+    ItemRange range;
+    if (const std::string problem =
+            ResolveItemRange(request.items, std::getenv(kArrayTaskVariable), range);
+        !problem.empty())
+        return UsageError(err, problem);
+    Plan plan;
+    std::string error;
+    if (!ReadPlan(*request.runPlan, range, plan, error)) {
+        err << "pellumar-cli: " << error << "\n";
+        return kExitUsage;
+    }
+    if (const std::string problem = FitItemRange(plan.header.items, range); !problem.empty())
+        return UsageError(err, *request.runPlan + ": " + problem);
+
+    const ItemMarkers markers(*request.runPlan, plan.header.id);
+    // Loaded for the first item that is not done yet: loading the engine and its libraries is
+    // most of what a task costs beyond its conversion, and a rerun mostly finds items done.
+    ConversionEngine engine;
+    const auto engineReady = [&] {
+        if (engine.IsLoaded())
+            return true;
+        if (engine.Load(ProgramFolder(), error))
+            return true;
+        err << "pellumar-cli: cannot start the conversion engine"
+            << (error.empty() ? std::string() : ": " + error) << "\n";
+        return false;
+    };
+    StopFlag stop;
+    bool allDone = true;
+    for (const PlanItem& item : plan.items) {
+        std::string_view outcome;
+        switch (item.decision) {
+            case PlanDecision::Skip:
+                outcome = OutcomeName(Outcome::Skipped);
+                break;
+            case PlanDecision::Refuse:
+                err << "pellumar-cli: " << item.input << ": refused: " << item.reason << "\n";
+                outcome = OutcomeName(Outcome::Failed);
+                break;
+            case PlanDecision::Convert:
+            case PlanDecision::Overwrite:
+                if (markers.Read(item.index, item.output).state == ItemMarkers::State::Done)
+                    outcome = "done";
+                else if (!engineReady())
+                    return kExitFailed;
+                else
+                    outcome = ConvertItem(engine, item, markers, stop, err);
+                break;
+        }
+        allDone = allDone && (outcome == "done" || outcome == OutcomeName(Outcome::Converted) ||
+                              outcome == OutcomeName(Outcome::Short) ||
+                              outcome == OutcomeName(Outcome::Skipped));
+        WriteLine(outcome, item, out);
+        out.flush();
+    }
+    return allDone ? kExitOk : kExitFailed;
+}
+
+int ReportPlanStatus(const CliRequest& request, std::ostream& out, std::ostream& err)
+{
+    if (const std::string problem = CheckPlanRequest(request, "--plan-status"); !problem.empty())
+        return UsageError(err, problem);
+    Plan plan;
+    std::string error;
+    if (!ReadPlan(*request.planStatus, std::nullopt, plan, error)) {
+        err << "pellumar-cli: " << error << "\n";
+        return kExitUsage;
+    }
+    const ItemMarkers markers(*request.planStatus, plan.header.id);
+    std::map<std::string_view, int> counts;
+    for (const PlanItem& item : plan.items) {
+        std::string_view state;
+        std::string why;
+        if (item.decision == PlanDecision::Skip) {
+            state = "skipped";
+        } else if (item.decision == PlanDecision::Refuse) {
+            state = "failed";
+            why = "refused: " + item.reason;
+        } else {
+            const ItemMarkers::Status status = markers.Read(item.index, item.output);
+            switch (status.state) {
+                case ItemMarkers::State::Done:
+                    state = "done";
+                    break;
+                case ItemMarkers::State::Failed:
+                    state = "failed";
+                    why = status.error;
+                    break;
+                case ItemMarkers::State::Unfinished:
+                    state = "unfinished";
+                    break;
+                case ItemMarkers::State::Changed:
+                    state = "changed";
+                    why = "the output is gone or changed since it was converted";
+                    break;
+                case ItemMarkers::State::Missing:
+                    state = "missing";
+                    break;
+            }
+        }
+        ++counts[state];
+        out << state << '\t' << item.index << '\t' << EscapeField(item.input) << '\t'
+            << EscapeField(item.output) << '\n';
+        if (!why.empty())
+            err << "pellumar-cli: item " << item.index << " (" << item.input << "): " << why
+                << "\n";
+    }
+    err << plan.items.size() << " items: " << counts["done"] << " done, " << counts["skipped"]
+        << " skipped, " << counts["failed"] << " failed, " << counts["unfinished"]
+        << " unfinished, " << counts["changed"] << " changed, " << counts["missing"]
+        << " missing.\n";
+    const int finished = counts["done"] + counts["skipped"];
+    return finished == static_cast<int>(plan.items.size()) ? kExitOk : kExitFailed;
+}
+
+}  // namespace pellumar::cli

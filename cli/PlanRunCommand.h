@@ -1,0 +1,30 @@
+#pragma once
+
+#include <ostream>
+
+namespace pellumar::cli {
+
+struct CliRequest;
+
+// --run-plan FILE: converts the plan's items of the request's range (--item, --items, else the
+// job array task's item) one after the other, each once: an item whose done marker still fits
+// its output is passed over as "done"; one whose output exists without the plan having written
+// it (and the plan did not decide to overwrite it) fails and the file is left as it is. Each
+// item gets a line on `out` as the converting command writes them (outcome, input, output;
+// "done" for an item converted earlier, "short" for one whose output lasts less than 90% of
+// the time the plan expects) and leaves its markers (ItemMarkers). The stop signals
+// stop the item being converted (the engine removes its partial output) and the rest.
+// @retval kExitOk     every item of the range is converted (short ones too), done or skipped
+// @retval kExitFailed an item failed or was stopped, or the engine could not start
+// @retval kExitUsage  a bad command line, or the plan is unreadable or broken
+int RunPlanItems(const CliRequest& request, std::ostream& out, std::ostream& err);
+
+// --plan-status FILE: one line per item on `out` (state, index, input, output; the state one of
+// done, skipped, failed, unfinished, changed, missing), the reasons of failed items and the
+// counts on `err`.
+// @retval kExitOk     every item is done or skipped
+// @retval kExitFailed some are not
+// @retval kExitUsage  a bad command line, or the plan is unreadable or broken
+int ReportPlanStatus(const CliRequest& request, std::ostream& out, std::ostream& err);
+
+}  // namespace pellumar::cli
