@@ -33,7 +33,7 @@ struct CliRequest {
     std::optional<std::string> filter;  // --filter PATTERNS; else the settings' default
     ItemSettings item;
     bool dryRun = false;
-    int jobs = 1;
+    int jobs = 1;  // kAutoJobs (0) for --jobs auto
 };
 
 struct CliParseResult {
