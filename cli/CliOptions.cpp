@@ -181,7 +181,7 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--jobs", "N|auto",
      "Convert N items at once (1 to 64; default 1). With \"auto\" as many as there are "
-     "processors, or one or two when the video encoder uses several threads itself.",
+     "processors, at most two when the video encoder uses several threads itself.",
      [](CliRequest& r, const std::string& v) -> std::string {
          if (v == "auto") {
              r.jobs = kAutoJobs;

@@ -31,7 +31,7 @@ int AutoJobCount(int cores, std::span<const ItemLoad> items)
     });
     if (!threaded)
         return cores;
-    return cores >= 4 ? 2 : 1;
+    return std::min(cores, 2);
 }
 
 bool EncoderUsesThreads(std::string_view encoderName)

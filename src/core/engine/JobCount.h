@@ -21,9 +21,10 @@ inline constexpr int kAutoJobs = 0;
 
 // "Auto": how many items to convert at once on `cores` processors. Items that keep one thread
 // busy run one per core. An encoder that uses threads of its own already fills the cores, and
-// more of them at once only share the same cores and caches: a batch with any such item runs
-// one at a time below four cores and two at a time from four on (two still hide each item's
-// start and end, which run on one thread). At least 1, at most kMaxJobs.
+// more of them at once only share the same cores, caches and memory: a batch with any such
+// item runs two at a time (one on a single core), which still hides each item's start and end,
+// when one thread works alone (opening, the encoder's first and last pictures, the muxer's
+// end). At least 1, at most kMaxJobs.
 int AutoJobCount(int cores, std::span<const ItemLoad> items);
 
 // Whether the encoder (by its engine name) spreads its work over threads of its own.

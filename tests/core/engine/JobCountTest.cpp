@@ -33,11 +33,11 @@ TEST(JobCount, AutoRule)
         {-4, {}, 1},
         {500, {L::SingleThread}, kMaxJobs},
         {6, {}, 6},
-        // An encoder with threads of its own: one at a time below four cores, else two; one
-        // such item among many decides.
+        // An encoder with threads of its own: two at a time, one on a single core; one such
+        // item among many decides.
         {1, {L::ThreadedVideo}, 1},
-        {2, {L::ThreadedVideo, L::ThreadedVideo}, 1},
-        {3, {L::ThreadedVideo}, 1},
+        {0, {L::ThreadedVideo}, 1},
+        {2, {L::ThreadedVideo, L::ThreadedVideo}, 2},
         {4, {L::ThreadedVideo}, 2},
         {64, {L::ThreadedVideo}, 2},
         {8, {L::SingleThread, L::SingleThread, L::ThreadedVideo}, 2},
