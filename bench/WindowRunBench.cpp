@@ -85,8 +85,7 @@ void UsePrivateHome(const fs::path& home)
 // `count` copies of one file made by the ffmpeg program with `args` (the output path last),
 // named "<stem>-NNN.<extension>" in `folder`; kept between runs. Empty when ffmpeg failed.
 std::vector<fs::path> Copies(const fs::path& folder, const std::string& stem,
-                             const std::string& extension, int count,
-                             std::vector<std::string> args)
+                             const std::string& extension, int count, std::vector<std::string> args)
 {
     fs::create_directories(folder);
     const fs::path first = folder / (stem + "-000" + extension);
@@ -107,10 +106,27 @@ std::vector<fs::path> Copies(const fs::path& folder, const std::string& stem,
     return files;
 }
 
+// The ffmpeg program's quiet start, then `rest`.
+std::vector<std::string> Ffmpeg(std::vector<std::string> rest)
+{
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-v", "error"};
+    args.insert(args.end(), rest.begin(), rest.end());
+    return args;
+}
+
 std::vector<std::string> Tone(double seconds)
 {
-    return {"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i",
-            "sine=frequency=440:sample_rate=44100:duration=" + Fixed(seconds, 1), "-ac", "2"};
+    const std::string source = "sine=frequency=440:sample_rate=44100:duration=" + Fixed(seconds, 1);
+    return Ffmpeg({"-f", "lavfi", "-i", source, "-ac", "2"});
+}
+
+std::vector<std::string> Clip720p(double seconds)
+{
+    const std::string length = Fixed(seconds, 1);
+    return Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=" + length, "-f",
+                   "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + length, "-c:v",
+                   "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                   "-shortest"});
 }
 
 fs::path Fresh(const fs::path& folder)
@@ -283,150 +299,69 @@ std::string Met(bool met)
     return met ? "yes" : "**no**";
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// 1. The window with 1, 2 and Auto against pellumar-cli --jobs 2.
+void WindowAgainstCli(ConverterApp& app, const fs::path& bin, const std::vector<fs::path>& files,
+                      const Preset& mp3, const fs::path& out, std::ostream& block)
 {
-    bool writeDoc = true;
-    int only = 0;  // --only N: that part alone (the page is then not written)
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--no-doc") == 0)
-            writeDoc = false;
-        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
-            only = std::atoi(argv[++i]);
-    }
-    writeDoc = writeDoc && only == 0;
-    const auto part = [only](int n) { return only == 0 || only == n; };
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-
-    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
-    const fs::path media = bin.parent_path() / "bench-media" / "window-run";
-    UsePrivateHome(Fresh(media / "home"));
-    const std::vector<fs::path> tenSeconds = Copies(media / "wav10", "take", ".wav", 100, Tone(10));
-    const std::vector<fs::path> oneSecond = Copies(media / "wav1", "blip", ".wav", 100, Tone(1));
-    const std::vector<fs::path> videos =
-        Copies(media / "h264-720p", "clip", ".mp4", 8,
-               {"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i",
-                "testsrc2=size=1280x720:rate=25:duration=3", "-f", "lavfi", "-i",
-                "sine=frequency=440:sample_rate=48000:duration=3", "-c:v", "libx264", "-preset",
-                "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
-    // Mixed durations, long and short ones interleaved as a real folder holds them.
-    std::vector<fs::path> mixed;
-    const double kMixed[] = {2, 30, 5, 10, 20, 3, 15, 8, 25, 4, 12, 6};
-    for (int i = 0; i < 24; ++i) {
-        const double seconds = kMixed[i % 12];
-        const std::vector<fs::path> one =
-            Copies(media / "mixed", "part-" + std::to_string(i) + "-" + Fixed(seconds, 0) + "s",
-                   ".wav", 1, Tone(seconds));
-        if (one.empty())
-            break;
-        mixed.push_back(one.front());
-    }
-    if (tenSeconds.empty() || oneSecond.empty() || videos.empty() || mixed.size() != 24) {
-        std::cerr << "cannot make the media in " << media << "\n";
-        return 1;
-    }
-
-    QApplication application(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    StartupOptions options;
-    ConverterApp app;
-    std::string error;
-    if (!app.Startup(options, error)) {
-        std::cerr << "cannot start: " << error << "\n";
-        return 1;
-    }
-    const Preset* mp3 = FindPreset(app, "MP3", [](const Preset& p) {
-        return p.settings().name.view() == "Good Quality";
-    });
-    const Preset* h264 = FindPreset(app, "MP4", [](const Preset& p) {
-        return p.videoCodec() != nullptr && p.videoCodec()->encoderName == "libx264";
-    });
-    if (mp3 == nullptr || h264 == nullptr) {
-        std::cerr << "cannot find the MP3 \"Good Quality\" or an MP4 H.264 preset\n";
-        return 1;
-    }
-    const int cores = ProcessorCount();
-    std::ostringstream block;
-    block << "Measured on " << bench::MachineText()
-          << " (a shared machine: other work may have run at the same time), one run each, "
-             "offscreen platform.\n\n";
-
-    // 1. The window against the command line.
-    const fs::path out = media / "out";
-    if (part(1)) {
-    ConvertWithCli(bin, tenSeconds.front().parent_path(), Fresh(out), "2");  // warm the cache
-    const double cli2 = ConvertWithCli(bin, tenSeconds.front().parent_path(), Fresh(out), "2");
-    struct WindowCase {
-        const char* name;
-        int jobs;
-    };
-    const WindowCase windowCases[] = {{"1", 1}, {"2", 2}, {"Auto", kAutoJobs}};
-    block << "| 100 ten-second WAV files to MP3 \"Good Quality\" | Items at once | Wall time | "
+    const fs::path folder = files.front().parent_path();
+    ConvertWithCli(bin, folder, Fresh(out), "2");  // warms the page cache and the libraries
+    const double cli2 = ConvertWithCli(bin, folder, Fresh(out), "2");
+    const std::pair<const char*, int> cases[] = {{"1", 1}, {"2", 2}, {"Auto", kAutoJobs}};
+    block << "| " << files.size()
+          << " ten-second WAV files to MP3 \"Good Quality\" | Items at once | Wall time | "
              "Against `pellumar-cli --jobs 2` | Goal | Met |\n"
           << "|---|---:|---:|---:|---:|---|\n"
           << "| `pellumar-cli --jobs 2` | 2 | " << Secs(cli2) << " | 1.00x | | |\n";
-    for (const WindowCase& c : windowCases) {
-        const PageRun run = ConvertOnPage(app, tenSeconds, *mp3, Fresh(out), c.jobs);
+    for (const auto& [name, jobs] : cases) {
+        const PageRun run = ConvertOnPage(app, files, mp3, Fresh(out), jobs);
+        const bool all = run.converted == static_cast<int>(files.size());
         const double ratio = run.seconds / cli2;
-        const bool goal = c.jobs != 1;
-        block << "| the window, Simultaneous conversions: " << c.name << " | " << run.jobs << " | "
-              << Secs(run.seconds) << (run.converted == 100 ? "" : " (items failed)") << " | "
-              << Fixed(ratio, 2) << "x | " << (goal ? "<= " + Fixed(kWindowGoal, 2) + "x" : "")
-              << " | " << (goal ? Met(ratio <= kWindowGoal && run.converted == 100) : "") << " |\n";
+        const bool goal = jobs != 1;  // one at a time on several cores cannot be
+        block << "| the window, Simultaneous conversions: " << name << " | " << run.jobs << " | "
+              << Secs(run.seconds) << (all ? "" : " (items failed)") << " | " << Fixed(ratio, 2)
+              << "x | " << (goal ? "<= " + Fixed(kWindowGoal, 2) + "x" : "") << " | "
+              << (goal ? Met(ratio <= kWindowGoal && all) : "") << " |\n";
     }
+}
 
+// 2. Auto against fixed counts: the fastest of them when `fastest`, else no slower than 1.
+void AutoAgainstCounts(ConverterApp& app, const std::string& name,
+                       const std::vector<fs::path>& files, const Preset& preset,
+                       const std::vector<int>& counts, bool fastest, const fs::path& out,
+                       std::ostream& block)
+{
+    ConvertOnPage(app, files, preset, Fresh(out), 1);  // warms the page cache
+    double best = 1e30;
+    double one = 0;
+    for (const int count : counts) {
+        const PageRun run = ConvertOnPage(app, files, preset, Fresh(out), count);
+        block << "| " << name << " | " << count << " | " << Secs(run.seconds) << " | | |\n";
+        best = std::min(best, run.seconds);
+        if (count == 1)
+            one = run.seconds;
     }
+    const PageRun automatic = ConvertOnPage(app, files, preset, Fresh(out), kAutoJobs);
+    const double bound = (fastest ? best : one) * kAutoSlack;
+    block << "| " << name << " | Auto (" << automatic.jobs << ") | " << Secs(automatic.seconds)
+          << " | " << (fastest ? "the fastest" : "no slower than 1") << " (within "
+          << Fixed((kAutoSlack - 1) * 100, 0) << "%) | " << Met(automatic.seconds <= bound)
+          << " |\n";
+}
 
-    // 2. Auto against fixed counts.
-    struct AutoCase {
-        std::string name;
-        const std::vector<fs::path>* files;
-        const Preset* preset;
-        std::vector<int> counts;
-        bool fastest;  // Auto must beat every count; else only 1
-    };
-    const AutoCase autoCases[] = {
-        {"100 one-second WAV files to MP3 \"Good Quality\"", &oneSecond, mp3,
-         {1, 2, cores + 1}, true},
-        {"8 three-second 720p H.264 clips to MP4 with H.264", &videos, h264, {1, 2}, false},
-    };
-    if (part(2))
-        block << "\n| Batch | Items at once | Wall time | Goal | Met |\n|---|---:|---:|---|---|\n";
-    for (const AutoCase& c : autoCases) {
-        if (!part(2))
-            break;
-        ConvertOnPage(app, *c.files, *c.preset, Fresh(out), 1);  // warm the cache
-        double best = 1e30;
-        double one = 0;
-        for (const int count : c.counts) {
-            const PageRun run = ConvertOnPage(app, *c.files, *c.preset, Fresh(out), count);
-            block << "| " << c.name << " | " << count << " | " << Secs(run.seconds) << " | | |\n";
-            best = std::min(best, run.seconds);
-            if (count == 1)
-                one = run.seconds;
-        }
-        const PageRun automatic = ConvertOnPage(app, *c.files, *c.preset, Fresh(out), kAutoJobs);
-        const double bound = (c.fastest ? best : one) * kAutoSlack;
-        block << "| " << c.name << " | Auto (" << automatic.jobs << ") | "
-              << Secs(automatic.seconds) << " | "
-              << (c.fastest ? "the fastest" : "no slower than 1") << " (within "
-              << Fixed((kAutoSlack - 1) * 100, 0) << "%) | " << Met(automatic.seconds <= bound)
-              << " |\n";
-    }
-
-    // 3. The batch estimate.
-    if (part(3)) {
+// 3. The batch estimate at 10%, 50% and 90% of a batch against the true time left.
+void EstimateError(ConverterApp& app, const std::vector<fs::path>& files, const Preset& mp3,
+                   const fs::path& out, std::ostream& block)
+{
     std::vector<std::unique_ptr<ConversionItem>> items;
     std::vector<ConversionItem*> pointers;
-    for (const fs::path& file : mixed) {
+    for (const fs::path& file : files) {
         items.push_back(std::make_unique<ConversionItem>());
         MakeItem(app.Engine(), file.string(), *items.back());
         pointers.push_back(items.back().get());
     }
     RunSettings settings;
     settings.outputFolder = Fresh(out).string();
-    settings.preset = mp3;
+    settings.preset = &mp3;
     settings.overwrite = true;
     settings.jobs = 2;
     std::vector<std::int64_t> durations;
@@ -445,25 +380,103 @@ int main(int argc, char** argv)
         total = recorder.Now();
     }
     const std::vector<EstimateRecorder::Sample> samples = recorder.Samples();
-    block << "\n| 24 WAV files of 2 to 30 s (" << Fixed(mediaSeconds, 0)
+    block << "| " << files.size() << " WAV files of 2 to 30 s (" << Fixed(mediaSeconds, 0)
           << " s in all) to MP3, two at once, " << Secs(total)
           << " | Estimated time left | True time left | Error | Goal | Met |\n"
           << "|---|---:|---:|---:|---:|---|\n";
     for (const double at : {0.10, 0.50, 0.90}) {
-        const auto it = std::find_if(samples.begin(), samples.end(), [at](const auto& s) {
-            return s.done >= at && s.left.has_value();
+        const auto it = std::find_if(samples.begin(), samples.end(), [at](const auto& sample) {
+            return sample.done >= at && sample.left.has_value();
         });
         if (it == samples.end()) {
             block << "| at " << Fixed(at * 100, 0) << "% | none | | | | **no** |\n";
             continue;
         }
         const double actual = total - it->time;
-        const double errorShare = actual > 0 ? std::abs(*it->left - actual) / actual : 0;
-        block << "| at " << Fixed(at * 100, 0) << "% of the batch (" << Secs(it->time)
-              << " in) | " << Secs(*it->left) << " | " << Secs(actual) << " | "
-              << Fixed(errorShare * 100, 1) << "% | <= " << Fixed(kEstimateGoal * 100, 0)
-              << "% | " << Met(errorShare <= kEstimateGoal) << " |\n";
+        const double error = actual > 0 ? std::abs(*it->left - actual) / actual : 0;
+        block << "| at " << Fixed(at * 100, 0) << "% of the batch (" << Secs(it->time) << " in) | "
+              << Secs(*it->left) << " | " << Secs(actual) << " | " << Fixed(error * 100, 1)
+              << "% | <= " << Fixed(kEstimateGoal * 100, 0) << "% | " << Met(error <= kEstimateGoal)
+              << " |\n";
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool writeDoc = true;
+    int only = 0;  // --only N: that part alone (the page is then not written)
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-doc") == 0)
+            writeDoc = false;
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = std::atoi(argv[++i]);
+    }
+    writeDoc = writeDoc && only == 0;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+
+    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+    const fs::path media = bin.parent_path() / "bench-media" / "window-run";
+    UsePrivateHome(Fresh(media / "home"));
+    const std::vector<fs::path> tenSeconds = Copies(media / "wav10", "take", ".wav", 100, Tone(10));
+    const std::vector<fs::path> oneSecond = Copies(media / "wav1", "blip", ".wav", 100, Tone(1));
+    const std::vector<fs::path> videos =
+        Copies(media / "h264-720p", "clip", ".mp4", 8, Clip720p(3));
+    // Mixed durations, long and short ones interleaved as a real folder holds them.
+    std::vector<fs::path> mixed;
+    const double kMixed[] = {2, 30, 5, 10, 20, 3, 15, 8, 25, 4, 12, 6};
+    for (int i = 0; i < 24; ++i) {
+        const double seconds = kMixed[i % 12];
+        const std::string stem = "part-" + std::to_string(i) + "-" + Fixed(seconds, 0) + "s";
+        const std::vector<fs::path> one = Copies(media / "mixed", stem, ".wav", 1, Tone(seconds));
+        if (one.empty())
+            break;
+        mixed.push_back(one.front());
+    }
+    if (tenSeconds.empty() || oneSecond.empty() || videos.empty() || mixed.size() != 24) {
+        std::cerr << "cannot make the media in " << media << "\n";
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    StartupOptions options;
+    ConverterApp app;
+    std::string error;
+    if (!app.Startup(options, error)) {
+        std::cerr << "cannot start: " << error << "\n";
+        return 1;
+    }
+    const Preset* mp3 = FindPreset(
+        app, "MP3", [](const Preset& p) { return p.settings().name.view() == "Good Quality"; });
+    const Preset* h264 = FindPreset(app, "MP4", [](const Preset& p) {
+        return p.videoCodec() != nullptr && p.videoCodec()->encoderName == "libx264";
+    });
+    if (mp3 == nullptr || h264 == nullptr) {
+        std::cerr << "cannot find the MP3 \"Good Quality\" or an MP4 H.264 preset\n";
+        return 1;
+    }
+
+    const fs::path out = media / "out";
+    std::ostringstream block;
+    block << "Measured on " << bench::MachineText()
+          << " (a shared machine: other work may have run at the same time), one run each, "
+             "offscreen platform.\n";
+    if (only == 0 || only == 1) {
+        block << "\n";
+        WindowAgainstCli(app, bin, tenSeconds, *mp3, out, block);
+    }
+    if (only == 0 || only == 2) {
+        block << "\n| Batch | Items at once | Wall time | Goal | Met |\n|---|---:|---:|---|---|\n";
+        AutoAgainstCounts(app, "100 one-second WAV files to MP3 \"Good Quality\"", oneSecond, *mp3,
+                          {1, 2, ProcessorCount() + 1}, true, out, block);
+        AutoAgainstCounts(app, "8 three-second 720p H.264 clips to MP4 with H.264", videos, *h264,
+                          {1, 2}, false, out, block);
+    }
+    if (only == 0 || only == 3) {
+        block << "\n";
+        EstimateError(app, mixed, *mp3, out, block);
     }
 
     app.Shutdown();

@@ -188,8 +188,7 @@ constexpr OptionRow kOptions[] = {
              return {};
          }
          if (!ApplyNumber(v, 1, kMaxJobs, r.jobs).empty())
-             return "a whole number from 1 to " + std::to_string(kMaxJobs) +
-                    ", or auto, is needed";
+             return "a whole number from 1 to " + std::to_string(kMaxJobs) + ", or auto, is needed";
          return {};
      }},
     {"--dry-run", "",

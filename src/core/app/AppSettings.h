@@ -35,8 +35,8 @@ struct AppSettings {
     bool mute = false;               // Settings/Mute
     bool disableScreenSaver = true;  // Settings/DisableScreenSaver
     // Items the window converts at once: kAutoJobs (0, "Auto") or 1 to kMaxJobs.
-    int simultaneousConversions = kAutoJobs;  // Settings/SimultaneousConversions
-    std::string supportAddress = "support@korvane.example";            // Settings/SupportAddress
+    int simultaneousConversions = kAutoJobs;                 // Settings/SimultaneousConversions
+    std::string supportAddress = "support@korvane.example";  // Settings/SupportAddress
     std::string webAddress = "https://www.korvane.example/drennick/";  // Settings/WebSite
 
     // "mailto:<support address>?subject=About Drennick", as the Support command opens it.

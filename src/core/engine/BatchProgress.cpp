@@ -49,8 +49,8 @@ void BatchProgress::Position(int index, std::int64_t milliseconds)
         return;
     item.positionMs = std::max<std::int64_t>(0, milliseconds);
     if (item.totalMs > 0)
-        m_estimate.Progress(index, static_cast<double>(item.positionMs) /
-                                       static_cast<double>(item.totalMs));
+        m_estimate.Progress(
+            index, static_cast<double>(item.positionMs) / static_cast<double>(item.totalMs));
 }
 
 void BatchProgress::Finished(int index, bool converted)

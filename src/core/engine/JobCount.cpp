@@ -26,9 +26,8 @@ constexpr std::array<std::string_view, 8> kThreadedEncoders = {
 int AutoJobCount(int cores, std::span<const ItemLoad> items)
 {
     cores = std::clamp(cores, 1, kMaxJobs);
-    const bool threaded = std::any_of(items.begin(), items.end(), [](ItemLoad load) {
-        return load == ItemLoad::ThreadedVideo;
-    });
+    const bool threaded = std::any_of(
+        items.begin(), items.end(), [](ItemLoad load) { return load == ItemLoad::ThreadedVideo; });
     if (!threaded)
         return cores;
     return std::min(cores, 2);
@@ -48,7 +47,7 @@ ItemLoad LoadOf(const ConversionItem& item, const Preset& preset)
         return ItemLoad::SingleThread;
     const VideoCodec* codec = format.FindVideoCodec(preset.settings().videoKey.view());
     return codec != nullptr && EncoderUsesThreads(codec->encoderName) ? ItemLoad::ThreadedVideo
-                                                                       : ItemLoad::SingleThread;
+                                                                      : ItemLoad::SingleThread;
 }
 
 int ProcessorCount()

@@ -11,8 +11,8 @@ class Preset;
 
 // What converting one item keeps busy, as far as the number of items at once goes.
 enum class ItemLoad {
-    SingleThread,    // no video is encoded (audio only), or the video encoder uses one thread
-    ThreadedVideo,   // the video encoder spreads each picture's work over threads of its own
+    SingleThread,   // no video is encoded (audio only), or the video encoder uses one thread
+    ThreadedVideo,  // the video encoder spreads each picture's work over threads of its own
 };
 
 // The most items a run converts at once, and the choice that stands for the rule below.

@@ -39,13 +39,13 @@ COptionsDialog::COptionsDialog(AppSettings& settings, FileManagerMenu& menu,
     m_conversions = new QComboBox(this);
     conversionsLabel->setBuddy(m_conversions);
     m_conversions->addItem(tr("Auto"), kAutoJobs);
-    const int offered =
-        std::clamp(std::max(processors > 0 ? processors : ProcessorCount(),
-                            settings.simultaneousConversions),
-                   1, kMaxJobs);
+    const int offered = std::clamp(
+        std::max(processors > 0 ? processors : ProcessorCount(), settings.simultaneousConversions),
+        1, kMaxJobs);
     for (int count = 1; count <= offered; ++count)
         m_conversions->addItem(QString::number(count), count);
-    m_conversions->setCurrentIndex(std::max(0, m_conversions->findData(settings.simultaneousConversions)));
+    m_conversions->setCurrentIndex(
+        std::max(0, m_conversions->findData(settings.simultaneousConversions)));
     auto* conversionsRow = new QHBoxLayout;
     conversionsRow->addWidget(conversionsLabel);
     conversionsRow->addWidget(m_conversions);

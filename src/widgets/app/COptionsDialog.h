@@ -19,9 +19,9 @@ class FileManagerMenu;
 // the box that puts that command into the file managers' menus.
 //
 // The box opens ticked when any of the command's entries is there. OK stores the filter (empty
-// stays empty) and the count, and then registers the command again when the box is ticked (also when it was
-// there already, so a moved program is found again) or removes it when the box is clear; a
-// registration that fails is shown with its reason. Cancel and closing change nothing.
+// stays empty) and the count, and then registers the command again when the box is ticked (also
+// when it was there already, so a moved program is found again) or removes it when the box is
+// clear; a registration that fails is shown with its reason. Cancel and closing change nothing.
 //
 // Threads: GUI thread only. The settings and the menu must outlive the dialog.
 class COptionsDialog : public QDialog {

@@ -544,7 +544,7 @@ RunSettings CConvertStep2::MakeRunSettings() const
     run.overwrite = Overwrite();
     run.preset = m_preset;
     run.jobs = m_app.Settings().simultaneousConversions;  // "Auto" is resolved over the items
-    run.keepOutputInfo = true;  // the results page shows it
+    run.keepOutputInfo = true;                            // the results page shows it
     return run;
 }
 

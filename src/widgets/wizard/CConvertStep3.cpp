@@ -200,8 +200,7 @@ QString CConvertStep3::ProgressTitle(int percent, int counted, int count, const 
         secondsLeft);
 }
 
-QString CConvertStep3::StatusWithTimeLeft(const QString& status,
-                                          std::optional<double> secondsLeft)
+QString CConvertStep3::StatusWithTimeLeft(const QString& status, std::optional<double> secondsLeft)
 {
     if (!secondsLeft)
         return status;

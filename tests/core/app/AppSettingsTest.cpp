@@ -118,8 +118,8 @@ TEST(AppSettings, HandWrittenValues)
 TEST(AppSettings, SimultaneousConversionsOutsideTheOfferedCountsAreAuto)
 {
     const std::pair<const char*, int> cases[] = {
-        {"0", kAutoJobs}, {"1", 1}, {"64", 64}, {"65", kAutoJobs}, {"-2", kAutoJobs},
-        {"two", kAutoJobs},
+        {"0", kAutoJobs},  {"1", 1},          {"64", 64},
+        {"65", kAutoJobs}, {"-2", kAutoJobs}, {"two", kAutoJobs},
     };
     for (const auto& [text, count] : cases) {
         test::TempDir dir;

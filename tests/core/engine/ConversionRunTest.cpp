@@ -596,8 +596,9 @@ TEST_F(Run, ConvertedTimeFollowsTheRangeAsTheOptionsDo)
     ASSERT_GT(length, 900);
     EXPECT_EQ(ConvertedMs(item), length);  // no range
     const std::pair<std::int32_t, std::int32_t> ranges[] = {
-        {200, 700}, {0, 300},      {300, 0},  {-5, length + 10}, {length, 0}, {600, 400},
-        {500, length}, {length - 1, length - 1}, {0, 0},
+        {200, 700},  {0, 300},   {300, 0},      {-5, length + 10},
+        {length, 0}, {600, 400}, {500, length}, {length - 1, length - 1},
+        {0, 0},
     };
     for (const auto& [start, end] : ranges) {
         item.flags = kItemRange;

@@ -468,8 +468,7 @@ TEST_F(Step3, TwoAtOnceAskInListOrderAndStopEndsBoth)
         asked << dialog->findChild<QLabel*>("fileName")->text();
         // Answered a little later: another worker would reach its question meanwhile, were it
         // allowed to ask.
-        const QString answer =
-            asked.size() == 1 ? "No" : asked.size() == 2 ? "Yes" : "No to All";
+        const QString answer = asked.size() == 1 ? "No" : asked.size() == 2 ? "Yes" : "No to All";
         QTimer::singleShot(100, dialog, [dialog, answer] { ClickButton(dialog, answer); });
         return true;
     });
