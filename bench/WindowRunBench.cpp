@@ -5,7 +5,7 @@
 //     10% of the command line's time (one at a time is there for reference).
 //  2. Auto against fixed counts: on 100 one-second WAV files to MP3 Auto is the fastest choice,
 //     and on 8 three-second 720p H.264 clips to MP4 with H.264 it is no slower than 1.
-//  3. The batch estimate's error on 24 WAV files of mixed durations (2 to 30 s) to MP3 with
+//  3. The batch estimate's error on 24 WAV files of mixed durations (6 to 90 s) to MP3 with
 //     two at once: the estimate when 10%, 50% and 90% of the batch is done, against the time the
 //     batch then really still took. Goal: within 20% from 10% on.
 // The window's time covers making the items (the probe the input page runs when files are
@@ -380,7 +380,7 @@ void EstimateError(ConverterApp& app, const std::vector<fs::path>& files, const 
         total = recorder.Now();
     }
     const std::vector<EstimateRecorder::Sample> samples = recorder.Samples();
-    block << "| " << files.size() << " WAV files of 2 to 30 s (" << Fixed(mediaSeconds, 0)
+    block << "| " << files.size() << " WAV files of 6 to 90 s (" << Fixed(mediaSeconds, 0)
           << " s in all) to MP3, two at once, " << Secs(total)
           << " | Estimated time left | True time left | Error | Goal | Met |\n"
           << "|---|---:|---:|---:|---:|---|\n";
@@ -425,7 +425,7 @@ int main(int argc, char** argv)
         Copies(media / "h264-720p", "clip", ".mp4", 8, Clip720p(3));
     // Mixed durations, long and short ones interleaved as a real folder holds them.
     std::vector<fs::path> mixed;
-    const double kMixed[] = {2, 30, 5, 10, 20, 3, 15, 8, 25, 4, 12, 6};
+    const double kMixed[] = {6, 90, 15, 30, 60, 9, 45, 24, 75, 12, 36, 18};
     for (int i = 0; i < 24; ++i) {
         const double seconds = kMixed[i % 12];
         const std::string stem = "part-" + std::to_string(i) + "-" + Fixed(seconds, 0) + "s";
