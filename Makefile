@@ -88,6 +88,13 @@ bench-load: configure
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/pellumar-window-load-bench
 	$(BUILD_DIR)/bin/pellumar-cli-memory-bench
 
+# Several conversions at once in the window (headless) against pellumar-cli, the Auto count and
+# the batch estimate; writes their figures into docs/performance.md.
+.PHONY: bench-window-run
+bench-window-run: configure
+	@cmake --build $(BUILD_DIR) --target pellumar-cli Kestrum1 pellumar-window-run-bench -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/pellumar-window-run-bench
+
 .PHONY: bench-engine
 bench-engine: configure
 	@cmake --build $(BUILD_DIR) --target Kestrum1 kestrum-run pellumar-engine-bench -j $(JOBS)

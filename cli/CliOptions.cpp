@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "OptionValues.h"
+#include "core/engine/JobCount.h"
 
 namespace pellumar::cli {
 
@@ -178,9 +179,17 @@ constexpr OptionRow kOptions[] = {
              r.item.track = track;
          return error;
      }},
-    {"--jobs", "N", "Convert N items at once (1 to 64; default 1).",
+    {"--jobs", "N|auto",
+     "Convert N items at once (1 to 64; default 1). With \"auto\" as many as there are "
+     "processors, at most two when the video encoder uses several threads itself.",
      [](CliRequest& r, const std::string& v) -> std::string {
-         return ApplyNumber(v, 1, 64, r.jobs);
+         if (v == "auto") {
+             r.jobs = kAutoJobs;
+             return {};
+         }
+         if (!ApplyNumber(v, 1, kMaxJobs, r.jobs).empty())
+             return "a whole number from 1 to " + std::to_string(kMaxJobs) + ", or auto, is needed";
+         return {};
      }},
     {"--dry-run", "",
      "Print the engine's argument line for each item instead of converting anything.",

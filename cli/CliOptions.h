@@ -34,7 +34,7 @@ struct CliRequest {
     std::optional<std::string> filter;  // --filter PATTERNS; else the settings' default
     ItemSettings item;
     bool dryRun = false;
-    int jobs = 1;
+    int jobs = 1;  // kAutoJobs (0) for --jobs auto
 
     // Batch plans (see PlanFile.h).
     std::optional<std::string> plan;        // --plan FILE: write the plan instead of converting

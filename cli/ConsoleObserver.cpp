@@ -3,8 +3,6 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <optional>
 
 #include "OverwritePrompt.h"
@@ -17,16 +15,6 @@ namespace pellumar::cli {
 namespace {
 
 constexpr const char* kPrefix = "pellumar-cli: ";
-
-// "H:MM:SS" of whole seconds, rounded up so that a batch never shows 0:00:00 left early.
-std::string FormatSecondsLeft(double seconds)
-{
-    const auto total = static_cast<long long>(std::ceil(std::max(0.0, seconds)));
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60,
-                  total % 60);
-    return text;
-}
 
 // `text` cut to `columns` characters (UTF-8 sequences are kept whole).
 std::string FitColumns(const std::string& text, std::size_t columns)
@@ -275,7 +263,7 @@ std::string ConsoleObserver::LiveText() const
     if (othersRunning > 0)
         text += " (+" + std::to_string(othersRunning) + " running)";
     if (const std::optional<double> left = m_estimate.SecondsLeft(Now()))
-        text += "  " + FormatSecondsLeft(*left) + " left";
+        text += "  " + BatchEstimate::FormatSecondsLeft(*left) + " left";
     return text;
 }
 

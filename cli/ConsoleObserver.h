@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "BatchEstimate.h"
 #include "RunSummary.h"
+#include "core/engine/BatchEstimate.h"
 #include "core/engine/RunObserver.h"
 
 namespace pellumar {

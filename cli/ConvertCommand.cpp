@@ -23,6 +23,7 @@
 #include "core/engine/ConversionRun.h"
 #include "core/engine/EngineOptions.h"
 #include "core/engine/ItemOptions.h"
+#include "core/engine/JobCount.h"
 #include "core/input/InputPaths.h"
 
 namespace pellumar::cli {
@@ -122,24 +123,6 @@ std::vector<ConversionItem> CollectItems(ConverterApp& app, const CliRequest& re
     return items;
 }
 
-// The engine options of a prepared item, from a copy (FillOptions corrects the item).
-EngineOptions OptionsOf(const ConversionItem& item)
-{
-    ConversionItem copy = item;
-    EngineOptions options;
-    FillOptions(copy, options);
-    return options;
-}
-
-// The media time the engine converts for the item, the weight of its progress.
-std::int64_t ConvertedMs(const ConversionItem& item)
-{
-    const EngineOptions options = OptionsOf(item);
-    if (options.duration > 0)
-        return options.duration;
-    return std::max<std::int64_t>(0, item.inputInfo.DurationMs() - options.start);
-}
-
 // An item whose range begins at or after the end of its file. The window corrects such a range
 // to the whole file, a rule made for a range typed against one known file; a range given for a
 // whole batch does not fit such a file, so the command line skips it. A file of unknown length
@@ -235,7 +218,9 @@ int Convert(ConversionEngine& engine, const std::vector<ConversionItem*>& items,
     for (const ConversionItem* item : runItems)
         durations.push_back(ConvertedMs(*item));
     ConsoleObserver observer(runItems, durations, err, console);
-    ConversionRun run(engine, runItems, settings, observer);
+    RunSettings resolved = settings;
+    resolved.jobs = ResolveJobCount(settings.jobs, runItems, settings.preset);
+    ConversionRun run(engine, runItems, resolved, observer);
     run.Prepare();
     observer.Attach(run);
 
@@ -318,7 +303,7 @@ int RunConvert(const CliRequest& given, std::ostream& out, std::ostream& err)
     settings.overwrite = request.overwrite;
     settings.skipExisting = request.skipExisting;
     settings.preset = preset;
-    settings.jobs = request.jobs;
+    settings.jobs = request.jobs;  // kAutoJobs is resolved over the items the run takes
 
     // A crop cannot change an output without a picture: no borders are looked for then.
     const bool cropAuto = request.item.cropAuto && WritesVideo(*preset);

@@ -1,6 +1,7 @@
 // pellumar-cli's command line, one argument per NUL-separated piece of the input. A line is
 // understood or refused with a message; an understood one names its paths in command-line
-// order (each an argument of the line), at least one job, and values within their ranges.
+// order (each an argument of the line), at least one job or "auto", and values within their
+// ranges.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "CliOptions.h"
 #include "FuzzCheck.h"
 #include "FuzzFields.h"
+#include "core/engine/JobCount.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -27,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(next < arguments.size());
         ++next;
     }
-    FUZZ_CHECK(request.jobs >= 1 && request.jobs <= 64);
+    FUZZ_CHECK(request.jobs == pellumar::kAutoJobs ||
+               (request.jobs >= 1 && request.jobs <= pellumar::kMaxJobs));
     const pellumar::cli::ItemSettings& item = request.item;
     if (item.range)
         FUZZ_CHECK(item.range->startMs >= 0 && item.range->endMs > item.range->startMs);

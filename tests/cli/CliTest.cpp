@@ -357,7 +357,7 @@ TEST_F(Cli, HelpAndVersion)
     for (const char* option :
          {"--list-formats", "--list-presets", "--format NAME", "--presets-file PATH",
           "--save-presets PATH", "--export-presets FILE", "--import-presets FILE",
-          "\"Imported N presets", "--version", "--crop L,T,R,B|auto"})
+          "\"Imported N presets", "--version", "--crop L,T,R,B|auto", "--jobs N|auto"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const Result version = Run({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -172,7 +172,8 @@ TEST_F(Convert, UsageErrorsExitWithTwoAndWriteNothing)
         {{"--format", "MP3", "--range", "0:00:01.5-3", clip}, "is not a time"},
         {{"--format", "MP3", "--crop", "1,2,3", clip}, "a crop is four numbers L,T,R,B"},
         {{"--format", "MP3", "--crop", "1,2,3,-4", clip}, "for '--crop'"},
-        {{"--format", "MP3", "--jobs", "0", clip}, "a whole number from 1 to 64"},
+        {{"--format", "MP3", "--jobs", "0", clip}, "a whole number from 1 to 64, or auto"},
+        {{"--format", "MP3", "--jobs", "Auto", clip}, "invalid value 'Auto' for '--jobs'"},
         {{"--format", "MP3", "--jobs", "two", clip}, "invalid value 'two' for '--jobs'"},
         {{"--format", "MP3", "--size-limit", "0", clip}, "for '--size-limit'"},
         {{"--format", "MP3", "--year", "20x1", clip}, "for '--year'"},
@@ -440,6 +441,16 @@ TEST_F(Convert, SeveralJobsGiveTheSameOutputsInTheSameOrder)
         ASSERT_FALSE(single.empty()) << name;
         EXPECT_TRUE(single == test::ReadAll(work.File(std::string("two/") + name))) << name;
     }
+
+    // "auto" picks a count of its own and changes nothing else.
+    const std::vector<std::string> chosen = convert(work.File("auto"), "auto");
+    ASSERT_EQ(chosen.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(chosen[i], SummaryLine("converted", inputs[i], work.File("auto"))) << i;
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
+        EXPECT_EQ(test::ReadAll(work.File(std::string("auto/") + name)),
+                  test::ReadAll(work.File(std::string("one/") + name)))
+            << name;
 }
 
 // A pseudo-terminal for the program's standard input and error.

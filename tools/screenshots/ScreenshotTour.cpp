@@ -396,6 +396,15 @@ int RunTour(const QString& pictures)
             }
         });
         wizard.NextButton()->click();
+        // Once the batch can tell its time left: the running rows, the bar and the title.
+        WaitFor(
+            [&] {
+                return wizard.windowTitle().endsWith(QStringLiteral(" left")) ||
+                       wizard.ActivePage() == wizard.ResultsPage();
+            },
+            300000);
+        if (wizard.ActivePage() != wizard.ResultsPage())
+            tour.Shoot(&wizard, "3-converting-batch");
         WaitFor([&] { return wizard.ActivePage() == wizard.ResultsPage(); }, 300000);
         wizard.ResultsPage()->List()->setCurrentItem(wizard.ResultsPage()->List()->topLevelItem(0));
         tour.Shoot(&wizard, "4-results");

@@ -55,6 +55,10 @@ void AppSettings::Load(const QSettings& s)
     volume = ReadSettingsInt(s, kSettings + "Volume", 50);
     mute = ReadFlag(s, kSettings + "Mute", false);
     disableScreenSaver = ReadFlag(s, kSettings + "DisableScreenSaver", true);
+    // Anything but a count the window offers is Auto.
+    simultaneousConversions = ReadSettingsInt(s, kSettings + "SimultaneousConversions", kAutoJobs);
+    if (simultaneousConversions < 1 || simultaneousConversions > kMaxJobs)
+        simultaneousConversions = kAutoJobs;
     const AppSettings defaults;
     supportAddress = ReadSettingsText(s, kSettings + "SupportAddress",
                                       QString::fromStdString(defaults.supportAddress))
@@ -83,6 +87,7 @@ void AppSettings::Save(QSettings& s) const
     s.setValue(kSettings + "Volume", volume);
     WriteFlag(s, kSettings + "Mute", mute);
     WriteFlag(s, kSettings + "DisableScreenSaver", disableScreenSaver);
+    s.setValue(kSettings + "SimultaneousConversions", simultaneousConversions);
     WriteText(s, kSettings + "SupportAddress", supportAddress);
     WriteText(s, kSettings + "WebSite", webAddress);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/app/RecentList.h"
+#include "core/engine/JobCount.h"
 
 class QSettings;
 
@@ -33,7 +34,9 @@ struct AppSettings {
     int volume = 50;                 // Settings/Volume
     bool mute = false;               // Settings/Mute
     bool disableScreenSaver = true;  // Settings/DisableScreenSaver
-    std::string supportAddress = "support@korvane.example";            // Settings/SupportAddress
+    // Items the window converts at once: kAutoJobs (0, "Auto") or 1 to kMaxJobs.
+    int simultaneousConversions = kAutoJobs;                 // Settings/SimultaneousConversions
+    std::string supportAddress = "support@korvane.example";  // Settings/SupportAddress
     std::string webAddress = "https://www.korvane.example/drennick/";  // Settings/WebSite
 
     // "mailto:<support address>?subject=About Drennick", as the Support command opens it.

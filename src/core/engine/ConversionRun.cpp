@@ -84,6 +84,7 @@ ConversionRun::ConversionRun(ConversionEngine& engine, std::vector<ConversionIte
       m_observer(observer),
       m_threadFactory([](std::function<void()> body) { return std::thread(std::move(body)); }),
       m_done(m_items.size(), false),
+      m_outputChecked(m_items.size(), false),
       m_policy(InitialPolicy(m_settings))
 {
 }
@@ -139,6 +140,8 @@ void ConversionRun::Prepare()
     std::lock_guard lock(m_mutex);
     m_next = 0;
     m_done.assign(m_items.size(), false);
+    m_outputChecked.assign(m_items.size(), false);
+    m_firstUnchecked = 0;
     m_policy = InitialPolicy(m_settings);
     m_checked = false;
     m_refusals.clear();
@@ -247,11 +250,32 @@ void ConversionRun::WaitForEarlierSameOutput(int index)
     });
 }
 
+void ConversionRun::WaitForEarlierChecks(int index)
+{
+    // Every earlier item has been taken by a worker that marks it on every path, and it waits
+    // only for items before it, so this wait ends.
+    std::unique_lock lock(m_mutex);
+    m_itemDone.wait(lock, [&] { return m_firstUnchecked >= index; });
+}
+
+void ConversionRun::MarkChecked(int index)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_outputChecked[static_cast<std::size_t>(index)] = true;
+        while (m_firstUnchecked < static_cast<int>(m_outputChecked.size()) &&
+               m_outputChecked[static_cast<std::size_t>(m_firstUnchecked)])
+            ++m_firstUnchecked;
+    }
+    m_itemDone.notify_all();
+}
+
 bool ConversionRun::CheckOutput(int index)
 {
     ConversionItem& item = *m_items[static_cast<std::size_t>(index)];
     if (!Exists(item.outputPath))
         return true;
+    WaitForEarlierChecks(index);
     // One question at a time; the policy is read and changed only here.
     std::lock_guard question(m_questionMutex);
     switch (m_policy) {
@@ -281,6 +305,12 @@ bool ConversionRun::CheckOutput(int index)
 void ConversionRun::Convert(int index)
 {
     ConversionItem& item = *m_items[static_cast<std::size_t>(index)];
+    // Later items may wait for this one to be past the overwrite rule, whichever way it ends.
+    struct CheckedOnExit {
+        ConversionRun& run;
+        int index;
+        ~CheckedOnExit() { run.MarkChecked(index); }
+    } checkedOnExit{*this, index};
     std::string refusal;
     {
         std::lock_guard lock(m_mutex);
@@ -297,7 +327,9 @@ void ConversionRun::Convert(int index)
         m_observer.ItemFinished(index, item.state);
         return;
     }
-    if (!CheckOutput(index)) {
+    const bool convert = CheckOutput(index);
+    MarkChecked(index);
+    if (!convert) {
         // The output that stays is the one the results show.
         if (m_settings.keepOutputInfo)
             Inspect(m_engine, item.outputPath, item.outputInfo);

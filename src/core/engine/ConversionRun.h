@@ -113,6 +113,12 @@ private:
     // False when the item is skipped (its state is then set).
     bool CheckOutput(int index);
     void WaitForEarlierSameOutput(int index);
+    // The overwrite rule is met in list order: an item whose output exists waits until every
+    // earlier item has met it (or left the run), so that questions come in list order and a
+    // "Yes to All" or "No to All" holds for exactly the items after it.
+    void WaitForEarlierChecks(int index);
+    // The item has met the overwrite rule, or will not meet it. Idempotent.
+    void MarkChecked(int index);
 
     ConversionEngine& m_engine;
     std::vector<ConversionItem*> m_items;
@@ -130,6 +136,8 @@ private:
     std::condition_variable m_itemDone;
     int m_next = 0;
     std::vector<bool> m_done;
+    std::vector<bool> m_outputChecked;  // per item: past the overwrite rule
+    int m_firstUnchecked = 0;           // every earlier item is past it
     OverwritePolicy m_policy = OverwritePolicy::Ask;
     std::mutex m_questionMutex;
     // Workers that have started and not yet finished, and the share Start holds while it makes

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "core/catalog/OutputFormat.h"
 #include "core/engine/ConversionItem.h"
 #include "core/engine/EngineOptions.h"
@@ -102,6 +104,21 @@ bool FillOptions(ConversionItem& item, EngineOptions& options)
     options.outputPath = item.outputPath;
     options.overwrite = true;
     return true;
+}
+
+std::int64_t ConvertedMs(const ConversionItem& item)
+{
+    // FillOptions' range rule, read without filling anything: a batch of thousands of items
+    // weighs them all at once.
+    const std::int64_t length = item.inputInfo.DurationMs();
+    if ((item.flags & kItemRange) == 0)
+        return std::max<std::int64_t>(0, length);
+    const std::int64_t start =
+        item.rangeStart <= 0 || item.rangeStart >= length ? 0 : item.rangeStart;
+    const std::int64_t end = item.rangeEnd <= 0 || item.rangeEnd > length ? length : item.rangeEnd;
+    if (end < length && end - start > 0)
+        return end - start;
+    return std::max<std::int64_t>(0, length - start);
 }
 
 }  // namespace pellumar

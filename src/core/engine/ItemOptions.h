@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace pellumar {
 
 struct ConversionItem;
@@ -12,5 +14,10 @@ struct EngineOptions;
 // odd ones the even value below) and writes the corrections back into the item.
 // @retval false the input file is gone or the item has no preset
 bool FillOptions(ConversionItem& item, EngineOptions& options);
+
+// The media time the engine converts of `item` in ms (its range, as FillOptions would correct
+// it, else the whole input), the weight of its progress in a batch; 0 when unknown. The item
+// is not changed.
+std::int64_t ConvertedMs(const ConversionItem& item);
 
 }  // namespace pellumar

@@ -4,6 +4,7 @@
 #include <string>
 
 class QCheckBox;
+class QComboBox;
 class QDialogButtonBox;
 class QLineEdit;
 
@@ -13,24 +14,28 @@ struct AppSettings;
 class FileManagerMenu;
 
 // "Options": the default file filter that folders dropped from the file manager or sent by its
-// "Convert Video..." command are filtered with, and the box that puts that command into the
-// file managers' menus.
+// "Convert Video..." command are filtered with, how many items the window converts at once
+// ("Auto", then 1 to the number of processors; a stored count above that is offered too), and
+// the box that puts that command into the file managers' menus.
 //
 // The box opens ticked when any of the command's entries is there. OK stores the filter (empty
-// stays empty) and then registers the command again when the box is ticked (also when it was
-// there already, so a moved program is found again) or removes it when the box is clear; a
-// registration that fails is shown with its reason. Cancel and closing change nothing.
+// stays empty) and the count, and then registers the command again when the box is ticked (also
+// when it was there already, so a moved program is found again) or removes it when the box is
+// clear; a registration that fails is shown with its reason. Cancel and closing change nothing.
 //
 // Threads: GUI thread only. The settings and the menu must outlive the dialog.
 class COptionsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // `programFolder` holds the program the command starts.
+    // `programFolder` holds the program the command starts; `processors` bounds the counts
+    // offered (by default, the processors this process may use).
     COptionsDialog(AppSettings& settings, FileManagerMenu& menu, std::string programFolder,
-                   QWidget* parent = nullptr);
+                   QWidget* parent = nullptr, int processors = 0);
 
     QLineEdit* FilterEdit() const { return m_filter; }
+    // "Auto" (data kAutoJobs), then the counts (data: the count).
+    QComboBox* ConversionsCombo() const { return m_conversions; }
     QCheckBox* ExtensionBox() const { return m_extension; }
     QDialogButtonBox* Buttons() const { return m_buttons; }
 
@@ -41,6 +46,7 @@ private:
     FileManagerMenu& m_menu;
     std::string m_programFolder;
     QLineEdit* m_filter = nullptr;
+    QComboBox* m_conversions = nullptr;
     QCheckBox* m_extension = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
 };

@@ -543,8 +543,8 @@ RunSettings CConvertStep2::MakeRunSettings() const
     run.sameAsInput = SameAsInput();
     run.overwrite = Overwrite();
     run.preset = m_preset;
-    run.jobs = 1;
-    run.keepOutputInfo = true;  // the results page shows it
+    run.jobs = m_app.Settings().simultaneousConversions;  // "Auto" is resolved over the items
+    run.keepOutputInfo = true;                            // the results page shows it
     return run;
 }
 

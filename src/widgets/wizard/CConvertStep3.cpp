@@ -22,6 +22,9 @@
 #include "core/app/ConverterApp.h"
 #include "core/base/PathText.h"
 #include "core/base/ThreadPriority.h"
+#include "core/engine/BatchEstimate.h"
+#include "core/engine/ItemOptions.h"
+#include "core/engine/JobCount.h"
 #include "core/engine/RunBridge.h"
 #include "widgets/ui/MessageBoxes.h"
 #include "widgets/ui/UiResources.h"
@@ -29,10 +32,6 @@
 #include "widgets/wizard/CPropertySheetEx2.h"
 
 namespace pellumar {
-
-namespace {
-
-}  // namespace
 
 CConvertStep3::CConvertStep3(ConverterApp& app, AfterRunActions& actions, ItemSource items,
                              RunSettingsSource run, QWidget* parent)
@@ -196,6 +195,39 @@ void CConvertStep3::SetWindowTitle(const QString& title)
     window()->setWindowTitle(title);
 }
 
+QString CConvertStep3::ProgressTitle(int percent, int counted, int count, const QString& title,
+                                     std::optional<double> secondsLeft)
+{
+    return StatusWithTimeLeft(
+        QStringLiteral("%1% [%2/%3] - %4").arg(percent).arg(counted).arg(count).arg(title),
+        secondsLeft);
+}
+
+QString CConvertStep3::StatusWithTimeLeft(const QString& status, std::optional<double> secondsLeft)
+{
+    if (!secondsLeft)
+        return status;
+    const QString left =
+        tr("%1 left").arg(QString::fromStdString(BatchEstimate::FormatSecondsLeft(*secondsLeft)));
+    return status.isEmpty() ? left : status + QStringLiteral(" - ") + left;
+}
+
+double CConvertStep3::Now() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_epoch).count();
+}
+
+std::optional<double> CConvertStep3::SecondsLeft() const
+{
+    return m_batch.SecondsLeft(Now());
+}
+
+void CConvertStep3::SetStatus(const QString& text)
+{
+    m_statusBase = text;
+    m_status->setText(m_run ? StatusWithTimeLeft(text, SecondsLeft()) : text);
+}
+
 void CConvertStep3::OnSetActive()
 {
     if (Running())
@@ -208,11 +240,13 @@ void CConvertStep3::OnSetActive()
     m_messages.clear();
     m_items = m_itemSource ? m_itemSource() : std::vector<ConversionItem*>{};
     m_runSettings = m_runSource ? m_runSource() : RunSettings{};
-    m_total = 0;
+    m_runSettings.jobs = ResolveJobCount(m_runSettings.jobs, m_items, m_runSettings.preset);
+    m_statusBase.clear();
     m_status->clear();
     m_percentage->clear();
-    m_progress->setRange(0, 1);
+    m_progress->setRange(0, kBarSteps);
     m_progress->setValue(0);
+    m_positionWaits = false;
 
     m_run = std::make_unique<ConversionRun>(m_app.Engine(), m_items, m_runSettings, *m_bridge);
     // The workers, and the encoders' threads they start, yield to the window's thread.
@@ -223,6 +257,13 @@ void CConvertStep3::OnSetActive()
         });
     });
     m_run->Prepare();
+    std::vector<std::int64_t> durations;
+    durations.reserve(m_items.size());
+    for (const ConversionItem* item : m_items)
+        durations.push_back(ConvertedMs(*item));
+    m_batch = BatchProgress(durations);
+    m_epoch = std::chrono::steady_clock::now();
+    m_batch.Start(0);
     FillRows();
     if (!m_run->Start()) {
         // No worker: nothing runs and nothing will report; the user may go back.
@@ -299,26 +340,23 @@ void CConvertStep3::OnStarted(int index)
     row->setIcon(kStateColumn, UiResources::Instance().Icon(UiResources::Picture::Converting));
     SetRowBold(index, true);
     m_list->scrollToItem(row);
-    m_total = 0;
-    m_positionWaits = false;
-    m_progress->setValue(0);
+    m_batch.Started(index);
+    ShowProgressSoon();
 }
 
 void CConvertStep3::OnFinished(int index, int state)
 {
-    m_positionWaits = false;  // a position of the item that has ended
-    m_progress->setValue(0);
-    SetWindowTitle(ProgramTitle());
     QTreeWidgetItem* row = m_list->topLevelItem(index);
     if (row == nullptr)
         return;
+    const auto itemState = static_cast<ItemState>(state);
+    m_batch.Finished(index, itemState == ItemState::Converted);
     SetRowBold(index, false);
     const std::string& outputPath = m_items[static_cast<std::size_t>(index)]->outputPath;
     const QString output = ToQString(outputPath);
     row->setText(kOutputColumn, ToQString(FileNameOf(outputPath)));
     row->setIcon(kOutputColumn, UiResources::Instance().FileTypeIcon(output));
     row->setToolTip(kOutputColumn, output);
-    const auto itemState = static_cast<ItemState>(state);
     QString text = tr("Error");
     if (itemState == ItemState::Converted)
         text = tr("OK");
@@ -331,31 +369,32 @@ void CConvertStep3::OnFinished(int index, int state)
     // A converted output that ends early still counts as converted; the status line says so.
     const ConversionItem& item = *m_items[static_cast<std::size_t>(index)];
     if (itemState == ItemState::Converted && item.ShortOutput()) {
-        m_status->setText(tr("[%1 / %2] %3")
-                              .arg(index + 1)
-                              .arg(m_items.size())
-                              .arg(QString::fromStdString(ConversionRun::ShortOutputText(item))));
+        SetStatus(tr("[%1 / %2] %3")
+                      .arg(index + 1)
+                      .arg(m_items.size())
+                      .arg(QString::fromStdString(ConversionRun::ShortOutputText(item))));
     }
+    ShowProgressSoon();
 }
 
-void CConvertStep3::OnTotal(int, qint64 milliseconds)
+void CConvertStep3::OnTotal(int index, qint64 milliseconds)
 {
-    m_total = std::max<qint64>(0, milliseconds);
-    m_positionWaits = false;
-    // A total of 0 (length unknown) keeps the bar empty and the percentage at 0.
-    m_progress->setRange(0, static_cast<int>(std::clamp<qint64>(m_total, 1, INT_MAX)));
-    m_progress->setValue(0);
+    m_batch.Total(index, milliseconds);  // shown with the item's positions
 }
 
 void CConvertStep3::OnPosition(int index, qint64 milliseconds)
 {
+    m_batch.Position(index, milliseconds);
+    ShowProgressSoon();
+}
+
+void CConvertStep3::ShowProgressSoon()
+{
     if (m_positionTimer.isActive()) {
         m_positionWaits = true;
-        m_waitingIndex = index;
-        m_waitingMs = milliseconds;
         return;
     }
-    ShowPosition(index, milliseconds);
+    ShowProgress();
     m_positionTimer.start();
 }
 
@@ -364,30 +403,37 @@ void CConvertStep3::OnPositionTimer()
     if (!m_positionWaits)
         return;
     m_positionWaits = false;
-    ShowPosition(m_waitingIndex, m_waitingMs);
+    ShowProgress();
     m_positionTimer.start();
 }
 
-void CConvertStep3::ShowPosition(int index, qint64 milliseconds)
+void CConvertStep3::ShowProgress()
 {
-    m_progress->setValue(
-        static_cast<int>(std::clamp<qint64>(milliseconds, 0, m_progress->maximum())));
-    const int percent = m_total > 0
-                            ? static_cast<int>(std::clamp(static_cast<double>(milliseconds) *
-                                                              100.0 / static_cast<double>(m_total),
-                                                          0.0, 100.0))
-                            : 0;
+    const int percent = m_batch.Percent();
+    const double done = std::clamp(m_batch.DoneFraction(), 0.0, 1.0);
+    m_progress->setValue(static_cast<int>(done * kBarSteps));
     m_percentage->setText(QStringLiteral("%1%").arg(percent));
-    SetWindowTitle(QStringLiteral("%1% [%2/%3] - %4")
-                       .arg(percent)
-                       .arg(index + 1)
-                       .arg(m_items.size())
-                       .arg(ProgramTitle()));
+    for (const int row : m_boldRows) {
+        if (QTreeWidgetItem* item = m_list->topLevelItem(row))
+            item->setText(kStateColumn, QStringLiteral("%1%").arg(m_batch.ItemPercent(row)));
+    }
+    if (!m_run)
+        return;
+    const std::optional<double> left = SecondsLeft();
+    if (!m_statusBase.isEmpty() || left)
+        m_status->setText(StatusWithTimeLeft(m_statusBase, left));
+    // While nothing is being converted (between two items, and at the end) the plain title.
+    if (m_batch.RunningCount() > 0) {
+        SetWindowTitle(ProgressTitle(percent, m_batch.FinishedCount() + m_batch.RunningCount(),
+                                     m_batch.Count(), ProgramTitle(), left));
+    } else {
+        SetWindowTitle(ProgramTitle());
+    }
 }
 
 void CConvertStep3::OnStatus(int index, const QString& text)
 {
-    m_status->setText(tr("[%1 / %2] Converting: %3").arg(index + 1).arg(m_items.size()).arg(text));
+    SetStatus(tr("[%1 / %2] Converting: %3").arg(index + 1).arg(m_items.size()).arg(text));
 }
 
 void CConvertStep3::OnMessage(int, const QString& text)
@@ -425,6 +471,7 @@ void CConvertStep3::OnEnded()
     for (const int row : std::exchange(m_boldRows, {}))
         SetRowBold(row, false);
     m_progress->setValue(0);
+    m_status->setText(m_statusBase);  // no time left once the run has ended
     SetWindowTitle(ProgramTitle());
 
     AppSettings& settings = m_app.Settings();

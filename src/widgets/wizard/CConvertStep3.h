@@ -3,12 +3,15 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "core/app/AfterRun.h"
+#include "core/engine/BatchProgress.h"
 #include "core/engine/ConversionRun.h"
 #include "widgets/wizard/CPropertyPageEx2.h"
 #include "widgets/wizard/WizardSources.h"
@@ -25,13 +28,18 @@ class ConverterApp;
 class RunBridge;
 
 // The conversion page: becoming active converts the input list's items with the output page's
-// choices, one after the other on a worker thread. It lists every input with its output and
-// state, shows the current file's progress (bar, percentage, status line and the window
-// title), asks before replacing an existing output, offers Stop as its Next button, and keeps
-// the three "When done:" choices, which the end of the run acts on.
+// choices on worker threads, as many at once as the Options dialog's "Simultaneous
+// conversions:" says ("Auto": the rule of ResolveJobCount). It lists every input with its
+// output and state (every running row bold, with its own percentage in the state column),
+// shows the whole batch's progress (bar, percentage weighted by the items' durations, the
+// status line and the window title "%d%% [%d/%d] - %s" counting the items finished and
+// running, each followed by the time the batch still needs once it can be told), asks before
+// replacing an existing output (one question at a time, in list order), offers Stop as its Next
+// button (which stops every running item), and keeps the three "When done:" choices, which the
+// end of the run acts on. Rows stay in list order whatever order the items end in.
 //
 // The run's reports come through a RunBridge as queued signals, so the page is only touched on
-// the user-interface thread. Positions are shown at most every kPositionMs (the first one at
+// the user-interface thread. Progress is shown at most every kPositionMs (the first report at
 // once, the last one of each stretch when it ends): the progress bar repaints at each visible
 // step, and a run of many short files reports faster than the window could paint them. The run
 // never outlives the page: closing the window asks first and the destructor stops the run and waits
@@ -84,6 +92,14 @@ public:
 
     // The shortest time between two positions shown.
     static constexpr int kPositionMs = 50;
+    // The progress bar's range: the batch in thousandths.
+    static constexpr int kBarSteps = 1000;
+
+    // "%d%% [%d/%d] - %s", then " - H:MM:SS left" when the time left is known.
+    static QString ProgressTitle(int percent, int counted, int count, const QString& title,
+                                 std::optional<double> secondsLeft);
+    // `status`, then " - H:MM:SS left" when the time left is known.
+    static QString StatusWithTimeLeft(const QString& status, std::optional<double> secondsLeft);
 
 Q_SIGNALS:
     // The run has ended and its after-run step is done: what the wizard does next. After
@@ -106,10 +122,16 @@ private:
     void OnFinished(int index, int state);
     void OnTotal(int index, qint64 milliseconds);
     void OnPosition(int index, qint64 milliseconds);
-    // Shows a position: bar, percentage and window title.
-    void ShowPosition(int index, qint64 milliseconds);
-    // The end of a stretch: shows the position that waited, if any.
+    // Shows the batch's progress now, or at the end of the current stretch.
+    void ShowProgressSoon();
+    // Shows where the batch stands: bar, percentage, status line, window title and the
+    // running rows' percentages.
+    void ShowProgress();
+    // The end of a stretch: shows the progress that waited, if any.
     void OnPositionTimer();
+    void SetStatus(const QString& text);
+    double Now() const;
+    std::optional<double> SecondsLeft() const;
     void OnStatus(int index, const QString& text);
     void OnMessage(int index, const QString& text);
     void OnEnded();
@@ -134,12 +156,12 @@ private:
     std::vector<ConversionItem*> m_items;
     RunSettings m_runSettings;
     std::unique_ptr<ConversionRun> m_run;
-    std::int64_t m_total = 0;  // the current file's length in ms
+    BatchProgress m_batch{{}};
+    std::chrono::steady_clock::time_point m_epoch = std::chrono::steady_clock::now();
+    QString m_statusBase;      // the status line without the time left
     std::set<int> m_boldRows;  // the rows of the items being converted
-    // The latest position not yet shown, while m_positionTimer runs.
+    // Progress not yet shown, while m_positionTimer runs.
     bool m_positionWaits = false;
-    int m_waitingIndex = 0;
-    qint64 m_waitingMs = 0;
     QTimer m_positionTimer;
     bool m_interrupted = false;
     bool m_stopping = false;

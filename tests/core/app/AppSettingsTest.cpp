@@ -25,6 +25,7 @@ TEST(AppSettings, FirstStartGivesTheDefaults)
     EXPECT_EQ(settings.volume, 50);
     EXPECT_TRUE(settings.disableScreenSaver);
     EXPECT_FALSE(settings.mute);
+    EXPECT_EQ(settings.simultaneousConversions, kAutoJobs);
     EXPECT_TRUE(settings.recentFilters.Entries().empty());
     EXPECT_TRUE(settings.recentFolders.Entries().empty());
     EXPECT_EQ(settings.SupportMailAddress(),
@@ -55,6 +56,7 @@ TEST(AppSettings, SavedFieldsReadBackUnderTheirNames)
     settings.volume = 80;
     settings.mute = true;
     settings.disableScreenSaver = false;
+    settings.simultaneousConversions = 3;
     settings.webAddress = "https://example.org/x?a=1&b=2";
     {
         QSettings store(file, QSettings::IniFormat);
@@ -69,6 +71,7 @@ TEST(AppSettings, SavedFieldsReadBackUnderTheirNames)
     EXPECT_EQ(raw.value("Recent/Filters/2").toString(), "*.avi");
     EXPECT_EQ(raw.value("Recent/Folders/1").toString(), "/out/one");
     EXPECT_FALSE(raw.contains("Settings/OpenOutputFolder"));
+    EXPECT_EQ(raw.value("Settings/SimultaneousConversions").toString(), "3");
 
     AppSettings loaded;
     loaded.Load(raw);
@@ -90,6 +93,7 @@ TEST(AppSettings, SavedFieldsReadBackUnderTheirNames)
     EXPECT_EQ(loaded.volume, 80);
     EXPECT_TRUE(loaded.mute);
     EXPECT_FALSE(loaded.disableScreenSaver);
+    EXPECT_EQ(loaded.simultaneousConversions, 3);
     EXPECT_EQ(loaded.webAddress, "https://example.org/x?a=1&b=2");
     EXPECT_EQ(loaded.supportAddress, "support@korvane.example");
 }
@@ -109,6 +113,24 @@ TEST(AppSettings, HandWrittenValues)
     // An unquoted comma makes QSettings read a list; it comes back joined with commas.
     EXPECT_EQ(settings.defaultFilter, "*.avi,*.mpg");
     EXPECT_EQ(settings.group, -1);
+}
+
+TEST(AppSettings, SimultaneousConversionsOutsideTheOfferedCountsAreAuto)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"0", kAutoJobs},  {"1", 1},          {"64", 64},
+        {"65", kAutoJobs}, {"-2", kAutoJobs}, {"two", kAutoJobs},
+    };
+    for (const auto& [text, count] : cases) {
+        test::TempDir dir;
+        const std::string path = dir.Write(
+            "Drennick.conf", std::string("[Settings]\nSimultaneousConversions=") + text + "\n");
+        QSettings store(QString::fromStdString(path), QSettings::IniFormat);
+        AppSettings settings;
+        settings.simultaneousConversions = 5;
+        settings.Load(store);
+        EXPECT_EQ(settings.simultaneousConversions, count) << text;
+    }
 }
 
 TEST(AppSettings, UserStoreIsTheDrennickIniFile)

@@ -245,6 +245,24 @@ INSTANTIATE_TEST_SUITE_P(
                                2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// With several jobs the questions still come in list order: item 1 waits for item 0 (the same
+// output) while item 2, whose output exists, is taken by a third worker at once; its question
+// waits until item 1 has had its own.
+TEST_F(Run, QuestionsComeInListOrderWithSeveralJobs)
+{
+    std::vector<ConversionItem> items = Items({"a.avi", "a.mkv", "b.avi"});
+    RunSettings settings = Settings("MP4");
+    settings.sameAsInput = true;
+    settings.jobs = 3;
+    dir.Write("in/b.mp4", "old");
+    Recorder recorder;
+    recorder.answers = {OverwriteAnswer::No, OverwriteAnswer::YesToAll};
+    EXPECT_EQ(RunAll(items, settings, recorder),
+              (std::vector<S>{S::Converted, S::Skipped, S::Converted}));
+    EXPECT_EQ(recorder.questions,
+              (std::vector<std::pair<int, std::string>>{{1, "a.mp4"}, {2, "b.mp4"}}));
+}
+
 TEST_F(Run, OverwriteOnAsksNothing)
 {
     std::vector<ConversionItem> items = Items({"p.mp4"});
@@ -565,6 +583,37 @@ TEST_F(Run, RangeAndCropAreCorrectedInTheItem)
     EXPECT_EQ(options.start, 200);
     EXPECT_EQ(options.duration, 500);
     EXPECT_TRUE(options.title.empty());  // tags only with the write-tags flag
+}
+
+// The weight of an item in a batch is the media time its options convert, read without
+// filling them: the same as FillOptions makes of each range, and the item is not changed.
+TEST_F(Run, ConvertedTimeFollowsTheRangeAsTheOptionsDo)
+{
+    std::vector<ConversionItem> items = Items({"w.mp4"});
+    ConversionItem& item = items[0];
+    item.preset = PresetOf("MP3");
+    const std::int32_t length = item.inputInfo.DurationMs();
+    ASSERT_GT(length, 900);
+    EXPECT_EQ(ConvertedMs(item), length);  // no range
+    const std::pair<std::int32_t, std::int32_t> ranges[] = {
+        {200, 700},  {0, 300},   {300, 0},      {-5, length + 10},
+        {length, 0}, {600, 400}, {500, length}, {length - 1, length - 1},
+        {0, 0},
+    };
+    for (const auto& [start, end] : ranges) {
+        item.flags = kItemRange;
+        item.rangeStart = start;
+        item.rangeEnd = end;
+        const std::int64_t weight = ConvertedMs(item);
+        EXPECT_EQ(item.rangeStart, start);
+        EXPECT_EQ(item.rangeEnd, end);
+        ConversionItem copy = item;
+        EngineOptions options;
+        ASSERT_TRUE(FillOptions(copy, options));
+        const std::int64_t expected =
+            options.duration > 0 ? options.duration : length - options.start;
+        EXPECT_EQ(weight, expected) << start << "-" << end;
+    }
 }
 
 TEST_F(Run, ReplacementAudioLongerThanTheVideo)

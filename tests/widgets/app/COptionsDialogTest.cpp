@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <functional>
 #include <string>
 
@@ -36,12 +38,17 @@ protected:
     // box's state at opening is kept, and the text of any message box (answered with OK).
     bool Run(QDialogButtonBox::StandardButton button,
              const std::function<void(COptionsDialog&)>& edit = {},
-             const std::string& programFolder = {})
+             const std::string& programFolder = {}, int processors = 0)
     {
         COptionsDialog dialog(settings, menu,
-                              programFolder.empty() ? home.File("bin") : programFolder);
+                              programFolder.empty() ? home.File("bin") : programFolder, nullptr,
+                              processors);
         openedTicked = dialog.ExtensionBox()->isChecked();
         openedFilter = dialog.FilterEdit()->text();
+        openedConversions.clear();
+        for (int i = 0; i < dialog.ConversionsCombo()->count(); ++i)
+            openedConversions.push_back(dialog.ConversionsCombo()->itemText(i));
+        openedConversion = dialog.ConversionsCombo()->currentText();
         test::ModalAnswerer boxes([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             if (box == nullptr)
@@ -61,6 +68,8 @@ protected:
     FileManagerMenu menu;
     bool openedTicked = false;
     QString openedFilter;
+    QStringList openedConversions;  // the combo's entries at opening
+    QString openedConversion;       // the one shown
     QStringList messages;
 };
 
@@ -75,6 +84,7 @@ TEST_F(OptionsDialogTest, ShowsTheTextsAndTheFilter)
     for (const QLabel* label : dialog.findChildren<QLabel*>())
         labels.push_back(label->text());
     EXPECT_TRUE(labels.contains("Default file filter:"));
+    EXPECT_TRUE(labels.contains("Simultaneous conversions:"));
     EXPECT_TRUE(
         labels.contains("This filter will be applied to folder operations:\n"
                         "1. Drag and drop folder(s) from the file manager.\n"
@@ -141,6 +151,45 @@ TEST_F(OptionsDialogTest, ARegistrationThatCannotBeDoneIsShown)
         << messages[0].toStdString();
     // The filter is stored all the same.
     EXPECT_EQ(settings.defaultFilter, "*.avi;*.mp4");
+}
+
+// The count is stored by OK only, outlives the program through the settings file, and a stored
+// count above the processors of this machine is still offered rather than lost.
+TEST_F(OptionsDialogTest, SimultaneousConversionsRoundTrip)
+{
+    const auto choose = [](const QString& text) {
+        return [text](COptionsDialog& dialog) {
+            QComboBox* combo = dialog.ConversionsCombo();
+            combo->setCurrentIndex(combo->findText(text));
+        };
+    };
+    EXPECT_TRUE(Run(QDialogButtonBox::Ok, choose("2"), {}, 4));
+    EXPECT_EQ(openedConversions, (QStringList{"Auto", "1", "2", "3", "4"}));
+    EXPECT_EQ(openedConversion, "Auto");
+    EXPECT_EQ(settings.simultaneousConversions, 2);
+
+    // Through the settings file, as at the next start.
+    const QString file = QString::fromStdString(home.File("Drennick.conf"));
+    {
+        QSettings store(file, QSettings::IniFormat);
+        settings.Save(store);
+    }
+    settings = AppSettings{};
+    {
+        QSettings store(file, QSettings::IniFormat);
+        settings.Load(store);
+    }
+    EXPECT_FALSE(Run(QDialogButtonBox::Cancel, choose("Auto"), {}, 4));
+    EXPECT_EQ(openedConversion, "2");
+    EXPECT_EQ(settings.simultaneousConversions, 2);
+    EXPECT_TRUE(Run(QDialogButtonBox::Ok, choose("Auto"), {}, 4));
+    EXPECT_EQ(settings.simultaneousConversions, kAutoJobs);
+
+    settings.simultaneousConversions = 6;
+    EXPECT_TRUE(Run(QDialogButtonBox::Ok, {}, {}, 2));
+    EXPECT_EQ(openedConversions.size(), 7);
+    EXPECT_EQ(openedConversion, "6");
+    EXPECT_EQ(settings.simultaneousConversions, 6);
 }
 
 }  // namespace

@@ -610,13 +610,15 @@ TEST_F(ConvertStep2Test, MakeRunSettingsCarriesThePageChoices)
     EXPECT_FALSE(run.sameAsInput);
     EXPECT_TRUE(run.overwrite);
     EXPECT_EQ(run.preset, PresetOf(kAudios, 0, 0));
-    EXPECT_EQ(run.jobs, 1);
+    EXPECT_EQ(run.jobs, kAutoJobs);  // the settings' "Simultaneous conversions:"
 
+    Settings().simultaneousConversions = 3;
     page->SameAsInputBox()->setChecked(true);
     page->OverwriteBox()->setChecked(false);
     run = page->MakeRunSettings();
     EXPECT_TRUE(run.sameAsInput);
     EXPECT_FALSE(run.overwrite);
+    EXPECT_EQ(run.jobs, 3);
 }
 
 }  // namespace

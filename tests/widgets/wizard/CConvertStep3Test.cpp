@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -204,12 +205,13 @@ protected:
         return QTest::qWaitFor([this] { return !page->Running(); }, kRunTimeoutMs);
     }
 
-    bool WaitForState(int row, const QString& state)
+    // The row is being converted: bold (its state shows "Converting", then its percentage).
+    bool WaitForConverting(int row)
     {
         return QTest::qWaitFor(
             [&] {
-                const QTreeWidgetItem* item = page->List()->topLevelItem(row);
-                return item != nullptr && item->text(CConvertStep3::kStateColumn) == state;
+                const std::vector<int> bold = BoldRows();
+                return std::find(bold.begin(), bold.end(), row) != bold.end();
             },
             kRunTimeoutMs);
     }
@@ -281,10 +283,10 @@ TEST_F(Step3, ConvertsTheListAndShowsTheResults)
         EXPECT_EQ(probed.Count("audio"), 1) << name;
     }
 
-    // During the run the title showed the progress of the file being converted, whose row was
-    // the only bold one; the run ends with the plain title and no bold row.
-    const QRegularExpression progress(
-        QStringLiteral("^(\\d{1,3})% \\[([12])/2\\] - Korvane Drennick$"));
+    // During the run the title showed the batch's progress with the file being converted, whose
+    // row was the only bold one; the run ends with the plain title and no bold row.
+    const QRegularExpression progress(QStringLiteral(
+        "^(\\d{1,3})% \\[([12])/2\\] - Korvane Drennick( - \\d+:\\d\\d:\\d\\d left)?$"));
     int progressTitles = 0;
     for (int i = 0; i < titles.size(); ++i) {
         if (titles[i] == kTitle)
@@ -331,26 +333,166 @@ protected:
 
 // A run of many short files reports positions faster than the window could paint them: a burst
 // of reports shows the first at once and the last one after a short while, and paints the bar
-// once or twice, not once for each step.
+// once or twice, not once for each step. The burst comes while the run waits for the overwrite
+// question of its only item, which has not started yet.
 TEST_F(Step3, ABurstOfPositionsIsShownFirstAndLastNotStepByStep)
 {
-    Start();  // an empty run, which ends at once; the page stays in view
+    AddItem("a.mp4", SmallClip());
+    dir.Write("out/a.wav", "old");
+    bool burst = false;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<COverwriteDialog*>(modal);
+        if (dialog == nullptr)
+            return false;
+        auto* bridge = page->findChild<RunBridge*>();
+        EXPECT_NE(bridge, nullptr);
+        if (bridge != nullptr) {
+            // Past the last stretch of the run's own reports.
+            QTest::qWait(2 * CConvertStep3::kPositionMs);
+            PaintCounter counter;
+            page->ProgressBar()->installEventFilter(&counter);
+            Q_EMIT bridge->Total(0, 1000);
+            for (int step = 1; step <= 100; ++step)
+                Q_EMIT bridge->Position(0, step * 10);
+            EXPECT_EQ(page->ProgressBar()->value(), 10);
+            EXPECT_EQ(page->Percentage()->text(), "1%");
+            EXPECT_LE(counter.paints, 2);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return page->ProgressBar()->value() == CConvertStep3::kBarSteps; }, 10000));
+            EXPECT_EQ(page->Percentage()->text(), "100%");
+            EXPECT_LE(counter.paints, 4);
+            page->ProgressBar()->removeEventFilter(&counter);
+            burst = true;
+        }
+        ClickButton(dialog, "No");
+        return true;
+    });
+    Start();
     ASSERT_TRUE(WaitForEnd());
-    auto* bridge = page->findChild<RunBridge*>();
-    ASSERT_NE(bridge, nullptr);
-    PaintCounter counter;
-    page->ProgressBar()->installEventFilter(&counter);
+    EXPECT_TRUE(burst);
+    EXPECT_EQ(Column(CConvertStep3::kStateColumn), QStringList{"Skipped"});
+}
 
-    Q_EMIT bridge->Total(0, 1000);
-    for (int step = 1; step <= 100; ++step)
-        Q_EMIT bridge->Position(0, step * 10);
-    EXPECT_EQ(page->ProgressBar()->value(), 10);
-    EXPECT_EQ(page->Percentage()->text(), "1%");
-    EXPECT_LE(counter.paints, 2);
+// Two items at once: both rows bold with their own percentages, the bar, percentage, status
+// line and title for the whole batch ("[%d/%d]" counting the items finished and running, the
+// time left once it is known), and the results in list order however the items end.
+TEST_F(Step3, TwoAtOnceShowTheWholeBatch)
+{
+    AddItem("a.mp4", MediumClip());
+    AddItem("b.mp4", SmallClip());
+    AddItem("c.mp4", MediumClip());
+    settings.preset = PresetOf("MP4", 1);  // H.264: a few seconds per medium clip
+    settings.jobs = 2;
+    MakePage();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->ProgressBar()->value() == 1000; }, 10000));
+    // What the window showed at each title, checked against the rows at that moment.
+    const QRegularExpression progress(QStringLiteral(
+        "^(\\d{1,3})% \\[(\\d)/3\\] - Korvane Drennick( - (\\d+:\\d\\d:\\d\\d) left)?$"));
+    int progressTitles = 0;
+    int titlesWithTimeLeft = 0;
+    std::size_t mostBold = 0;
+    QStringList runningTexts;  // the state texts of the bold rows
+    QStringList statusLines;
+    QObject::connect(sheet.get(), &QWidget::windowTitleChanged, [&](const QString& title) {
+        if (title == kTitle)
+            return;
+        ++progressTitles;
+        const QRegularExpressionMatch match = progress.match(title);
+        ASSERT_TRUE(match.hasMatch()) << title.toStdString();
+        const std::vector<int> bold = BoldRows();
+        mostBold = std::max(mostBold, bold.size());
+        int finishedRows = 0;
+        for (const QString& state : Column(CConvertStep3::kStateColumn))
+            finishedRows += state == "OK" || state == "Error" || state == "Skipped" ? 1 : 0;
+        EXPECT_EQ(match.captured(2).toInt(), finishedRows + static_cast<int>(bold.size()))
+            << title.toStdString();
+        EXPECT_EQ(page->Percentage()->text(), match.captured(1) + "%");
+        if (match.hasCaptured(4)) {
+            ++titlesWithTimeLeft;
+            statusLines << page->StatusLine()->text();
+            EXPECT_TRUE(page->StatusLine()->text().endsWith(match.captured(4) + " left"))
+                << page->StatusLine()->text().toStdString();
+        }
+        for (const int row : bold)
+            runningTexts << page->List()->topLevelItem(row)->text(CConvertStep3::kStateColumn);
+    });
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+
+    EXPECT_EQ(Column(CConvertStep3::kInputColumn), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
+    EXPECT_EQ(Column(CConvertStep3::kStateColumn), (QStringList{"OK", "OK", "OK"}));
+    EXPECT_EQ(Column(CConvertStep3::kOutputColumn), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+        const test::ProbedFile probed = test::Probe(dir.File("out/") + name);
+        EXPECT_TRUE(probed.ok) << name;
+        EXPECT_EQ(probed.Count("video"), 1) << name;
+    }
+    EXPECT_GT(progressTitles, 0);
+    EXPECT_EQ(mostBold, 2u);
+    EXPECT_GT(titlesWithTimeLeft, 0);
+    const QRegularExpression percent(QStringLiteral("^(Converting|\\d{1,3}%)$"));
+    EXPECT_TRUE(std::any_of(runningTexts.begin(), runningTexts.end(),
+                            [](const QString& text) { return text.endsWith('%'); }));
+    for (const QString& text : runningTexts)
+        EXPECT_TRUE(percent.match(text).hasMatch()) << text.toStdString();
+    EXPECT_EQ(sheet->windowTitle(), kTitle);
+    EXPECT_TRUE(BoldRows().empty());
+    EXPECT_FALSE(page->StatusLine()->text().endsWith(" left"));  // not once the run has ended
     EXPECT_EQ(page->Percentage()->text(), "100%");
-    EXPECT_LE(counter.paints, 4);
+}
+
+// With two at once the overwrite questions still come one at a time and in list order, each
+// answer holding for the items after it; Stop then ends both running items at once and leaves
+// the rest waiting.
+TEST_F(Step3, TwoAtOnceAskInListOrderAndStopEndsBoth)
+{
+    for (const char* name : {"1.mp4", "2.mp4", "3.mp4", "4.mp4"}) {
+        AddItem(name, LongClip());
+        dir.Write(std::string("out/") + name, "old");
+    }
+    AddItem("5.mp4", LongClip());
+    AddItem("6.mp4", SmallClip());
+    settings.preset = PresetOf("MP4", 1);  // H.264: the long clips take a while
+    settings.jobs = 2;
+
+    QStringList asked;
+    int mostQuestionsOpen = 0;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<COverwriteDialog*>(modal);
+        if (dialog == nullptr)
+            return false;
+        int open = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            open += qobject_cast<COverwriteDialog*>(widget) != nullptr && widget->isVisible();
+        mostQuestionsOpen = std::max(mostQuestionsOpen, open);
+        asked << dialog->findChild<QLabel*>("fileName")->text();
+        // Answered a little later: another worker would reach its question meanwhile, were it
+        // allowed to ask.
+        const QString answer = asked.size() == 1 ? "No" : asked.size() == 2 ? "Yes" : "No to All";
+        QTimer::singleShot(100, dialog, [dialog, answer] { ClickButton(dialog, answer); });
+        return true;
+    });
+    Start();
+    // 1 is skipped, 2 converts, 3 and 4 are skipped by "No to All" once 3 is asked.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 3; }, kRunTimeoutMs));
+    ASSERT_TRUE(WaitForConverting(1));
+    ASSERT_TRUE(WaitForConverting(4));
+    EXPECT_EQ(BoldRows(), (std::vector<int>{1, 4}));
+    sheet->NextButton()->click();  // "&Stop"
+    ASSERT_TRUE(WaitForEnd());
+
+    EXPECT_EQ(asked, (QStringList{"'1.mp4'", "'2.mp4'", "'3.mp4'"}));
+    EXPECT_EQ(mostQuestionsOpen, 1);
+    EXPECT_EQ(Column(CConvertStep3::kStateColumn),
+              (QStringList{"Skipped", "Error", "Skipped", "Skipped", "Error", ""}));
+    EXPECT_EQ(items[5]->state, ItemState::Waiting);
+    EXPECT_EQ(test::ReadAll(dir.File("out/1.mp4")), "old");
+    EXPECT_EQ(test::ReadAll(dir.File("out/3.mp4")), "old");
+    EXPECT_EQ(test::ReadAll(dir.File("out/4.mp4")), "old");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.File("out/5.mp4"))));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.File("out/6.mp4"))));
+    EXPECT_TRUE(BoldRows().empty());
+    EXPECT_EQ(sheet->windowTitle(), kTitle);
 }
 
 TEST_F(Step3, ExistingOutputIsReplacedOnlyWhenTheAnswerSaysSo)
@@ -421,7 +563,7 @@ TEST_F(Step3, StopEndsTheCurrentItemInErrorAndLeavesTheRestWaiting)
     std::vector<Shown> shown;
     ModalAnswerer answerer(CloseMessages(&shown));
     Start();
-    ASSERT_TRUE(WaitForState(1, "Converting"));
+    ASSERT_TRUE(WaitForConverting(1));
     EXPECT_EQ(BoldRows(), std::vector<int>{1});
     sheet->NextButton()->click();  // "&Stop"
     EXPECT_EQ(sheet->ActiveIndex(), 1);
@@ -450,7 +592,7 @@ TEST_F(Step3, ClosingDuringARunAsksFirst)
         std::vector<Shown> shown;
         ModalAnswerer answerer(CloseMessages(&shown, stop));
         Start();
-        ASSERT_TRUE(WaitForState(0, "Converting"));
+        ASSERT_TRUE(WaitForConverting(0));
         sheet->CloseButton()->click();
 
         ASSERT_FALSE(shown.empty());
@@ -503,7 +645,7 @@ TEST_F(Step3, ARunThatEndsWhileTheCloseQuestionIsOpenWithdrawsIt)
     });
     afterTheEnd.start(10);
     Start();
-    ASSERT_TRUE(WaitForState(0, "Converting"));
+    ASSERT_TRUE(WaitForConverting(0));
     sheet->CloseButton()->click();  // returns once the question is gone
 
     ASSERT_EQ(shown.size(), 1u);
@@ -524,7 +666,7 @@ TEST_F(Step3, DestroyingThePageDuringARunStopsIt)
     AddItem("long.mp4", LongClip());
     settings.preset = PresetOf("MP4", 1);
     Start();
-    ASSERT_TRUE(WaitForState(0, "Converting"));
+    ASSERT_TRUE(WaitForConverting(0));
     sheet.reset();  // joins the worker; the item must be left as the run left it
     EXPECT_EQ(items[0]->state, ItemState::Error);
 }

@@ -142,15 +142,15 @@ TEST_P(WizardSignals, EndTheRunAndTheWindow)
     wizard->NextButton()->click();
     ASSERT_TRUE(wizard->ConversionPage()->Running());
 
-    // Once the run converts (or asks), the signal goes to the process, as kill(1) sends it.
+    // Once the run converts (its row bold) or asks, the signal goes to the process, as kill(1)
+    // sends it.
     bool sent = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QTreeWidgetItem* row = wizard->ConversionPage()->List()->topLevelItem(0);
         const bool ready =
             c.asking ? qobject_cast<COverwriteDialog*>(QApplication::activeModalWidget()) != nullptr
-                     : row != nullptr &&
-                           row->text(CConvertStep3::kStateColumn) == QStringLiteral("Converting");
+                     : row != nullptr && row->font(CConvertStep3::kInputColumn).bold();
         if (ready && !sent) {
             sent = true;
             kill(getpid(), c.signal);

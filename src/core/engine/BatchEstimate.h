@@ -2,15 +2,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
-namespace pellumar::cli {
+namespace pellumar {
 
 // The time a batch still needs. Each item weighs its media duration; the speed is learned from
 // the batch itself: the weight done (finished items in full, running ones by their progress)
 // over the time since the batch started, so items converted at once count together. An item
 // that fails or is skipped leaves the batch with whatever it had not done.
-// Times are seconds on any steady clock. Not thread-safe; a pure value.
+// Times are seconds on any steady clock. Not thread-safe; a pure value. Both front ends show
+// the time left of their runs with it.
 class BatchEstimate {
 public:
     // Item durations in milliseconds; an item without one (0 or less) weighs as the mean of
@@ -28,6 +30,10 @@ public:
     // The part of the batch that is done or dropped, from 0 to 1.
     double DoneFraction() const;
 
+    // "H:MM:SS" of whole seconds, rounded up so that a batch never shows 0:00:00 left early;
+    // a negative time shows as 0:00:00.
+    static std::string FormatSecondsLeft(double seconds);
+
 private:
     struct Item {
         double weight = 0;
@@ -42,4 +48,4 @@ private:
     double m_start = 0;
 };
 
-}  // namespace pellumar::cli
+}  // namespace pellumar

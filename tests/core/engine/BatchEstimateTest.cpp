@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "BatchEstimate.h"
+#include "core/engine/BatchEstimate.h"
 
-namespace pellumar::cli {
+namespace pellumar {
 namespace {
 
 TEST(BatchEstimate, WeighsItemsByDurationAndLearnsTheSpeed)
@@ -56,5 +56,15 @@ TEST(BatchEstimate, WithoutAnyDurationEveryItemWeighsTheSame)
     EXPECT_DOUBLE_EQ(*estimate.SecondsLeft(2), 2.0);
 }
 
+TEST(BatchEstimate, TimeLeftTexts)
+{
+    const std::pair<double, const char*> cases[] = {
+        {-3, "0:00:00"}, {0, "0:00:00"},       {0.2, "0:00:01"},         {59.5, "0:01:00"},
+        {61, "0:01:01"}, {3599.01, "1:00:00"}, {36000 + 62, "10:01:02"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(BatchEstimate::FormatSecondsLeft(seconds), text) << seconds;
+}
+
 }  // namespace
-}  // namespace pellumar::cli
+}  // namespace pellumar

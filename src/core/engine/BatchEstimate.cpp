@@ -1,8 +1,10 @@
-#include "BatchEstimate.h"
+#include "core/engine/BatchEstimate.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
-namespace pellumar::cli {
+namespace pellumar {
 
 BatchEstimate::BatchEstimate(const std::vector<std::int64_t>& durationsMs)
 {
@@ -73,4 +75,13 @@ double BatchEstimate::DoneFraction() const
     return total > 0 ? 1 - RemainingWeight() / total : 1;
 }
 
-}  // namespace pellumar::cli
+std::string BatchEstimate::FormatSecondsLeft(double seconds)
+{
+    const auto total = static_cast<long long>(std::ceil(std::max(0.0, seconds)));
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60,
+                  total % 60);
+    return text;
+}
+
+}  // namespace pellumar

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/engine/BatchEstimate.h"
+
+namespace pellumar {
+
+// Where a batch run stands, from its reports: which items run and which are finished, each
+// running item's own part done (its position over its total), the whole batch's part done
+// weighted by the items' durations, and the time left (BatchEstimate). What the window shows
+// while several items convert at once.
+//
+// Times are seconds on any steady clock. A pure value, fed on one thread; reports for indexes
+// outside the batch are ignored.
+class BatchProgress {
+public:
+    // The items' durations in ms (see BatchEstimate for items without one).
+    explicit BatchProgress(const std::vector<std::int64_t>& durationsMs);
+
+    void Start(double now) { m_estimate.Start(now); }
+    void Started(int index);
+    // The item's length as the engine counts its positions; 0 or less: unknown.
+    void Total(int index, std::int64_t milliseconds);
+    void Position(int index, std::int64_t milliseconds);
+    // The item's state is final; `converted` counts it in full.
+    void Finished(int index, bool converted);
+
+    int Count() const { return static_cast<int>(m_items.size()); }
+    int RunningCount() const { return m_running; }
+    int FinishedCount() const { return m_finished; }
+    bool IsRunning(int index) const;
+    // The batch's part done or dropped, as a whole percentage rounded down (0 to 100).
+    int Percent() const;
+    double DoneFraction() const { return m_estimate.DoneFraction(); }
+    // The item's own part done, as a whole percentage rounded down; 0 without a known total.
+    int ItemPercent(int index) const;
+    std::optional<double> SecondsLeft(double now) const { return m_estimate.SecondsLeft(now); }
+
+private:
+    struct Item {
+        bool running = false;
+        bool finished = false;
+        std::int64_t totalMs = 0;
+        std::int64_t positionMs = 0;
+    };
+
+    bool Valid(int index) const;
+
+    BatchEstimate m_estimate;
+    std::vector<Item> m_items;
+    int m_running = 0;
+    int m_finished = 0;
+};
+
+}  // namespace pellumar
