@@ -54,6 +54,10 @@ void TakeDecodedPictureSizes(AVFormatContext* input, std::deque<Packet>* kept)
             continue;
         decoder->pkt_timebase = stream->time_base;
         decoder->thread_count = 1;
+        // Only the size counts: pictures in decoding order (no wait for the reordered first
+        // one) and no deblocking, neither of which changes a picture's size.
+        decoder->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        decoder->skip_loop_filter = AVDISCARD_ALL;
         if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
             continue;
         measures[i].stream = stream;
