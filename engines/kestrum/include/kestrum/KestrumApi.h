@@ -19,12 +19,6 @@ enum KestrumCode {
     KESTRUM_IDENTIFY = 101,    // data: KestrumInfoRecord (size 48), arg 1
     KESTRUM_INITIALISE = 102,  // data: KestrumInitRecord (size 76), arg 0
     KESTRUM_CLOSE = 103,       // no data
-    // What the engine learns of a file when it opens it (301, 302, 201: its container, how far
-    // it must be probed, the size of its first decoded pictures) it keeps for the file's
-    // identity (device, inode, size, modification and change times), so that a conversion of a
-    // file asked about before, and unchanged since, neither probes it afresh nor opens it twice.
-    // A file written to or replaced since is probed again. Nothing but these facts is kept; no
-    // file stays open.
     KESTRUM_CONVERT = 201,     // data: argument line; arg: KestrumProgressFunction or 0
     KESTRUM_RECOGNISE = 301,   // data: path; arg: address of an int32 flag word
     KESTRUM_MEDIA_INFO = 302,  // data: path; arg: address of a zeroed KestrumMediaInfoBlock
@@ -38,9 +32,8 @@ enum { KESTRUM_KIND_CONVERSION = 1, KESTRUM_KIND_PLAYBACK = 2 };
 
 // Bits of KestrumInfoRecord::capabilities.
 enum {
-    // No global mutable state but what the engine guards itself (what it learnt of files, see
-    // below): calls may run at once on several threads, and the library need not be reloaded
-    // between calls.
+    // No global mutable state but the locked facts it keeps of files by their identity: calls
+    // may run at once on several threads, and the library need not be reloaded between calls.
     KESTRUM_CAP_REENTRANT = 1,
 };
 
