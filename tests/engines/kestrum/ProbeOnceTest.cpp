@@ -215,8 +215,8 @@ TEST_F(ProbeOnce, ProbeReadsABoundedPartOfASoundFile)
 }
 
 // A conversion after the probe opens its input once for reading, also where the first decoded
-// pictures size the output; a conversion without a probe before it measures the pictures on the packets it
-// then converts. Either way every frame reaches the output.
+// pictures size the output; a conversion without a probe before it measures the pictures on the
+// packets it then converts. Either way every frame reaches the output.
 TEST_F(ProbeOnce, ConversionOpensItsInputOnceAndKeepsEveryFrame)
 {
     for (const bool probedFirst : {true, false}) {
