@@ -8,11 +8,15 @@
 //  2. Probing: 500 small files recognised and described in-process (engine commands 301 and
 //     302) against one `ffprobe -show_format -show_streams` call per file.
 //  3. Peak memory (the children's maximum resident set) of the conversions of 1.
+//  With --probe-cost, only what one media-information query (302) costs by the file's kind and
+//  length: WAV files of 0.2, 10 and 60 seconds and a ten-second MP4, each the first query of a
+//  fresh copy (nothing known of it yet), then the query of the same copies again (the engine
+//  knows them). Printed, not written to the page.
 //
 // Media are made with ffmpeg once and kept in <build>/bench-media. The figures go to stdout
 // and into the generated block of docs/performance.md (unless --no-doc).
 //
-// Usage: pellumar-engine-bench [--runs N] [--no-doc]
+// Usage: pellumar-engine-bench [--runs N] [--no-doc] [--modern] [--probe-cost]
 // Exit status: 0 when every run succeeded (whether or not the goals are met), 1 otherwise.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -831,6 +835,75 @@ ProbeResult RunProbes(Launcher& launcher, const Engine& engine,
     return result;
 }
 
+// What one 302 costs by kind and length (--probe-cost): median milliseconds of the first query
+// of `copies` fresh copies of each file, and of a second query of the same copies.
+int RunProbeCost(Launcher& launcher, const Engine& engine, const fs::path& media)
+{
+    struct Kind {
+        const char* name;
+        const char* file;
+        std::vector<std::string> inputs;
+        std::vector<std::string> encoding;
+    };
+    const auto tone = [](const char* seconds) {
+        return std::vector<std::string>{
+            "-f", "lavfi", "-i",
+            std::string("sine=frequency=440:sample_rate=44100:duration=") + seconds};
+    };
+    const Kind kinds[] = {
+        {"WAV, 0.2 s, 44.1 kHz stereo", "short.wav", tone("0.2"), {"-ac", "2"}},
+        {"WAV, 10 s, 44.1 kHz stereo", "ten.wav", tone("10"), {"-ac", "2"}},
+        {"WAV, 60 s, 44.1 kHz stereo", "sixty.wav", tone("60"), {"-ac", "2"}},
+        {"MP4, 10 s, 640x360 H.264 + AAC",
+         "ten.mp4",
+         {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=10", "-f", "lavfi", "-i",
+          "sine=frequency=440:sample_rate=44100:duration=10"},
+         {"-c:v", "libx264", "-c:a", "aac", "-ac", "2", "-shortest"}},
+    };
+    constexpr int kCopies = 50;
+    const fs::path folder = media / "probe-cost";
+    fs::create_directories(folder);
+    std::printf("| One 302 query (median of %d files) | First query | Again |\n|---|---:|---:|\n",
+                kCopies);
+    for (const Kind& kind : kinds) {
+        const fs::path original = folder / kind.file;
+        if (!MakeMedia(launcher, original, kind.inputs, kind.encoding))
+            return 1;
+        // Fresh copies each run: new files the engine has learnt nothing of.
+        const fs::path copies = folder / "copies";
+        fs::remove_all(copies);
+        fs::create_directories(copies);
+        std::vector<std::string> files;
+        for (int i = 0; i < kCopies; ++i) {
+            const fs::path copy = copies / (std::to_string(i) + "-" + kind.file);
+            fs::copy_file(original, copy);
+            WarmUp(copy);
+            files.push_back(copy.string());
+        }
+        std::vector<double> first;
+        std::vector<double> again;
+        for (std::vector<double>* times : {&first, &again}) {
+            for (const std::string& file : files) {
+                KestrumMediaInfoBlock block{};
+                const Clock::time_point start = Clock::now();
+                const bool ok = engine.Info(file, block);
+                times->push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                std::free(block.streams);
+                if (!ok) {
+                    std::fprintf(stderr, "the engine cannot describe %s\n", file.c_str());
+                    return 1;
+                }
+            }
+        }
+        std::printf("| %s | %s ms | %s ms |\n", kind.name, Fixed(Median(first), 2).c_str(),
+                    Fixed(Median(again), 2).c_str());
+        std::fflush(stdout);
+        fs::remove_all(copies);
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The figures block of docs/performance.md
 
@@ -1009,6 +1082,7 @@ int Main(Launcher& launcher, int argc, char** argv)
     int runs = 3;
     bool writeDoc = true;
     bool modernOnly = false;
+    bool probeCost = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--runs" && i + 1 < argc) {
@@ -1018,8 +1092,13 @@ int Main(Launcher& launcher, int argc, char** argv)
         } else if (arg == "--modern") {
             modernOnly = true;  // the formats of today only; the page is left alone
             writeDoc = false;
+        } else if (arg == "--probe-cost") {
+            probeCost = true;  // what a probe costs only; the page is left alone
+            writeDoc = false;
         } else {
-            std::fprintf(stderr, "usage: pellumar-engine-bench [--runs N] [--no-doc] [--modern]\n");
+            std::fprintf(stderr,
+                         "usage: pellumar-engine-bench [--runs N] [--no-doc] [--modern] "
+                         "[--probe-cost]\n");
             return 2;
         }
     }
@@ -1033,6 +1112,8 @@ int Main(Launcher& launcher, int argc, char** argv)
         std::fprintf(stderr, "cannot load %s\n", (bin / "libKestrum1.so").c_str());
         return 1;
     }
+    if (probeCost)
+        return RunProbeCost(launcher, engine, media);
     MediaCatalogue catalogue{std::string(kPlainTitle)};
     catalogue.BuildCatalogue({(media / "no-such-store.xml").string(), {}});  // built-in presets
 

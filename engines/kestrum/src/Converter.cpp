@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <vector>
 
 #include "ErrorText.h"
@@ -31,7 +32,8 @@ struct Input {
     InputContext context;
     std::int64_t offsetMs = 0;
     bool ended = false;
-    std::int64_t readMs = 0;  // where reading has got to, on the output's time line
+    std::int64_t readMs = 0;   // where reading has got to, on the output's time line
+    std::deque<Packet> early;  // read while the pictures were measured; fed before reading on
     std::vector<std::pair<int, StreamPipeline*>> routes;  // (stream index, pipeline)
 };
 
@@ -143,22 +145,13 @@ bool Conversion::OpenInputs(std::string& error)
         input.guard.cancel = [this] { return m_reporter.Cancelled(); };
         // Opening a file may take a while on a slow disk, but never forever.
         input.guard.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        input.context = OpenMediaFile(m_job.inputs[i].path, input.guard, error);
+        OpenedFile opened;
+        input.context = OpenMediaFile(m_job.inputs[i].path, input.guard, error, &opened);
         if (!input.context)
             return false;
-        // The pictures' sizes, not the header's claim, size the output: measured on a second
-        // opening, since measuring reads the input on.
-        const bool video =
-            std::any_of(input.context->streams, input.context->streams + input.context->nb_streams,
-                        [](const AVStream* stream) { return IsRealVideo(stream); });
-        if (video) {
-            std::string ignored;
-            const InputContext measured = OpenMediaFile(m_job.inputs[i].path, input.guard, ignored);
-            if (measured) {
-                TakeDecodedPictureSizes(measured.get());
-                CopyPictureSizes(measured.get(), input.context.get());
-            }
-        }
+        // The pictures' sizes, not the header's claim, size the output: known from the probe of
+        // the unchanged file, else measured on the packets the conversion then goes on with.
+        MeasurePictureSizes(input.path, input.context.get(), opened, &input.early);
         input.guard.deadline = std::chrono::steady_clock::time_point::max();
     }
     return true;
@@ -250,6 +243,7 @@ bool Conversion::Prepare(std::string& error)
             std::int64_t target = av_rescale(from, AV_TIME_BASE, 1000);
             if (input.context->start_time != AV_NOPTS_VALUE)
                 target += input.context->start_time;
+            input.early.clear();
             avformat_seek_file(input.context.get(), -1, INT64_MIN, target, target, 0);
         }
     }
@@ -301,7 +295,13 @@ bool Conversion::Pump(std::string& error)
         }
         if (next == nullptr)
             break;
-        const int result = av_read_frame(next->context.get(), packet.get());
+        int result = 0;
+        if (!next->early.empty()) {
+            av_packet_move_ref(packet.get(), next->early.front().get());
+            next->early.pop_front();
+        } else {
+            result = av_read_frame(next->context.get(), packet.get());
+        }
         if (result < 0) {
             if (m_reporter.Cancelled()) {
                 error = "Stopped.";

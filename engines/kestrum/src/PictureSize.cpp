@@ -1,5 +1,8 @@
 #include "PictureSize.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "FfmpegHandles.h"
@@ -35,7 +38,7 @@ bool ReceivePicture(Measure& measure, AVFrame* frame)
 
 }  // namespace
 
-void TakeDecodedPictureSizes(AVFormatContext* input)
+void TakeDecodedPictureSizes(AVFormatContext* input, std::deque<Packet>* kept)
 {
     std::vector<Measure> measures(input->nb_streams);
     int pending = 0;
@@ -51,6 +54,10 @@ void TakeDecodedPictureSizes(AVFormatContext* input)
             continue;
         decoder->pkt_timebase = stream->time_base;
         decoder->thread_count = 1;
+        // Only the size counts: pictures in decoding order (no wait for the reordered first
+        // one) and no deblocking, neither of which changes a picture's size.
+        decoder->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        decoder->skip_loop_filter = AVDISCARD_ALL;
         if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
             continue;
         measures[i].stream = stream;
@@ -74,6 +81,13 @@ void TakeDecodedPictureSizes(AVFormatContext* input)
                 ReceivePicture(measure, frame.get()))
                 --pending;
         }
+        if (kept != nullptr) {
+            Packet copy = MakePacket();
+            if (copy) {
+                av_packet_move_ref(copy.get(), packet.get());
+                kept->push_back(std::move(copy));
+            }
+        }
         av_packet_unref(packet.get());
     }
     // Decoders that hold pictures back give them up at the end.
@@ -84,19 +98,53 @@ void TakeDecodedPictureSizes(AVFormatContext* input)
     }
 }
 
-void CopyPictureSizes(const AVFormatContext* measured, AVFormatContext* input)
+std::vector<PictureFacts> PictureSizesOf(const AVFormatContext* input)
 {
-    if (measured->nb_streams != input->nb_streams)
-        return;
+    std::vector<PictureFacts> sizes(input->nb_streams);
     for (unsigned i = 0; i < input->nb_streams; ++i) {
-        const AVCodecParameters* from = measured->streams[i]->codecpar;
-        AVCodecParameters* to = input->streams[i]->codecpar;
-        if (from->codec_type != to->codec_type || from->codec_id != to->codec_id ||
-            !IsRealVideo(input->streams[i]))
-            continue;
-        to->width = from->width;
-        to->height = from->height;
+        const AVStream* stream = input->streams[i];
+        sizes[i].codec = stream->codecpar->codec_id;
+        if (IsRealVideo(stream)) {
+            sizes[i].width = stream->codecpar->width;
+            sizes[i].height = stream->codecpar->height;
+        }
     }
+    return sizes;
+}
+
+bool ApplyPictureSizes(const std::vector<PictureFacts>& sizes, AVFormatContext* input)
+{
+    if (sizes.size() != input->nb_streams)
+        return false;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (sizes[i].codec != input->streams[i]->codecpar->codec_id)
+            return false;
+    }
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        AVCodecParameters* to = input->streams[i]->codecpar;
+        if (IsRealVideo(input->streams[i]) && sizes[i].width > 0 && sizes[i].height > 0) {
+            to->width = sizes[i].width;
+            to->height = sizes[i].height;
+        }
+    }
+    return true;
+}
+
+void MeasurePictureSizes(const std::string& path, AVFormatContext* input, OpenedFile& opened,
+                         std::deque<Packet>* kept)
+{
+    const bool video = std::any_of(input->streams, input->streams + input->nb_streams,
+                                   [](const AVStream* stream) { return IsRealVideo(stream); });
+    if (!video)
+        return;
+    if (opened.facts.pictures && ApplyPictureSizes(opened.facts.sizes, input))
+        return;
+    TakeDecodedPictureSizes(input, kept);
+    opened.facts.pictures = true;
+    opened.facts.sizes = PictureSizesOf(input);
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && IdentityOf(info) == opened.identity)
+        ProbeCache::Shared().Store(opened.identity, opened.facts);
 }
 
 }  // namespace kestrum

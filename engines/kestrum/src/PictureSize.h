@@ -1,8 +1,13 @@
 #pragma once
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include <deque>
+#include <vector>
+
+#include <string>
+
+#include "FfmpegHandles.h"
+#include "MediaFile.h"
+#include "ProbeCache.h"
 
 namespace kestrum {
 
@@ -16,13 +21,22 @@ inline constexpr int kPictureSizePackets = 256;
 // the claim would scale every picture up to it, at the cost of gigabytes. A stream none of whose
 // first packets decodes keeps the header's size.
 //
-// Reads `input` on from where it stands, within its interrupt callback's bounds: use it on an
-// input read no further (the probe), or on a second opening of the file whose sizes are then
-// copied over (CopyPictureSizes).
-void TakeDecodedPictureSizes(AVFormatContext* input);
+// Reads `input` on from where it stands, within its interrupt callback's bounds. The packets it
+// read are handed to `kept` in their order when it is given (a conversion feeds them to its
+// pipelines before it reads on, so that the file is opened and read once), else dropped.
+void TakeDecodedPictureSizes(AVFormatContext* input, std::deque<Packet>* kept = nullptr);
 
-// Copies the video streams' sizes of `measured` (a second opening of the same file) into
-// `input`; does nothing when the two do not hold the same streams.
-void CopyPictureSizes(const AVFormatContext* measured, AVFormatContext* input);
+// The sizes of `input`'s streams as they stand (after TakeDecodedPictureSizes), per stream.
+std::vector<PictureFacts> PictureSizesOf(const AVFormatContext* input);
+
+// Gives `input`'s video streams the sizes measured on an earlier opening of the same file.
+// False, changing nothing, when the streams are not those measured (another count or coding).
+bool ApplyPictureSizes(const std::vector<PictureFacts>& sizes, AVFormatContext* input);
+
+// The pictures' sizes for `input`, just opened from `path` (`opened` as OpenMediaFile gave it):
+// those an earlier opening of the unchanged file measured, else measured now (and kept in the
+// cache while the file is unchanged). `kept` as for TakeDecodedPictureSizes.
+void MeasurePictureSizes(const std::string& path, AVFormatContext* input, OpenedFile& opened,
+                         std::deque<Packet>* kept = nullptr);
 
 }  // namespace kestrum

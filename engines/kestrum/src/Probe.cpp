@@ -1,7 +1,5 @@
 #include "Probe.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -21,11 +19,11 @@ namespace kestrum {
 
 namespace {
 
-InputContext OpenForProbe(const std::string& path, IoGuard& guard)
+InputContext OpenForProbe(const std::string& path, IoGuard& guard, OpenedFile* opened = nullptr)
 {
     guard.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kProbeSeconds);
     std::string error;
-    return OpenMediaFile(path, guard, error);
+    return OpenMediaFile(path, guard, error, opened);
 }
 
 std::int32_t Clamp32(std::int64_t value)
@@ -113,16 +111,16 @@ int FillMediaInfo(const std::string& path, KestrumMediaInfoBlock& block,
                   KestrumStreamArrayFunction allocate)
 {
     IoGuard guard;
-    const InputContext input = OpenForProbe(path, guard);
+    OpenedFile opened;
+    const InputContext input = OpenForProbe(path, guard, &opened);
     if (!input || allocate == nullptr)
         return -1;
     // The sizes reported are those of the pictures, not of the header's claim.
-    TakeDecodedPictureSizes(input.get());
+    MeasurePictureSizes(path, input.get(), opened);
     const AVFormatContext* context = input.get();
 
     CopyToField(block.format, context->iformat->name);
-    struct stat info {};
-    block.fileSize = stat(path.c_str(), &info) == 0 ? info.st_size : 0;
+    block.fileSize = opened.identity.size;
     if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
         block.duration = context->duration;  // AV_TIME_BASE is microseconds
     block.bitRate = Clamp32(context->bit_rate);

@@ -5,10 +5,8 @@
 #include <set>
 
 #include "core/engine/ConversionItem.h"
-#include "core/engine/MediaQueries.h"
 #include "core/input/Playlist.h"
 #include "core/input/ScanFolder.h"
-#include "kestrum/KestrumApi.h"
 
 namespace pellumar {
 
@@ -94,11 +92,14 @@ std::vector<std::string> ExpandInputPaths(const std::vector<std::string>& paths,
 
 bool MakeItem(ConversionEngine& engine, const std::string& path, ConversionItem& item)
 {
-    const int flags = Recognise(engine, path);
-    if (flags <= 0 || (flags & KESTRUM_USABLE_AS_INPUT) == 0)
-        return false;
+    // One probe of the file: what it holds tells whether it is conversion input (an audio or
+    // video stream), as the engine's recognise command would.
     item.Reset();
-    return item.InspectInput(engine, path) == 1;
+    if (item.InspectInput(engine, path) == 1 &&
+        (!item.inputInfo.AudioStreams().empty() || !item.inputInfo.VideoStreams().empty()))
+        return true;
+    item.Reset();
+    return false;
 }
 
 }  // namespace pellumar

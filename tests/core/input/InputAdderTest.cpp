@@ -188,6 +188,37 @@ TEST_F(InputAdderTest, FoldersPlaylistsAndRejectsInPathOrder)
     EXPECT_FALSE(adder.Busy());
 }
 
+// An item is made of one look at the file: a media file the engine reads but that holds
+// neither sound nor pictures (subtitles alone) is no conversion input and becomes no item,
+// while a sound file whose only picture is its cover art is one.
+TEST_F(InputAdderTest, MediaWithoutSoundOrPicturesIsNoItem)
+{
+    const std::string subtitles =
+        dir.Write("words.srt", "1\n00:00:00,000 --> 00:00:01,000\nHello\n");
+    const std::string subtitlesOnly = dir.File("words.mkv");
+    const std::string still = dir.File("still.png");
+    const std::string song = dir.File("song.mp3");
+    const std::vector<std::string> quiet = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+    const auto ffmpeg = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), quiet.begin(), quiet.end());
+        return test::RunProgram("ffmpeg", arguments) == 0;
+    };
+    ASSERT_TRUE(ffmpeg({"-i", subtitles, subtitlesOnly}));
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "color=red:size=64x64", "-frames:v", "1", still}));
+    ASSERT_TRUE(
+        ffmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-i", still, "-map", "0", "-map", "1",
+                "-c:a", "libmp3lame", "-c:v", "png", "-disposition:v", "attached_pic", song}));
+
+    InputAdder adder(*s_engine, nullptr, 2);
+    Recorder got(adder);
+    adder.Add({subtitlesOnly, song}, "", false);
+    ASSERT_TRUE(got.WaitFinished());
+    EXPECT_EQ(got.paths, (Strings{song}));
+    ASSERT_EQ(got.items.size(), 1u);
+    EXPECT_EQ(got.items[0]->inputInfo.AudioStreams().size(), 1u);
+    EXPECT_TRUE(got.items[0]->inputInfo.VideoStreams().empty());
+}
+
 TEST_F(InputAdderTest, ManyFilesOnSeveralWorkersKeepTheirOrderAcrossQueuedBatches)
 {
     const Strings first = MakeFiles(60, "first");

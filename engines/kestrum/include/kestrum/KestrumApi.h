@@ -32,8 +32,8 @@ enum { KESTRUM_KIND_CONVERSION = 1, KESTRUM_KIND_PLAYBACK = 2 };
 
 // Bits of KestrumInfoRecord::capabilities.
 enum {
-    // No global mutable state: calls may run at once on several threads, and the library
-    // need not be reloaded between calls.
+    // No global mutable state but the locked facts it keeps of files by their identity: calls
+    // may run at once on several threads, and the library need not be reloaded between calls.
     KESTRUM_CAP_REENTRANT = 1,
 };
 
