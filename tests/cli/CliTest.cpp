@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "support/CliProcess.h"
 #include "support/FileNode.h"
 #include "support/TempDir.h"
 
@@ -22,20 +23,8 @@ using test::Entries;
 using test::Look;
 using test::Node;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using Result = test::ProgramResult;
+using test::Lines;
 
 std::vector<std::string> Fields(const std::string& line)
 {
@@ -55,18 +44,13 @@ class Cli : public testing::Test {
 protected:
     Result Run(const QStringList& arguments)
     {
+        std::vector<std::string> list;
+        for (const QString& argument : arguments)
+            list.push_back(argument.toStdString());
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", QString::fromStdString(home.File("data")));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(home.File("config")));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(PELLUMAR_CLI_PATH), arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        Result result;
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = process.readAllStandardOutput().toStdString();
-        result.err = process.readAllStandardError().toStdString();
-        return result;
+        test::PrepareProgram(process, QStringLiteral(PELLUMAR_CLI_PATH), list,
+                             test::CliEnvironment(home));
+        return test::RunToEnd(process, 60000);
     }
 
     std::string UserStore() const { return home.File("data/Korvane/Drennick/Presets.xml"); }

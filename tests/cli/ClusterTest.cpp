@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/CliProcess.h"
 #include "support/Media.h"
 #include "support/SlurmCluster.h"
 #include "support/TempDir.h"
@@ -22,14 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr int kShortClips = 4;
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using test::Lines;
 
 std::string ShellQuoted(const std::string& text)
 {
@@ -80,14 +74,7 @@ protected:
     std::string In(int i) const { return work.File("in/clip " + std::to_string(i) + ".mp4"); }
     std::string Out(int i) const { return work.File("out/clip " + std::to_string(i) + ".mp4"); }
 
-    QProcessEnvironment Environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", QString::fromStdString(home.File("data")));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(home.File("config")));
-        env.remove("SLURM_ARRAY_TASK_ID");
-        return env;
-    }
+    QProcessEnvironment Environment() const { return test::CliEnvironment(home); }
 
     // Runs `program` in the work folder with the test's environment and `extra`.
     int Run(const QString& program, const QStringList& arguments, std::string* out = nullptr,

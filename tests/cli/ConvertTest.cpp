@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "core/engine/ArgumentLine.h"
+#include "support/CliProcess.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
 
@@ -30,20 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using Result = test::ProgramResult;
+using test::Lines;
 
 // The summary line pellumar-cli writes for one item.
 std::string SummaryLine(const std::string& outcome, const std::string& input,
@@ -95,14 +84,6 @@ std::string Tone()
     return test::CachedClip("cli-tone-15.mp3", spec);
 }
 
-QStringList Strings(const std::vector<std::string>& arguments)
-{
-    QStringList list;
-    for (const std::string& argument : arguments)
-        list << QString::fromStdString(argument);
-    return list;
-}
-
 // Runs the built pellumar-cli with its own settings and data folders (the media cache comes
 // with the environment), without a terminal.
 class Convert : public testing::Test {
@@ -113,34 +94,17 @@ protected:
         fs::create_directories(Out());
     }
 
-    QProcessEnvironment Environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", QString::fromStdString(home.File("data")));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(home.File("config")));
-        return env;
-    }
-
     void Prepare(QProcess& process, const std::vector<std::string>& arguments) const
     {
-        process.setProcessEnvironment(Environment());
-        process.setWorkingDirectory(QString::fromStdString(work.Path()));
-        process.setProgram(QStringLiteral(PELLUMAR_CLI_PATH));
-        process.setArguments(Strings(arguments));
+        test::PrepareProgram(process, QStringLiteral(PELLUMAR_CLI_PATH), arguments,
+                             test::CliEnvironment(home), work.Path());
     }
 
     Result Run(const std::vector<std::string>& arguments) const
     {
         QProcess process;
         Prepare(process, arguments);
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start();
-        EXPECT_TRUE(process.waitForFinished(240000));
-        Result result;
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = process.readAllStandardOutput().toStdString();
-        result.err = process.readAllStandardError().toStdString();
-        return result;
+        return test::RunToEnd(process);
     }
 
     std::string Out() const { return work.File("out"); }

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/CliProcess.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
 
@@ -23,20 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using Result = test::ProgramResult;
+using test::Lines;
 
 std::string Copy(const std::string& from, const std::string& to)
 {
@@ -87,27 +76,11 @@ std::int64_t ModifiedNs(const std::string& path)
 
 class Plans : public testing::Test {
 protected:
-    QProcessEnvironment Environment(const std::vector<std::pair<QString, QString>>& extra) const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", QString::fromStdString(home.File("data")));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(home.File("config")));
-        env.remove("SLURM_ARRAY_TASK_ID");
-        for (const auto& [name, value] : extra)
-            env.insert(name, value);
-        return env;
-    }
-
     void Prepare(QProcess& process, const std::vector<std::string>& arguments,
                  const std::vector<std::pair<QString, QString>>& extra = {}) const
     {
-        QStringList list;
-        for (const std::string& argument : arguments)
-            list << QString::fromStdString(argument);
-        process.setProcessEnvironment(Environment(extra));
-        process.setWorkingDirectory(QString::fromStdString(work.Path()));
-        process.setProgram(QStringLiteral(PELLUMAR_CLI_PATH));
-        process.setArguments(list);
+        test::PrepareProgram(process, QStringLiteral(PELLUMAR_CLI_PATH), arguments,
+                             test::CliEnvironment(home, extra), work.Path());
         process.setStandardInputFile(QProcess::nullDevice());
     }
 
@@ -116,13 +89,7 @@ protected:
     {
         QProcess process;
         Prepare(process, arguments, extra);
-        process.start();
-        EXPECT_TRUE(process.waitForFinished(240000));
-        Result result;
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = process.readAllStandardOutput().toStdString();
-        result.err = process.readAllStandardError().toStdString();
-        return result;
+        return test::RunToEnd(process);
     }
 
     // The states --plan-status gives, in item order.

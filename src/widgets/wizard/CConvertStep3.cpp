@@ -467,7 +467,11 @@ void CConvertStep3::OnEnded()
         return;
     m_run->Wait();
     m_run.reset();
+    // The last item's end may have come while the display waited for its next turn: the
+    // percentage shows where the batch ended.
+    m_positionTimer.stop();
     m_positionWaits = false;
+    ShowProgress();
     for (const int row : std::exchange(m_boldRows, {}))
         SetRowBold(row, false);
     m_progress->setValue(0);
