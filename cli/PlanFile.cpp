@@ -7,11 +7,27 @@
 #include <QStringDecoder>
 #include <array>
 
+#include "core/engine/ArgumentLine.h"
 #include "core/shell/FileIo.h"
 
 namespace pellumar::cli {
 
 namespace {
+
+// A task hands an item's engine line to the engine as it is and judges the item by its
+// `output`: a line that read another first input, or wrote another file, would convert what the
+// plan's decisions never looked at, and could replace a file no decision let it replace.
+bool LineNamesItsFiles(const PlanItem& item)
+{
+    const std::vector<std::string> tokens = SplitArgumentLine(item.engine);
+    if (tokens.size() < 4 || tokens.back() != item.output)
+        return false;
+    for (std::size_t i = 1; i + 2 < tokens.size(); ++i) {
+        if (tokens[i] == "-i")
+            return tokens[i + 1] == item.input;
+    }
+    return false;
+}
 
 constexpr std::array<std::pair<PlanDecision, std::string_view>, 4> kDecisions = {{
     {PlanDecision::Convert, "convert"},
@@ -172,6 +188,8 @@ std::string ReadItem(std::string_view line, std::int64_t expected, PlanItem& ite
     item.engine = reader.Text("engine", item.Converts());
     if (reader.Error().empty() && item.Converts() && (item.engine.empty() || item.output.empty()))
         reader.Fail("an item to convert needs its \"output\" and \"engine\"");
+    if (reader.Error().empty() && item.Converts() && !LineNamesItsFiles(item))
+        reader.Fail("its \"engine\" line does not read its \"input\" and write its \"output\"");
     item.reason = reader.Text("reason", false);
     if (reader.Has("durationMs"))
         item.durationMs = reader.Number("durationMs", 0);

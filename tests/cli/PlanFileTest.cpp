@@ -13,6 +13,7 @@
 #include "ItemMarkers.h"
 #include "ItemRange.h"
 #include "PlanFile.h"
+#include "core/engine/ArgumentLine.h"
 #include "support/TempDir.h"
 
 namespace pellumar::cli {
@@ -29,6 +30,11 @@ PlanHeader Header(std::int64_t items)
     return header;
 }
 
+std::string EngineLine(const PlanItem& item)
+{
+    return JoinArguments({"encoder", "-i", item.input, "-y", item.output});
+}
+
 PlanItem Item(std::int64_t index, PlanDecision decision = PlanDecision::Convert)
 {
     PlanItem item;
@@ -37,7 +43,7 @@ PlanItem Item(std::int64_t index, PlanDecision decision = PlanDecision::Convert)
     item.output = "/out/clip " + std::to_string(index) + ".mp3";
     item.decision = decision;
     if (item.Converts())
-        item.engine = "encoder -i \"" + item.input + "\" -y \"" + item.output + "\"";
+        item.engine = EngineLine(item);
     return item;
 }
 
@@ -73,7 +79,8 @@ TEST(PlanFile, WhatIsWrittenIsReadBackWhateverThePathsHold)
         "/in/Sch\xc3\xb6ne Gr\xc3\xbc\xc3\x9f"
         "e.wav";
     items[1].output = "/out/latin1 \xe9t\xe9.mp3";
-    items[1].engine = "encoder -i \"" + items[1].input + "\" -y \"" + items[1].output + "\"";
+    items[0].engine = EngineLine(items[0]);
+    items[1].engine = EngineLine(items[1]);
     items[1].durationMs = 10000;
     items[1].sizeLimitBytes = 5 * 1024 * 1024;
     items[2].reason = "the output exists";
@@ -129,6 +136,13 @@ TEST(PlanFile, BrokenPlansAreRefusedNamingTheFileAndTheLine)
     badDecision.replace(badDecision.find("\"convert\""), 9, "\"convrt\"");
     std::string badBase64 = PlanItemLine(Item(1));
     badBase64.replace(badBase64.find("\"input\":"), 8, "\"input_base64\":\"*\",\"x\":");
+    // A line that writes another file than the item's output, or reads another first input.
+    PlanItem elsewhere = Item(1);
+    elsewhere.engine = JoinArguments({"encoder", "-i", elsewhere.input, "-y", "/home/user/a.mp3"});
+    PlanItem otherInput = Item(1);
+    otherInput.engine = JoinArguments({"encoder", "-i", "/etc/other.wav", "-y", otherInput.output});
+    const std::string wrongFiles =
+        "3: its \"engine\" line does not read its \"input\" and write its \"output\"";
     const BrokenCase cases[] = {
         {"empty", "", "1: the file is empty"},
         {"not_json", "hello\n" + first + second, "1: not a plan of pellumar-cli"},
@@ -142,6 +156,8 @@ TEST(PlanFile, BrokenPlansAreRefusedNamingTheFileAndTheLine)
         {"unknown_decision", header + first + badDecision + "\n", "3: unknown decision \"convrt\""},
         {"no_engine", header + first + noEngine + "\n", "3: \"engine\" is missing"},
         {"bad_base64", header + first + badBase64 + "\n", "3: \"input_base64\" is not base64"},
+        {"engine_writes_elsewhere", header + first + PlanItemLine(elsewhere) + "\n", wrongFiles},
+        {"engine_reads_elsewhere", header + first + PlanItemLine(otherInput) + "\n", wrongFiles},
         {"too_few", header + first, "2: the plan ends after 1 item lines; its header counts 2"},
         {"too_many", header + first + second + first,
          "4: more item lines than the 2 the header counts"},
