@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -73,6 +74,52 @@ std::string MachineText()
         }
     }
     return model + ", " + std::to_string(std::thread::hardware_concurrency()) + " cores";
+}
+
+double TimedRun(const std::vector<std::string>& args)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (!RunQuietly(args))
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// `count` copies of one file made by the ffmpeg program with `args` (the output path last),
+// named "<stem>-NNN.<extension>" in `folder`; kept between runs. Empty when ffmpeg failed.
+std::vector<fs::path> Copies(const fs::path& folder, const std::string& stem,
+                             const std::string& extension, int count, std::vector<std::string> args)
+{
+    fs::create_directories(folder);
+    const fs::path first = folder / (stem + "-000" + extension);
+    if (!fs::exists(first)) {
+        args.push_back(first.string());
+        if (!RunQuietly(args))
+            return {};
+    }
+    std::vector<fs::path> files;
+    for (int i = 0; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s-%03d%s", stem.c_str(), i, extension.c_str());
+        const fs::path path = folder / name;
+        if (!fs::exists(path))
+            fs::copy_file(first, path);
+        files.push_back(path);
+    }
+    return files;
+}
+
+// The ffmpeg program's quiet start, then `rest`.
+std::vector<std::string> Ffmpeg(std::vector<std::string> rest)
+{
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-v", "error"};
+    args.insert(args.end(), rest.begin(), rest.end());
+    return args;
+}
+
+std::vector<std::string> Tone(double seconds)
+{
+    const std::string source = "sine=frequency=440:sample_rate=44100:duration=" + Fixed(seconds, 1);
+    return Ffmpeg({"-f", "lavfi", "-i", source, "-ac", "2"});
 }
 
 }  // namespace pellumar::bench

@@ -15,6 +15,21 @@ namespace pellumar::bench {
 bool RunQuietly(const std::vector<std::string>& args, bool keepErrors = false,
                 rusage* usage = nullptr);
 
+// RunQuietly's wall time in seconds, or a negative number when the program failed.
+double TimedRun(const std::vector<std::string>& args);
+
+// The ffmpeg program's quiet start, then `rest`.
+std::vector<std::string> Ffmpeg(std::vector<std::string> rest);
+
+// The ffmpeg arguments of a stereo 440 Hz tone of `seconds` at 44.1 kHz (the output path to add).
+std::vector<std::string> Tone(double seconds);
+
+// `count` copies of one file made by the ffmpeg program with `args` (the output path last),
+// named "<stem>-NNN<extension>" in `folder`; kept between runs. Empty when ffmpeg failed.
+std::vector<std::filesystem::path> Copies(const std::filesystem::path& folder,
+                                          const std::string& stem, const std::string& extension,
+                                          int count, std::vector<std::string> args);
+
 // Replaces the text between "<!-- NAME figures: begin -->" and "<!-- NAME figures: end -->" in
 // `doc` with `block`. False when the markers are missing or the file cannot be written.
 bool UpdateDocBlock(const std::filesystem::path& doc, const std::string& name,

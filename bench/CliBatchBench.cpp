@@ -32,15 +32,7 @@ constexpr double kGoalDryRunMs = 2.0;     // --dry-run per file beyond start-up
 constexpr double kGoalEncodeShare = 0.9;  // encode-bound limit / --jobs 2 wall time
 constexpr int kRepeats = 9;               // runs of each --dry-run, and 3 of --jobs 2; medians
 
-// Runs a program with its output thrown away; its wall time in seconds, or a negative number
-// when it failed.
-double Run(const std::vector<std::string>& args)
-{
-    const auto start = std::chrono::steady_clock::now();
-    if (!pellumar::bench::RunQuietly(args))
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using pellumar::bench::TimedRun;
 
 // The median wall time of `runs` runs, with the processor time (user + system) of the median
 // run in `cpu`; negative when a run failed.
@@ -92,21 +84,11 @@ int main(int argc, char** argv)
     fs::create_directories(inputs);
 
     // One generated tone, copied to every name: the files are alike, as a batch of recordings.
-    const fs::path first = inputs / "take-000.wav";
-    if (!fs::exists(first) &&
-        Run({"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i",
-             "sine=frequency=440:sample_rate=44100:duration=10", "-ac", "2", first.string()}) < 0) {
-        std::cerr << "cannot make " << first << "\n";
+    const std::vector<fs::path> files =
+        pellumar::bench::Copies(inputs, "take", ".wav", kFiles, pellumar::bench::Tone(10));
+    if (files.empty()) {
+        std::cerr << "cannot make the files in " << inputs << "\n";
         return 1;
-    }
-    std::vector<fs::path> files;
-    for (int i = 0; i < kFiles; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "take-%03d.wav", i);
-        const fs::path path = inputs / name;
-        if (!fs::exists(path))
-            fs::copy_file(first, path);
-        files.push_back(path);
     }
 
     const auto fresh = [&](const std::string& name) {
@@ -124,8 +106,9 @@ int main(int argc, char** argv)
     const std::string cli = (bin / "pellumar-cli").string();
     const auto runCli = [&](int jobs) {
         const fs::path out = fresh("out-jobs" + std::to_string(jobs));
-        return Run({cli, "--format", "MP3", "--preset", "Good Quality", "--output-dir",
-                    out.string(), "--overwrite", "--jobs", std::to_string(jobs), inputs.string()});
+        return TimedRun({cli, "--format", "MP3", "--preset", "Good Quality", "--output-dir",
+                         out.string(), "--overwrite", "--jobs", std::to_string(jobs),
+                         inputs.string()});
     };
 
     // The encoder alone first, with nothing else running in this process.
@@ -141,7 +124,7 @@ int main(int argc, char** argv)
     // Warm the page cache and the libraries once, then time each side.
     runCli(1);
     const double loopTime =
-        costsOnly ? 1 : Run({"sh", "-c", loop, "loop", inputs.string(), loopOut.string()});
+        costsOnly ? 1 : TimedRun({"sh", "-c", loop, "loop", inputs.string(), loopOut.string()});
     const double jobs1 = costsOnly ? 1 : runCli(1);
     const double jobs2 = costsOnly ? 1 : runCli(2);
     if (loopTime < 0 || jobs1 < 0 || jobs2 < 0) {

@@ -23,15 +23,7 @@ namespace {
 constexpr int kFiles = 100;
 constexpr int kRounds = 2;  // each side is timed this often; the best time counts
 
-// Runs a program with its output thrown away; its wall time in seconds, or a negative number
-// when it failed.
-double Run(const std::vector<std::string>& args)
-{
-    const auto start = std::chrono::steady_clock::now();
-    if (!pellumar::bench::RunQuietly(args))
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using pellumar::bench::TimedRun;
 
 std::string ProgramFolder()
 {
@@ -49,18 +41,10 @@ int main(int argc, char** argv)
     fs::create_directories(inputs);
 
     // The files of bench-cli: one generated tone copied to every name.
-    const fs::path first = inputs / "take-000.wav";
-    if (!fs::exists(first) &&
-        Run({"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i",
-             "sine=frequency=440:sample_rate=44100:duration=10", "-ac", "2", first.string()}) < 0) {
-        std::cerr << "cannot make " << first << "\n";
+    if (pellumar::bench::Copies(inputs, "take", ".wav", kFiles, pellumar::bench::Tone(10))
+            .empty()) {
+        std::cerr << "cannot make the files in " << inputs << "\n";
         return 1;
-    }
-    for (int i = 0; i < kFiles; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "take-%03d.wav", i);
-        if (!fs::exists(inputs / name))
-            fs::copy_file(first, inputs / name);
     }
 
     const auto fresh = [&](const std::string& name) {
@@ -78,7 +62,7 @@ int main(int argc, char** argv)
         std::vector<std::string> args = {cli};
         args.insert(args.end(), convert.begin(), convert.end());
         args.insert(args.end(), {"--output-dir", out.string(), "--jobs", "2", inputs.string()});
-        return Run(args);
+        return TimedRun(args);
     };
     const fs::path plan = media / "batch.plan";
     double planTime = -1;
@@ -88,7 +72,7 @@ int main(int argc, char** argv)
         std::vector<std::string> args = {cli, "--plan", plan.string()};
         args.insert(args.end(), convert.begin(), convert.end());
         args.insert(args.end(), {"--output-dir", out.string(), inputs.string()});
-        const double made = Run(args);
+        const double made = TimedRun(args);
         if (made < 0)
             return -1.0;
         planTime = planTime < 0 ? made : std::min(planTime, made);
@@ -97,7 +81,7 @@ int main(int argc, char** argv)
                                              "{}",       ":::"};
         for (int i = 0; i < kFiles; ++i)
             parallel.push_back(std::to_string(i));
-        return Run(parallel);
+        return TimedRun(parallel);
     };
 
     // Warm the page cache and the libraries once, then take the best of each side.

@@ -14,7 +14,6 @@
 #include <QEventLoop>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSettings>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -28,6 +27,7 @@
 
 #include "BenchSupport.h"
 #include "LoadFixture.h"
+#include "PrivateHome.h"
 #include "StallMeter.h"
 #include "core/app/AfterRun.h"
 #include "core/app/ConverterApp.h"
@@ -118,19 +118,6 @@ Phase Measure(const std::string& name, const std::function<void()>& action,
     return phase;
 }
 
-// Settings and presets of this run only, in `home`.
-void UsePrivateHome(const fs::path& home)
-{
-    const QString config = QString::fromStdString((home / "config").string());
-    const QString data = QString::fromStdString((home / "data").string());
-    fs::create_directories(home / "config");
-    fs::create_directories(home / "data");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
-    setenv("XDG_CONFIG_HOME", config.toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", data.toLocal8Bit().constData(), 1);
-}
-
 std::string Table(const std::vector<Phase>& phases, int files)
 {
     std::ostringstream out;
@@ -167,7 +154,7 @@ int main(int argc, char** argv)
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
     const fs::path work = bin.parent_path() / "bench-media" / "load-window";
     fs::remove_all(work);
-    UsePrivateHome(work / "home");
+    bench::UsePrivateHome(work / "home");
     const bench::TinyWavFolder inputs(work / "in", files);
     if (!inputs.Ok()) {
         std::cerr << "cannot make the input files in " << inputs.Folder() << "\n";

@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
-#include <QSettings>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -35,6 +34,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "PrivateHome.h"
 #include "core/app/AfterRun.h"
 #include "core/app/ConverterApp.h"
 #include "core/catalog/MediaCatalogue.h"
@@ -50,7 +50,10 @@
 
 namespace fs = std::filesystem;
 using namespace pellumar;
+using bench::Copies;
+using bench::Ffmpeg;
 using bench::Fixed;
+using bench::Tone;
 
 namespace {
 
@@ -68,56 +71,6 @@ public:
 double Since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void UsePrivateHome(const fs::path& home)
-{
-    const QString config = QString::fromStdString((home / "config").string());
-    const QString data = QString::fromStdString((home / "data").string());
-    fs::create_directories(home / "config");
-    fs::create_directories(home / "data");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
-    setenv("XDG_CONFIG_HOME", config.toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", data.toLocal8Bit().constData(), 1);
-}
-
-// `count` copies of one file made by the ffmpeg program with `args` (the output path last),
-// named "<stem>-NNN.<extension>" in `folder`; kept between runs. Empty when ffmpeg failed.
-std::vector<fs::path> Copies(const fs::path& folder, const std::string& stem,
-                             const std::string& extension, int count, std::vector<std::string> args)
-{
-    fs::create_directories(folder);
-    const fs::path first = folder / (stem + "-000" + extension);
-    if (!fs::exists(first)) {
-        args.push_back(first.string());
-        if (!bench::RunQuietly(args))
-            return {};
-    }
-    std::vector<fs::path> files;
-    for (int i = 0; i < count; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s-%03d%s", stem.c_str(), i, extension.c_str());
-        const fs::path path = folder / name;
-        if (!fs::exists(path))
-            fs::copy_file(first, path);
-        files.push_back(path);
-    }
-    return files;
-}
-
-// The ffmpeg program's quiet start, then `rest`.
-std::vector<std::string> Ffmpeg(std::vector<std::string> rest)
-{
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-v", "error"};
-    args.insert(args.end(), rest.begin(), rest.end());
-    return args;
-}
-
-std::vector<std::string> Tone(double seconds)
-{
-    const std::string source = "sine=frequency=440:sample_rate=44100:duration=" + Fixed(seconds, 1);
-    return Ffmpeg({"-f", "lavfi", "-i", source, "-ac", "2"});
 }
 
 std::vector<std::string> Clip720p(double seconds)
@@ -418,7 +371,7 @@ int main(int argc, char** argv)
 
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
     const fs::path media = bin.parent_path() / "bench-media" / "window-run";
-    UsePrivateHome(Fresh(media / "home"));
+    bench::UsePrivateHome(Fresh(media / "home"));
     const std::vector<fs::path> tenSeconds = Copies(media / "wav10", "take", ".wav", 100, Tone(10));
     const std::vector<fs::path> oneSecond = Copies(media / "wav1", "blip", ".wav", 100, Tone(1));
     const std::vector<fs::path> videos =
