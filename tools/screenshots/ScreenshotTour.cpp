@@ -105,11 +105,16 @@ class Tour {
 public:
     explicit Tour(QString folder) : m_folder(std::move(folder)) {}
 
-    // The picture of the window `widget` is in, as the X server shows it.
-    void Shoot(QWidget* widget, const QString& name)
+    // The picture of the window `widget` is in, as the X server shows it, as `name`: once the
+    // events waiting are handled, or with `settle` false painted at once as it stands (a state
+    // that may end in the next pass of the event loop).
+    void Shoot(QWidget* widget, const QString& name, bool settle = true)
     {
-        Settle();
         QWidget* window = widget->window();
+        if (settle)
+            Settle();
+        else
+            window->repaint();
         const QRect frame = window->frameGeometry();
         QScreen* screen = window->screen();
         const QPixmap picture =
@@ -403,8 +408,9 @@ int RunTour(const QString& pictures)
                        wizard.ActivePage() == wizard.ResultsPage();
             },
             300000);
+        // A short batch may end in the next pass of the event loop: shot as it stands.
         if (wizard.ActivePage() != wizard.ResultsPage())
-            tour.Shoot(&wizard, "3-converting-batch");
+            tour.Shoot(&wizard, "3-converting-batch", false);
         WaitFor([&] { return wizard.ActivePage() == wizard.ResultsPage(); }, 300000);
         wizard.ResultsPage()->List()->setCurrentItem(wizard.ResultsPage()->List()->topLevelItem(0));
         tour.Shoot(&wizard, "4-results");
