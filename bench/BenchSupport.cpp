@@ -76,6 +76,13 @@ std::string MachineText()
     return model + ", " + std::to_string(std::thread::hardware_concurrency()) + " cores";
 }
 
+fs::path Fresh(const fs::path& folder)
+{
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
 double TimedRun(const std::vector<std::string>& args)
 {
     const auto start = std::chrono::steady_clock::now();

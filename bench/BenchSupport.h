@@ -15,6 +15,9 @@ namespace pellumar::bench {
 bool RunQuietly(const std::vector<std::string>& args, bool keepErrors = false,
                 rusage* usage = nullptr);
 
+// `folder` emptied (made when missing), for a run's outputs.
+std::filesystem::path Fresh(const std::filesystem::path& folder);
+
 // RunQuietly's wall time in seconds, or a negative number when the program failed.
 double TimedRun(const std::vector<std::string>& args);
 

@@ -92,10 +92,7 @@ int main(int argc, char** argv)
     }
 
     const auto fresh = [&](const std::string& name) {
-        const fs::path out = media / name;
-        fs::remove_all(out);
-        fs::create_directories(out);
-        return out;
+        return pellumar::bench::Fresh(media / name);
     };
 
     // The loop: one ffmpeg process per file with the preset's settings.

@@ -48,10 +48,7 @@ int main(int argc, char** argv)
     }
 
     const auto fresh = [&](const std::string& name) {
-        const fs::path out = media / name;
-        fs::remove_all(out);
-        fs::create_directories(out);
-        return out;
+        return pellumar::bench::Fresh(media / name);
     };
     const std::string cli = (bin / "pellumar-cli").string();
     const std::vector<std::string> convert = {"--format", "MP3", "--preset", "Good Quality",

@@ -53,6 +53,7 @@ using namespace pellumar;
 using bench::Copies;
 using bench::Ffmpeg;
 using bench::Fixed;
+using bench::Fresh;
 using bench::Tone;
 
 namespace {
@@ -80,13 +81,6 @@ std::vector<std::string> Clip720p(double seconds)
                    "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + length, "-c:v",
                    "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac",
                    "-shortest"});
-}
-
-fs::path Fresh(const fs::path& folder)
-{
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
 }
 
 const Preset* FindPreset(ConverterApp& app, std::string_view format,

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr int kShortClips = 4;
 
+using test::HasPartFile;
 using test::Lines;
 
 std::string ShellQuoted(const std::string& text)
@@ -42,16 +43,6 @@ bool WaitUntil(const std::function<bool()>& ready, std::chrono::seconds limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
-}
-
-bool HasPartFile(const std::string& folder)
-{
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        if (entry.path().filename().string().rfind(".kestrum-part-", 0) == 0)
-            return true;
-    }
-    return false;
 }
 
 class Cluster : public testing::Test {

@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using Result = test::ProgramResult;
+using test::HasPartFile;
 using test::Lines;
 
 std::string Copy(const std::string& from, const std::string& to)
@@ -53,17 +54,6 @@ std::string LongClip()
     spec.height = 480;
     spec.seconds = 12;
     return test::CachedClip("plan-640x480-120.mp4", spec);
-}
-
-// The engine's temporary files in `folder`: an item is being written.
-bool HasPartFile(const std::string& folder)
-{
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        if (entry.path().filename().string().rfind(".kestrum-part-", 0) == 0)
-            return true;
-    }
-    return false;
 }
 
 std::int64_t ModifiedNs(const std::string& path)

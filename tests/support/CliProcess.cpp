@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <filesystem>
 #include <sstream>
 
 #include "support/TempDir.h"
@@ -16,6 +17,16 @@ std::vector<std::string> Lines(const std::string& text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+bool HasPartFile(const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().filename().string().rfind(".kestrum-part-", 0) == 0)
+            return true;
+    }
+    return false;
 }
 
 QProcessEnvironment CliEnvironment(const TempDir& home,

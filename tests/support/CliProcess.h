@@ -21,6 +21,10 @@ struct ProgramResult {
 // `text` cut at its line ends (the ends dropped).
 std::vector<std::string> Lines(const std::string& text);
 
+// Whether `folder` holds one of the conversion engine's temporary files: an item is being
+// written there.
+bool HasPartFile(const std::string& folder);
+
 // The environment the command line runs in under a test: this process's, with settings and
 // presets in `home` (XDG_CONFIG_HOME and XDG_DATA_HOME), without SLURM_ARRAY_TASK_ID (tests run
 // as a cluster's task must not pick an item of a plan), and with `extra` on top.
