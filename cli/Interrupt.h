@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 namespace pellumar {
 class ConversionRun;
@@ -10,6 +11,21 @@ namespace pellumar::cli {
 
 // How long a second stop signal waits for the workers to unwind before the process ends.
 inline constexpr std::chrono::milliseconds kUnwindTime{2000};
+
+// While it lives, the process's stop signals (SIGINT, SIGTERM, SIGHUP; see StopSignals) stop
+// the work in two steps: the first calls `stop`; a second one writes "pellumar-cli: quitting",
+// calls `unwind` with kUnwindTime (which returns once the work has unwound or the time is up)
+// and ends the process at once with status 128 + the signal's number. Both run on the signal
+// thread. Does nothing when the process has no StopSignals object; one at a time, made and
+// destroyed on the main thread. Afterwards the signals act by default again.
+class InterruptStops {
+public:
+    InterruptStops(std::function<void()> stop,
+                   std::function<void(std::chrono::milliseconds)> unwind);
+    ~InterruptStops();
+    InterruptStops(const InterruptStops&) = delete;
+    InterruptStops& operator=(const InterruptStops&) = delete;
+};
 
 // While it lives, the process's stop signals (SIGINT, SIGTERM, SIGHUP; see StopSignals) act on
 // `run`: the first asks the run to stop (the items being converted end in error and the engine
@@ -24,9 +40,9 @@ inline constexpr std::chrono::milliseconds kUnwindTime{2000};
 class InterruptStopsRun {
 public:
     explicit InterruptStopsRun(ConversionRun& run);
-    ~InterruptStopsRun();
-    InterruptStopsRun(const InterruptStopsRun&) = delete;
-    InterruptStopsRun& operator=(const InterruptStopsRun&) = delete;
+
+private:
+    InterruptStops m_stops;
 };
 
 }  // namespace pellumar::cli

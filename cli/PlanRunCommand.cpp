@@ -55,28 +55,7 @@ std::string CheckPlanRequest(const CliRequest& request, const char* option)
 // engine up to kUnwindTime to remove its partial output, then ends the process.
 class StopFlag {
 public:
-    StopFlag()
-    {
-        if (StopSignals* signals = StopSignals::Current()) {
-            signals->SetHandler([this](int signal, int count) {
-                m_stop.store(true);
-                if (count < 2)
-                    return;
-                static constexpr char kNote[] = "\npellumar-cli: quitting\n";
-                [[maybe_unused]] const ssize_t written =
-                    write(STDERR_FILENO, kNote, sizeof kNote - 1);
-                const auto limit = std::chrono::steady_clock::now() + kUnwindTime;
-                while (m_converting.load() && std::chrono::steady_clock::now() < limit)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                _exit(128 + signal);
-            });
-        }
-    }
-    ~StopFlag()
-    {
-        if (StopSignals* signals = StopSignals::Current())
-            signals->SetHandler({});
-    }
+    StopFlag() = default;
     StopFlag(const StopFlag&) = delete;
     StopFlag& operator=(const StopFlag&) = delete;
 
@@ -87,6 +66,14 @@ public:
 private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_converting{false};
+    // Last: the signal thread's handler goes before the flags it reads.
+    InterruptStops m_signals{
+        [this] { m_stop.store(true); },
+        [this](std::chrono::milliseconds limit) {
+            const auto end = std::chrono::steady_clock::now() + limit;
+            while (m_converting.load() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }};
 };
 
 // The engine's reports about one item: its messages go to the error stream naming the input,
