@@ -606,11 +606,12 @@ TEST_F(Step1Test, RightClicksOpenTheListMenuOrReachTheWizard)
 // hiding the panel stop the playback.
 TEST_F(Step1Test, PlayerFollowsTheSelectionAndLetsDeletedRowsGo)
 {
+    // Long enough that a loaded machine cannot play it to its end before the pause comes.
     test::ClipSpec spec;
-    spec.seconds = 4;
+    spec.seconds = 30;
     spec.width = 160;
     spec.height = 120;
-    const std::string clip = test::CachedClip("step1-160x120-4s.mp4", spec);
+    const std::string clip = test::CachedClip("step1-160x120-30s.mp4", spec);
     CPlayerWnd* player = page->Player();
     player->SetVideoOutput("null");
     ShowActive();
