@@ -144,21 +144,38 @@ int main(int argc, char** argv)
     const double dryOne = dryRun(files.front(), dryOneCpu);
     const double dryAll = dryRun(inputs, dryAllCpu);
 
-    // --jobs 2 against the encoder alone.
-    double jobs2Cpu = 0;
+    // --jobs 2 against the encoder with every core encoding, measured in turn with each run so
+    // that a change in what the machine's other tenants do touches both alike.
+    std::vector<double> busyRounds;
+    std::vector<std::pair<double, double>> jobs2Rounds;
     const fs::path jobs2Out = fresh("out-jobs2");
-    const double jobs2Median =
-        Median({cli, "--format", "MP3", "--preset", "Good Quality", "--output-dir",
-                jobs2Out.string(), "--overwrite", "--jobs", "2", inputs.string()},
-               3, &jobs2Cpu);
+    for (int round = 0; round < 3; ++round) {
+        busyRounds.push_back(pellumar::bench::EncoderSeconds(files, 128000, encodeError, cores));
+        double cpu = 0;
+        const double wall =
+            Median({cli, "--format", "MP3", "--preset", "Good Quality", "--output-dir",
+                    jobs2Out.string(), "--overwrite", "--jobs", "2", inputs.string()},
+                   1, &cpu);
+        jobs2Rounds.emplace_back(wall, cpu);
+        if (busyRounds.back() < 0 || wall < 0)
+            break;
+    }
+    std::sort(busyRounds.begin(), busyRounds.end());
+    std::sort(jobs2Rounds.begin(), jobs2Rounds.end());
+    const double encoderBusyCpu = busyRounds[busyRounds.size() / 2];
+    const double jobs2Median = jobs2Rounds[jobs2Rounds.size() / 2].first;
+    const double jobs2Cpu = jobs2Rounds[jobs2Rounds.size() / 2].second;
     const double loadAfter = LoadAverage();
-    if (dryOne < 0 || dryAll < 0 || encoderCpu < 0 || jobs2Median < 0) {
+    if (dryOne < 0 || dryAll < 0 || busyRounds.front() < 0 || jobs2Rounds.front().first < 0) {
         std::cerr << "a --dry-run or --jobs 2 run failed\n";
         return 1;
     }
     const double perFileMs = (dryAll - dryOne) * 1000.0 / (kFiles - 1);
     const double perFileCpuMs = (dryAllCpu - dryOneCpu) * 1000.0 / (kFiles - 1);
-    const double limit = encoderCpu / cores;
+    // The limit counts the encoder's time with every core encoding: that is the least a batch
+    // spread over the cores can cost here. The time alone shows what the cores lose to each
+    // other.
+    const double limit = encoderBusyCpu / cores;
     const double share = limit / jobs2Median;
 
     std::ostringstream block;
@@ -192,16 +209,20 @@ int main(int argc, char** argv)
           << Fixed(perFileCpuMs, 2) << " ms |\n\n"
           << "| `--jobs 2` against the encode-bound limit | Figure |\n"
           << "|---|---:|\n"
-          << "| libmp3lame's own CPU time for the " << kFiles << " files, in-process | "
-          << Fixed(encoderCpu, 2) << " s |\n"
-          << "| encode-bound limit (divided by " << cores << " cores) | " << Fixed(limit, 2)
+          << "| libmp3lame's own CPU time for the " << kFiles
+          << " files, in-process, one thread | " << Fixed(encoderCpu, 2) << " s |\n"
+          << "| the same with " << cores << " threads encoding at once (median of 3) | "
+          << Fixed(encoderBusyCpu, 2) << " s |\n"
+          << "| encode-bound limit (that divided by " << cores << " cores) | " << Fixed(limit, 2)
           << " s |\n"
-          << "| `pellumar-cli --jobs 2`, wall time (median of 3) | " << Fixed(jobs2Median, 2)
-          << " s |\n"
+          << "| `pellumar-cli --jobs 2`, wall time (median of 3, run in turn with the encoder) | "
+          << Fixed(jobs2Median, 2) << " s |\n"
           << "| `pellumar-cli --jobs 2`, CPU time (user + system) | " << Fixed(jobs2Cpu, 2)
           << " s |\n"
-          << "| the encoder's share of that CPU time (less the load's effect on wall time) | "
-          << Fixed(encoderCpu / jobs2Cpu * 100, 1) << " % |\n"
+          << "| the encoder's share of that CPU time | "
+          << Fixed(encoderBusyCpu / jobs2Cpu * 100, 1) << " % |\n"
+          << "| share of the one-thread limit (" << Fixed(encoderCpu / cores, 2)
+          << " s) reached | " << Fixed(encoderCpu / cores / jobs2Median * 100, 1) << " % |\n"
           << "| share of the limit reached | " << Fixed(share * 100, 1) << " % |\n\n"
           << "| Goal | Figure | Met |\n"
           << "|---|---|---|\n"

@@ -2,9 +2,14 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <numeric>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -156,20 +161,36 @@ double Encode(const Decoded& decoded, long bitRate, std::string& error)
 }  // namespace
 
 double EncoderSeconds(const std::vector<std::filesystem::path>& files, long bitRate,
-                      std::string& error)
+                      std::string& error, unsigned threads)
 {
-    double total = 0;
-    for (const std::filesystem::path& file : files) {
-        Decoded decoded;
-        if (!Decode(file, decoded, error))
-            return -1;
-        const double spent = Encode(decoded, bitRate, error);
-        av_channel_layout_uninit(&decoded.layout);
-        if (spent < 0)
-            return -1;
-        total += spent;
-    }
-    return total;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex errorLock;
+    std::vector<double> spent(std::max(1u, threads), 0.0);
+    const auto work = [&](std::size_t slot) {
+        for (std::size_t i = next++; i < files.size() && !failed; i = next++) {
+            std::string why;
+            Decoded decoded;
+            const double seconds = Decode(files[i], decoded, why) ? Encode(decoded, bitRate, why) : -1;
+            av_channel_layout_uninit(&decoded.layout);
+            if (seconds < 0) {
+                failed = true;
+                const std::lock_guard<std::mutex> hold(errorLock);
+                error = why;
+                return;
+            }
+            spent[slot] += seconds;
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t slot = 1; slot < spent.size(); ++slot)
+        workers.emplace_back(work, slot);
+    work(0);
+    for (std::thread& worker : workers)
+        worker.join();
+    if (failed)
+        return -1;
+    return std::accumulate(spent.begin(), spent.end(), 0.0);
 }
 
 }  // namespace pellumar::bench

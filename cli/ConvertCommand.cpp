@@ -16,6 +16,7 @@
 #include "Interrupt.h"
 #include "PlanCommand.h"
 #include "core/app/ConverterApp.h"
+#include "core/base/SharedIndexes.h"
 #include "core/base/ValueText.h"
 #include "core/catalog/OutputFormat.h"
 #include "core/catalog/Preset.h"
@@ -110,16 +111,21 @@ std::vector<ConversionItem> CollectItems(ConverterApp& app, const CliRequest& re
     const std::string filter = request.filter.value_or(app.Settings().defaultFilter);
     const std::vector<std::string> paths =
         ExpandInputPaths(line.paths, filter, line.includeSubfolders);
-    // Room for every file at once: growing would hold the items twice while they move.
-    std::vector<ConversionItem> items;
-    items.reserve(paths.size());
-    for (const std::string& path : paths) {
-        ConversionItem item;
-        if (!MakeItem(app.Engine(), path, item))
+    // Every file inspected on all cores at once, each into its own slot; the files the engine
+    // does not take are then closed up in place, so no item is ever held twice.
+    std::vector<ConversionItem> items(paths.size());
+    std::vector<char> taken(paths.size(), 0);
+    ForEachIndexShared(paths.size(), static_cast<unsigned>(ProcessorCount()),
+                       [&](std::size_t i) { taken[i] = MakeItem(app.Engine(), paths[i], items[i]); });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!taken[i])
             continue;
-        ApplyItemSettings(request.item, audio, item);
-        items.push_back(std::move(item));
+        if (kept != i)
+            items[kept] = std::move(items[i]);
+        ApplyItemSettings(request.item, audio, items[kept++]);
     }
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
     return items;
 }
 

@@ -183,6 +183,10 @@ bool StreamPipeline::BuildFilters(const AVFrame* like, std::string& error)
         av_channel_layout_uninit(&layout);
         sourceFilter = avfilter_get_by_name("abuffer");
         sinkFilter = avfilter_get_by_name("abuffersink");
+        // The audio filters work on whole frames, never in slices: without this the graph
+        // starts a pool of slice threads for every item and waits for each to come up, which
+        // leaves a core idle between items when the other core is busy.
+        m_graph->nb_threads = 1;
     }
     int result = avfilter_graph_create_filter(&m_source, sourceFilter, "in", arguments, nullptr,
                                               m_graph.get());

@@ -26,12 +26,12 @@ std::string ReadText(const QSettings& s, const QString& key)
 
 void WriteFlag(QSettings& s, const QString& key, bool value)
 {
-    s.setValue(key, value ? 1 : 0);
+    WriteSettingsValue(s, key, value ? 1 : 0);
 }
 
 void WriteText(QSettings& s, const QString& key, const std::string& value)
 {
-    s.setValue(key, QString::fromStdString(value));
+    WriteSettingsValue(s, key, QString::fromStdString(value));
 }
 
 }  // namespace
@@ -75,19 +75,19 @@ void AppSettings::Save(QSettings& s) const
     WriteFlag(s, kSettings + "IncludeSubfolders", includeSubfolders);
     WriteText(s, kSettings + "DefaultFilter", defaultFilter);
     recentFilters.Write(s, kFilters);
-    s.setValue(kRecent + "FilterIndex", filterIndex);
+    WriteSettingsValue(s, kRecent + "FilterIndex", filterIndex);
     WriteFlag(s, kSettings + "SameAsInput", sameAsInput);
     WriteFlag(s, kSettings + "Overwrite", overwrite);
     recentFolders.Write(s, kFolders);
-    s.setValue(kRecent + "Group", group);
-    s.setValue(kRecent + "Format", format);
-    s.setValue(kRecent + "Preset", preset);
+    WriteSettingsValue(s, kRecent + "Group", group);
+    WriteSettingsValue(s, kRecent + "Format", format);
+    WriteSettingsValue(s, kRecent + "Preset", preset);
     WriteFlag(s, kSettings + "AutoClose", autoClose);
     WriteFlag(s, kSettings + "AutoShutdown", autoShutdown);
-    s.setValue(kSettings + "Volume", volume);
+    WriteSettingsValue(s, kSettings + "Volume", volume);
     WriteFlag(s, kSettings + "Mute", mute);
     WriteFlag(s, kSettings + "DisableScreenSaver", disableScreenSaver);
-    s.setValue(kSettings + "SimultaneousConversions", simultaneousConversions);
+    WriteSettingsValue(s, kSettings + "SimultaneousConversions", simultaneousConversions);
     WriteText(s, kSettings + "SupportAddress", supportAddress);
     WriteText(s, kSettings + "WebSite", webAddress);
 }

@@ -45,8 +45,9 @@ struct AppSettings {
     // Reads every stored field in table order; a missing or unreadable value gives the
     // default. Cannot fail.
     void Load(const QSettings& settings);
-    // Writes every stored field in the same order; flags as 0 or 1. Write errors are not
-    // reported (QSettings reports them only through status()).
+    // Writes every stored field in the same order, each only when the store holds another
+    // value (WriteSettingsValue); flags as 0 or 1. Write errors are not reported (QSettings
+    // reports them only through status()).
     void Save(QSettings& settings) const;
 
     void AddRecentFilter(std::string_view filter) { recentFilters.Add(filter); }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <algorithm>
 
 #include "core/app/SettingsText.h"
 #include "core/base/PathText.h"
@@ -74,6 +75,17 @@ void RecentList::Read(const QSettings& settings, const QString& group)
 
 void RecentList::Write(QSettings& settings, const QString& group) const
 {
+    // Rewritten only when it differs from the stored list, for the reason WriteSettingsValue
+    // gives.
+    RecentList stored(m_slots.size(), m_compare);
+    stored.Read(settings, group);
+    settings.beginGroup(group);
+    const qsizetype storedKeys = settings.childKeys().size();
+    settings.endGroup();
+    const auto filled = std::count_if(m_slots.begin(), m_slots.end(),
+                                      [](const std::string& slot) { return !slot.empty(); });
+    if (stored.m_slots == m_slots && storedKeys == filled)
+        return;
     settings.remove(group);
     for (std::size_t k = 0; k < m_slots.size(); ++k) {
         if (!m_slots[k].empty())

@@ -25,4 +25,10 @@ int ReadSettingsInt(const QSettings& settings, const QString& key, int fallback)
     return ok ? number : fallback;
 }
 
+void WriteSettingsValue(QSettings& settings, const QString& key, const QVariant& value)
+{
+    if (!settings.contains(key) || ReadSettingsText(settings, key) != value.toString())
+        settings.setValue(key, value);
+}
+
 }  // namespace pellumar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 class QSettings;
 
@@ -13,5 +14,10 @@ QString ReadSettingsText(const QSettings& settings, const QString& key,
 
 // The 32-bit number stored under `key`, or `fallback` when there is none or it is no number.
 int ReadSettingsInt(const QSettings& settings, const QString& key, int fallback);
+
+// Stores `value` under `key` unless the store already holds it (as text). A run that changed
+// nothing then leaves the file alone, and a key another process changed meanwhile keeps that
+// process's value unless this one changed it too.
+void WriteSettingsValue(QSettings& settings, const QString& key, const QVariant& value);
 
 }  // namespace pellumar

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/base/SharedIndexes.h"
 #include "core/base/ThreadPriority.h"
 #include "core/input/InputPaths.h"
 
@@ -104,30 +105,15 @@ void InputAdder::Run(const std::shared_ptr<Job>& job, ConversionEngine& engine, 
 
     if (!job->cancelled) {
         post([receiver, job, total = files.size()] { receiver->OnTotal(job, total); });
-        std::atomic<std::size_t> next{0};
-        const auto work = [&] {
-            while (!job->cancelled) {
-                const std::size_t index = next.fetch_add(1);
-                if (index >= files.size())
-                    return;
+        ForEachIndexShared(
+            files.size(), static_cast<unsigned>(workers),
+            [&](std::size_t index) {
                 auto item = std::make_shared<ConversionItem>();
                 if (!MakeItem(engine, files[index], *item))
                     item.reset();
                 post([receiver, job, index, item] { receiver->OnResult(job, index, item); });
-            }
-        };
-        std::vector<std::thread> helpers;
-        const std::size_t wanted = std::min(static_cast<std::size_t>(workers), files.size());
-        for (std::size_t k = 1; k < wanted; ++k) {
-            try {
-                helpers.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;  // fewer helpers; this thread works too
-            }
-        }
-        work();
-        for (std::thread& helper : helpers)
-            helper.join();
+            },
+            &job->cancelled);
     }
     post([receiver, job] { receiver->OnEnded(job); });
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSettings>
+#include <filesystem>
 
 #include "core/app/AppSettings.h"
 #include "support/TempDir.h"
@@ -113,6 +114,50 @@ TEST(AppSettings, HandWrittenValues)
     // An unquoted comma makes QSettings read a list; it comes back joined with commas.
     EXPECT_EQ(settings.defaultFilter, "*.avi,*.mpg");
     EXPECT_EQ(settings.group, -1);
+}
+
+// Another program (the window, or one of many plan tasks) rewrites the file while this one
+// runs. Saving what was loaded writes nothing, so the other's values stay; only a field this
+// one changed is written, and a stored value it reads differently ("Mute=7") is written back
+// as it reads it. (Handles in one process share their cache, so the other program writes the
+// file itself.)
+TEST(AppSettings, SavingWritesOnlyWhatThisRunChanged)
+{
+    test::TempDir dir;
+    const std::string path = dir.Write(
+        "Drennick.conf",
+        "[Settings]\nVolume=20\nMute=7\n[Recent]\nFolders\\1=/a\nFolders\\2=/b\n");
+    const QString file = QString::fromStdString(path);
+    QSettings mine(file, QSettings::IniFormat);
+    AppSettings settings;
+    settings.Load(mine);
+
+    dir.Write("Drennick.conf",
+              "[Settings]\nVolume=90\nMute=7\n[Recent]\nFolders\\1=/c\nFolders\\2=/b\n# other\n");
+    settings.Save(mine);
+    mine.sync();
+    QSettings after(file, QSettings::IniFormat);
+    EXPECT_EQ(after.value("Settings/Volume").toInt(), 90);
+    EXPECT_EQ(after.value("Recent/Folders/1").toString(), "/c");
+    EXPECT_EQ(after.value("Settings/Mute").toString(), "1");
+
+    settings.volume = 30;
+    settings.AddRecentFolder("/d");
+    settings.Save(mine);
+    mine.sync();
+    after.sync();
+    EXPECT_EQ(after.value("Settings/Volume").toInt(), 30);
+    EXPECT_EQ(after.value("Recent/Folders/1").toString(), "/d");
+    EXPECT_EQ(after.value("Recent/Folders/2").toString(), "/a");
+    EXPECT_EQ(after.value("Recent/Folders/3").toString(), "/b");
+
+    // Nothing changed since: the file is not touched at all.
+    const std::string before = test::ReadAll(path);
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type{});
+    settings.Save(mine);
+    mine.sync();
+    EXPECT_EQ(std::filesystem::last_write_time(path), std::filesystem::file_time_type{});
+    EXPECT_EQ(test::ReadAll(path), before);
 }
 
 TEST(AppSettings, SimultaneousConversionsOutsideTheOfferedCountsAreAuto)
