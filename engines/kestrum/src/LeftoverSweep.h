@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace kestrum {
@@ -10,6 +12,13 @@ namespace kestrum {
 // writer, in this process or another, holds it. Everything else is left alone. Best effort:
 // whatever cannot be read, opened or removed is skipped, and the caller is never failed.
 // Thread-safe.
-void SweepLeftovers(const std::string& folder);
+//
+// A folder found to hold more than kSmallFolderEntries entries is read again only a minute
+// after (`now` being this call's time): a part file is judged only once a minute old, so an
+// earlier reading would find no more than what aged in between, and reading a large folder for
+// every output of a batch into it would cost the batch the square of its size.
+inline constexpr std::size_t kSmallFolderEntries = 256;
+void SweepLeftovers(const std::string& folder,
+                    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
 }  // namespace kestrum

@@ -10,11 +10,13 @@
 
 #include <QDir>
 #include <QProcess>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <ostream>
 
 #include "Converter.h"
+#include "LeftoverSweep.h"
 #include "OutputFile.h"
 #include "core/engine/ArgumentLine.h"
 #include "support/Media.h"
@@ -368,6 +370,26 @@ TEST_F(OutputSafety, LiveWritersKeepTheirPartFilesHoweverOld)
     EXPECT_EQ(HiddenEntries(dir.Path()), ownOnly);
 
     own.reset();
+    EXPECT_EQ(HiddenEntries(dir.Path()), std::vector<std::string>{});
+}
+
+// A batch of thousands of outputs into one folder would read the whole folder for each:
+// a folder of many entries is read at most once a minute, when any part file it found too
+// young has had time to age (a small folder is read every time, as the tests above show).
+TEST_F(OutputSafety, ALargeFolderIsReadAtMostOnceAMinute)
+{
+    for (std::size_t i = 0; i < kestrum::kSmallFolderEntries; ++i)
+        dir.Write("take-" + std::to_string(i) + ".mp3", "");
+    const auto leftover = [&](const std::string& name) { Backdate(dir.Write(name, "left")); };
+    const auto start = std::chrono::steady_clock::now();
+    leftover(".kestrum-part-aB3dE9.avi");
+    kestrum::SweepLeftovers(dir.Path(), start);
+    EXPECT_EQ(HiddenEntries(dir.Path()), std::vector<std::string>{});
+
+    leftover(".kestrum-part-Zz0099.avi");
+    kestrum::SweepLeftovers(dir.Path(), start + std::chrono::seconds(59));
+    EXPECT_EQ(HiddenEntries(dir.Path()), std::vector<std::string>{".kestrum-part-Zz0099.avi"});
+    kestrum::SweepLeftovers(dir.Path(), start + std::chrono::seconds(61));
     EXPECT_EQ(HiddenEntries(dir.Path()), std::vector<std::string>{});
 }
 
