@@ -209,8 +209,8 @@ int main(int argc, char** argv)
           << Fixed(perFileCpuMs, 2) << " ms |\n\n"
           << "| `--jobs 2` against the encode-bound limit | Figure |\n"
           << "|---|---:|\n"
-          << "| libmp3lame's own CPU time for the " << kFiles
-          << " files, in-process, one thread | " << Fixed(encoderCpu, 2) << " s |\n"
+          << "| libmp3lame's own CPU time for the " << kFiles << " files, in-process, one thread | "
+          << Fixed(encoderCpu, 2) << " s |\n"
           << "| the same with " << cores << " threads encoding at once (median of 3) | "
           << Fixed(encoderBusyCpu, 2) << " s |\n"
           << "| encode-bound limit (that divided by " << cores << " cores) | " << Fixed(limit, 2)
@@ -221,8 +221,8 @@ int main(int argc, char** argv)
           << " s |\n"
           << "| the encoder's share of that CPU time | "
           << Fixed(encoderBusyCpu / jobs2Cpu * 100, 1) << " % |\n"
-          << "| share of the one-thread limit (" << Fixed(encoderCpu / cores, 2)
-          << " s) reached | " << Fixed(encoderCpu / cores / jobs2Median * 100, 1) << " % |\n"
+          << "| share of the one-thread limit (" << Fixed(encoderCpu / cores, 2) << " s) reached | "
+          << Fixed(encoderCpu / cores / jobs2Median * 100, 1) << " % |\n"
           << "| share of the limit reached | " << Fixed(share * 100, 1) << " % |\n\n"
           << "| Goal | Figure | Met |\n"
           << "|---|---|---|\n"

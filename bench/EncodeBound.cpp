@@ -171,7 +171,8 @@ double EncoderSeconds(const std::vector<std::filesystem::path>& files, long bitR
         for (std::size_t i = next++; i < files.size() && !failed; i = next++) {
             std::string why;
             Decoded decoded;
-            const double seconds = Decode(files[i], decoded, why) ? Encode(decoded, bitRate, why) : -1;
+            const double seconds =
+                Decode(files[i], decoded, why) ? Encode(decoded, bitRate, why) : -1;
             av_channel_layout_uninit(&decoded.layout);
             if (seconds < 0) {
                 failed = true;

@@ -115,8 +115,9 @@ std::vector<ConversionItem> CollectItems(ConverterApp& app, const CliRequest& re
     // does not take are then closed up in place, so no item is ever held twice.
     std::vector<ConversionItem> items(paths.size());
     std::vector<char> taken(paths.size(), 0);
-    ForEachIndexShared(paths.size(), static_cast<unsigned>(ProcessorCount()),
-                       [&](std::size_t i) { taken[i] = MakeItem(app.Engine(), paths[i], items[i]); });
+    ForEachIndexShared(paths.size(), static_cast<unsigned>(ProcessorCount()), [&](std::size_t i) {
+        taken[i] = MakeItem(app.Engine(), paths[i], items[i]);
+    });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!taken[i])

@@ -8,8 +8,7 @@
 namespace pellumar {
 
 void ForEachIndexShared(std::size_t count, unsigned threads,
-                        const std::function<void(std::size_t)>& work,
-                        const std::atomic<bool>* stop)
+                        const std::function<void(std::size_t)>& work, const std::atomic<bool>* stop)
 {
     std::atomic<std::size_t> next{0};
     const auto take = [&] {

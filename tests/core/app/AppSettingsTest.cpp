@@ -125,8 +125,7 @@ TEST(AppSettings, SavingWritesOnlyWhatThisRunChanged)
 {
     test::TempDir dir;
     const std::string path = dir.Write(
-        "Drennick.conf",
-        "[Settings]\nVolume=20\nMute=7\n[Recent]\nFolders\\1=/a\nFolders\\2=/b\n");
+        "Drennick.conf", "[Settings]\nVolume=20\nMute=7\n[Recent]\nFolders\\1=/a\nFolders\\2=/b\n");
     const QString file = QString::fromStdString(path);
     QSettings mine(file, QSettings::IniFormat);
     AppSettings settings;
