@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/base/PathText.h"
 #include "core/base/ValueText.h"
@@ -213,6 +215,19 @@ void ConversionRun::CheckOutputsLocked()
         return;
     m_checked = true;
     m_refusals = OutputRefusals(m_items);
+    // Only the items that are not refused write their outputs; each waits for the latest
+    // earlier one with its output, which waited for the one before it in turn.
+    m_earlierSameOutput.assign(m_items.size(), -1);
+    std::unordered_map<std::string_view, int> latest;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (!m_refusals[i].empty())
+            continue;
+        const auto [found, added] = latest.try_emplace(m_items[i]->outputPath, static_cast<int>(i));
+        if (!added) {
+            m_earlierSameOutput[i] = found->second;
+            found->second = static_cast<int>(i);
+        }
+    }
 }
 
 void ConversionRun::Work()
@@ -238,16 +253,10 @@ void ConversionRun::Work()
 
 void ConversionRun::WaitForEarlierSameOutput(int index)
 {
-    const std::string& output = m_items[static_cast<std::size_t>(index)]->outputPath;
     std::unique_lock lock(m_mutex);
-    m_itemDone.wait(lock, [&] {
-        for (int j = 0; j < index; ++j) {
-            if (!m_done[static_cast<std::size_t>(j)] &&
-                m_items[static_cast<std::size_t>(j)]->outputPath == output)
-                return false;
-        }
-        return true;
-    });
+    const int earlier = m_earlierSameOutput[static_cast<std::size_t>(index)];
+    if (earlier >= 0)
+        m_itemDone.wait(lock, [&] { return m_done[static_cast<std::size_t>(earlier)]; });
 }
 
 void ConversionRun::WaitForEarlierChecks(int index)

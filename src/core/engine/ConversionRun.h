@@ -112,6 +112,8 @@ private:
     void MeasureOutput(ConversionItem& item);
     // False when the item is skipped (its state is then set).
     bool CheckOutput(int index);
+    // Until the latest earlier item that writes the same output has ended (which waited for
+    // the one before it), so that one output is written by one item at a time, in list order.
     void WaitForEarlierSameOutput(int index);
     // The overwrite rule is met in list order: an item whose output exists waits until every
     // earlier item has met it (or left the run), so that questions come in list order and a
@@ -146,6 +148,8 @@ private:
     std::condition_variable m_ended;
     bool m_checked = false;
     std::vector<std::string> m_refusals;  // per item: why it is not converted, or empty
+    // Per item: the latest earlier item that writes the same output path, or -1.
+    std::vector<int> m_earlierSameOutput;
 };
 
 }  // namespace pellumar

@@ -61,6 +61,7 @@ public:
         {
             std::lock_guard lock(m_mutex);
             started.push_back(index);
+            events.emplace_back(index, true);
         }
         if (onStarted)
             onStarted(index);
@@ -69,6 +70,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         finished.emplace_back(index, state);
+        events.emplace_back(index, false);
     }
     void ItemTotal(int, std::int64_t) override {}
     void ItemPosition(int, std::int64_t) override {}
@@ -87,6 +89,7 @@ public:
     std::vector<std::pair<int, std::string>> questions;
     std::vector<int> started;
     std::vector<std::pair<int, ItemState>> finished;
+    std::vector<std::pair<int, bool>> events;  // (item, started) then (item, finished), in order
     std::vector<std::pair<int, std::string>> statuses;
     std::vector<std::pair<int, std::string>> messages;
     std::atomic<int> ended{0};
@@ -261,6 +264,29 @@ TEST_F(Run, QuestionsComeInListOrderWithSeveralJobs)
               (std::vector<S>{S::Converted, S::Skipped, S::Converted}));
     EXPECT_EQ(recorder.questions,
               (std::vector<std::pair<int, std::string>>{{1, "a.mp4"}, {2, "b.mp4"}}));
+}
+
+// Three items write one output and a fourth its own, with a worker for each but one: the
+// three take their turns in list order, each starting only once the one before has finished,
+// and the last one's output is the file that stays.
+TEST_F(Run, ItemsWithOneOutputTakeTurnsInListOrder)
+{
+    std::vector<ConversionItem> items = Items({"a.avi", "b.avi", "a.mkv", "a.mov"});
+    RunSettings settings = Settings("MP4");
+    settings.sameAsInput = true;
+    settings.jobs = 3;
+    Recorder recorder;
+    recorder.answers = {OverwriteAnswer::YesToAll};
+    EXPECT_EQ(RunAll(items, settings, recorder),
+              (std::vector<S>{S::Converted, S::Converted, S::Converted, S::Converted}));
+    std::vector<std::pair<int, bool>> turns;
+    for (const auto& event : recorder.events) {
+        if (event.first != 1)
+            turns.push_back(event);
+    }
+    EXPECT_EQ(turns, (std::vector<std::pair<int, bool>>{
+                         {0, true}, {0, false}, {2, true}, {2, false}, {3, true}, {3, false}}));
+    EXPECT_EQ(recorder.questions, (std::vector<std::pair<int, std::string>>{{2, "a.mp4"}}));
 }
 
 TEST_F(Run, OverwriteOnAsksNothing)
