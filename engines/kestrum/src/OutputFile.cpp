@@ -254,6 +254,13 @@ bool OutputFile::Commit(const TargetState& approved, std::string& error)
 {
     int code = 0;
     Replacement result = Replacement::Gone;
+    // The file the user let this output replace goes only once the output is on the disk: a
+    // crash just after the exchange must not leave neither of them.
+    if (approved.present && fsync(m_lockFd) != 0) {
+        error = "\"" + m_target + "\" could not be written to the disk (" +
+                std::strerror(errno) + "); the file there is kept.";
+        return false;
+    }
     if (approved.present)
         result = ReplaceApproved(m_temporary, m_target, approved, code);
     if (result == Replacement::Gone) {

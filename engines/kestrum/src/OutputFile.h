@@ -42,9 +42,10 @@ public:
     // Writes the trailer and closes the temporary file.
     bool End(std::string& error);
     // Moves the finished part file into the target's place. Replaces the file at the target
-    // only when it is still the one `approved` names; with nothing approved, or when another
-    // file has taken the target's place meanwhile, that file is kept and the commit fails with
-    // a message naming it.
+    // only when it is still the one `approved` names, and only after the part file has reached
+    // the disk (when it cannot, the commit fails and the file is kept); with nothing approved,
+    // or when another file has taken the target's place meanwhile, that file is kept and the
+    // commit fails with a message naming it.
     bool Commit(const TargetState& approved, std::string& error);
 
 private:

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QProcess>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -24,6 +27,19 @@
 
 extern "C" {
 #include <libavutil/log.h>
+}
+
+// Set, the next fsync of this process fails as on a disk that cannot write; the engine is
+// linked into this program, so its calls come here.
+static std::atomic<bool> g_failNextSync{false};
+
+extern "C" int fsync(int fd)
+{
+    if (g_failNextSync.exchange(false)) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_fsync, fd));
 }
 
 namespace pellumar {
@@ -296,6 +312,28 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"long_extension", 250, "o." + std::string(253, 'e'), true},
                     NameCase{"name_256", 250, std::string(252, 'o') + ".avi", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- An output that cannot reach the disk ----------------------------------------------------
+
+// The file an overwrite replaces goes only once its replacement is on the disk: when that
+// fails, the run fails with a message, the old file stays and no part file is left.
+TEST_F(OutputSafety, AnOutputThatCannotReachTheDiskReplacesNothing)
+{
+    const std::string target = dir.Write("out.avi", "old");
+    g_failNextSync = true;
+    const Outcome failed = Convert(Line(target));
+    EXPECT_FALSE(g_failNextSync.load()) << "the output was not synced before the replacement";
+    EXPECT_NE(failed.result, 0);
+    ASSERT_EQ(failed.messages.size(), 1u);
+    EXPECT_EQ(failed.messages[0], "\"" + target +
+                                      "\" could not be written to the disk (Input/output error); "
+                                      "the file there is kept.");
+    EXPECT_EQ(test::ReadAll(target), "old");
+    EXPECT_EQ(HiddenEntries(dir.Path()), std::vector<std::string>{});
+
+    ASSERT_EQ(Convert(Line(target)).result, 0);
+    EXPECT_EQ(test::Probe(target).format, "avi");
+}
 
 // ---- Part files of killed runs -------------------------------------------------------------
 
