@@ -257,8 +257,8 @@ bool OutputFile::Commit(const TargetState& approved, std::string& error)
     // The file the user let this output replace goes only once the output is on the disk: a
     // crash just after the exchange must not leave neither of them.
     if (approved.present && fsync(m_lockFd) != 0) {
-        error = "\"" + m_target + "\" could not be written to the disk (" +
-                std::strerror(errno) + "); the file there is kept.";
+        error = "\"" + m_target + "\" could not be written to the disk (" + std::strerror(errno) +
+                "); the file there is kept.";
         return false;
     }
     if (approved.present)
