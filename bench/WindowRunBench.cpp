@@ -203,7 +203,7 @@ public:
     void ItemPosition(int index, std::int64_t ms) override
     {
         std::lock_guard lock(m_mutex);
-        m_batch.Position(index, ms);
+        m_batch.Position(index, ms, Now());
         Note();
     }
     void ItemStatus(int, const std::string&) override {}

@@ -181,7 +181,8 @@ void ConsoleObserver::ItemPosition(int index, std::int64_t milliseconds)
     progress.positionMs = milliseconds;
     if (progress.totalMs > 0)
         m_estimate.Progress(
-            index, static_cast<double>(milliseconds) / static_cast<double>(progress.totalMs));
+            index, static_cast<double>(milliseconds) / static_cast<double>(progress.totalMs),
+            Now());
 }
 
 void ConsoleObserver::ItemStatus(int index, const std::string& text)

@@ -40,7 +40,7 @@ void BatchProgress::Total(int index, std::int64_t milliseconds)
     item.positionMs = 0;
 }
 
-void BatchProgress::Position(int index, std::int64_t milliseconds)
+void BatchProgress::Position(int index, std::int64_t milliseconds, double now)
 {
     if (!Valid(index))
         return;
@@ -50,7 +50,7 @@ void BatchProgress::Position(int index, std::int64_t milliseconds)
     item.positionMs = std::max<std::int64_t>(0, milliseconds);
     if (item.totalMs > 0)
         m_estimate.Progress(
-            index, static_cast<double>(item.positionMs) / static_cast<double>(item.totalMs));
+            index, static_cast<double>(item.positionMs) / static_cast<double>(item.totalMs), now);
 }
 
 void BatchProgress::Finished(int index, bool converted)

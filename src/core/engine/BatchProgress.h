@@ -24,7 +24,8 @@ public:
     void Started(int index);
     // The item's length as the engine counts its positions; 0 or less: unknown.
     void Total(int index, std::int64_t milliseconds);
-    void Position(int index, std::int64_t milliseconds);
+    // The item's position as reported at `now`.
+    void Position(int index, std::int64_t milliseconds, double now);
     // The item's state is final; `converted` counts it in full.
     void Finished(int index, bool converted);
 

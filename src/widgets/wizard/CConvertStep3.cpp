@@ -384,7 +384,7 @@ void CConvertStep3::OnTotal(int index, qint64 milliseconds)
 
 void CConvertStep3::OnPosition(int index, qint64 milliseconds)
 {
-    m_batch.Position(index, milliseconds);
+    m_batch.Position(index, milliseconds, Now());
     ShowProgressSoon();
 }
 

@@ -19,8 +19,8 @@ TEST(BatchProgress, TwoItemsAtOnceWeighedByTheirDurations)
     batch.Started(2);
     batch.Total(0, 10000);
     batch.Total(2, 60000);
-    batch.Position(0, 5000);   // 5 s of 100
-    batch.Position(2, 30000);  // 30 s more
+    batch.Position(0, 5000, 7);   // 5 s of 100
+    batch.Position(2, 30000, 7);  // 30 s more
     EXPECT_EQ(batch.RunningCount(), 2);
     EXPECT_EQ(batch.FinishedCount(), 0);
     EXPECT_TRUE(batch.IsRunning(2));
@@ -54,20 +54,20 @@ TEST(BatchProgress, ReportsOutOfTurnChangeNothing)
     // Positions without a total, beyond the total, after the end, and for items not in the
     // batch; a second end and a start after the end.
     batch.Started(0);
-    batch.Position(0, 1000);
+    batch.Position(0, 1000, 1);
     EXPECT_EQ(batch.ItemPercent(0), 0);
     EXPECT_EQ(batch.Percent(), 0);
     batch.Total(0, 2000);
-    batch.Position(0, 9000);
+    batch.Position(0, 9000, 2);
     EXPECT_EQ(batch.ItemPercent(0), 100);
     EXPECT_EQ(batch.Percent(), 33);  // a third, rounded down, not 34
     batch.Finished(0, true);
     batch.Finished(0, true);
     batch.Started(0);
-    batch.Position(0, 0);
+    batch.Position(0, 0, 3);
     batch.Started(-1);
     batch.Started(3);
-    batch.Position(7, 100);
+    batch.Position(7, 100, 3);
     batch.Finished(5, true);
     EXPECT_EQ(batch.RunningCount(), 0);
     EXPECT_EQ(batch.FinishedCount(), 1);
