@@ -45,8 +45,8 @@ ConsoleObserver::ConsoleObserver(const std::vector<ConversionItem*>& items,
     : m_items(items),
       m_err(err),
       m_options(options),
-      m_progress(items.size()),
-      m_estimate(durationsMs)
+      m_outcomes(items.size(), Outcome::NotStarted),
+      m_batch(durationsMs)
 {
 }
 
@@ -62,14 +62,14 @@ bool ConsoleObserver::StopRequested() const
 
 bool ConsoleObserver::Valid(int index) const
 {
-    return index >= 0 && static_cast<std::size_t>(index) < m_progress.size();
+    return index >= 0 && static_cast<std::size_t>(index) < m_outcomes.size();
 }
 
 void ConsoleObserver::Attach(const ConversionRun& run)
 {
     std::lock_guard lock(m_mutex);
     m_run = &run;
-    m_estimate.Start(Now());
+    m_batch.Start(Now());
 }
 
 void ConsoleObserver::Follow()
@@ -93,10 +93,7 @@ void ConsoleObserver::Follow()
 std::vector<Outcome> ConsoleObserver::Outcomes() const
 {
     std::lock_guard lock(m_mutex);
-    std::vector<Outcome> outcomes;
-    for (const Progress& progress : m_progress)
-        outcomes.push_back(progress.outcome);
-    return outcomes;
+    return m_outcomes;
 }
 
 OverwriteAnswer ConsoleObserver::AskOverwrite(int index, const std::string& fileName)
@@ -129,7 +126,7 @@ void ConsoleObserver::ItemStarted(int index)
     std::lock_guard lock(m_mutex);
     if (!Valid(index))
         return;
-    m_progress[index].started = true;
+    m_batch.Started(index);
     m_shown = index;
 }
 
@@ -138,29 +135,26 @@ void ConsoleObserver::ItemFinished(int index, ItemState state)
     std::lock_guard lock(m_mutex);
     if (!Valid(index))
         return;
-    Progress& progress = m_progress[index];
-    progress.finished = true;
+    Outcome& outcome = m_outcomes[index];
     switch (state) {
         case ItemState::Converted:
-            progress.outcome = m_items[index]->ShortOutput() ? Outcome::Short : Outcome::Converted;
-            if (progress.outcome == Outcome::Short)
+            outcome = m_items[index]->ShortOutput() ? Outcome::Short : Outcome::Converted;
+            if (outcome == Outcome::Short)
                 Say(index, ConversionRun::ShortOutputText(*m_items[index]));
             break;
         case ItemState::Skipped:
-            progress.outcome = Outcome::Skipped;
+            outcome = Outcome::Skipped;
             break;
         default:
-            progress.outcome =
-                progress.started && StopRequested() ? Outcome::Stopped : Outcome::Failed;
+            outcome =
+                m_batch.IsRunning(index) && StopRequested() ? Outcome::Stopped : Outcome::Failed;
             break;
     }
-    m_estimate.Finished(index, state == ItemState::Converted);
-    ++m_finished;
+    m_batch.Finished(index, state == ItemState::Converted);
     if (!m_options.live) {
         const ConversionItem& item = *m_items[index];
         Print("[" + std::to_string(index + 1) + "/" + std::to_string(m_items.size()) + "] " +
-              std::string(OutcomeName(progress.outcome)) + ": " + item.inputPath + " -> " +
-              item.outputPath);
+              std::string(OutcomeName(outcome)) + ": " + item.inputPath + " -> " + item.outputPath);
     }
     m_changed.notify_all();
 }
@@ -168,21 +162,13 @@ void ConsoleObserver::ItemFinished(int index, ItemState state)
 void ConsoleObserver::ItemTotal(int index, std::int64_t milliseconds)
 {
     std::lock_guard lock(m_mutex);
-    if (Valid(index))
-        m_progress[index].totalMs = milliseconds;
+    m_batch.Total(index, milliseconds);
 }
 
 void ConsoleObserver::ItemPosition(int index, std::int64_t milliseconds)
 {
     std::lock_guard lock(m_mutex);
-    if (!Valid(index))
-        return;
-    Progress& progress = m_progress[index];
-    progress.positionMs = milliseconds;
-    if (progress.totalMs > 0)
-        m_estimate.Progress(
-            index, static_cast<double>(milliseconds) / static_cast<double>(progress.totalMs),
-            Now());
+    m_batch.Position(index, milliseconds, Now());
 }
 
 void ConsoleObserver::ItemStatus(int index, const std::string& text)
@@ -243,27 +229,23 @@ std::string ConsoleObserver::LiveText() const
     // The first item still running stands for the batch; the others are counted.
     int shown = -1;
     int running = 0;
-    for (std::size_t i = 0; i < m_progress.size(); ++i) {
-        if (m_progress[i].started && !m_progress[i].finished) {
+    for (int i = 0; i < m_batch.Count(); ++i) {
+        if (m_batch.IsRunning(i)) {
             if (shown < 0)
-                shown = static_cast<int>(i);
+                shown = i;
             ++running;
         }
     }
     const int othersRunning = shown < 0 ? 0 : running - 1;
     if (shown < 0)
         shown = m_shown;
-    const Progress& progress = m_progress[shown];
-    int percent = progress.finished ? 100 : 0;
-    if (!progress.finished && progress.totalMs > 0)
-        percent = static_cast<int>(
-            std::min<std::int64_t>(99, progress.positionMs * 100 / progress.totalMs));
+    const int percent = m_batch.IsFinished(shown) ? 100 : std::min(99, m_batch.ItemPercent(shown));
     std::string text = "[" + std::to_string(shown + 1) + "/" + std::to_string(m_items.size()) +
                        "] " + FileNameOf(m_items[shown]->inputPath) + "  " +
                        std::to_string(percent) + "%";
     if (othersRunning > 0)
         text += " (+" + std::to_string(othersRunning) + " running)";
-    if (const std::optional<double> left = m_estimate.SecondsLeft(Now()))
+    if (const std::optional<double> left = m_batch.SecondsLeft(Now()))
         text += "  " + BatchEstimate::FormatSecondsLeft(*left) + " left";
     return text;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "RunSummary.h"
-#include "core/engine/BatchEstimate.h"
+#include "core/engine/BatchProgress.h"
 #include "core/engine/RunObserver.h"
 
 namespace pellumar {
@@ -62,14 +62,6 @@ public:
     void RunEnded() override;
 
 private:
-    struct Progress {
-        bool started = false;
-        bool finished = false;
-        std::int64_t totalMs = 0;
-        std::int64_t positionMs = 0;
-        Outcome outcome = Outcome::NotStarted;
-    };
-
     double Now() const;
     bool StopRequested() const;
     bool Valid(int index) const;
@@ -88,9 +80,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<Progress> m_progress;
-    BatchEstimate m_estimate;
-    int m_finished = 0;
+    std::vector<Outcome> m_outcomes;  // per item
+    BatchProgress m_batch;
     int m_shown = -1;          // the item the live line shows
     bool m_lineDrawn = false;  // the live line is on the screen
     bool m_asking = false;     // the question owns the terminal; lines wait in m_held

@@ -26,6 +26,7 @@
 #include "core/engine/ItemOptions.h"
 #include "core/engine/JobCount.h"
 #include "core/input/InputPaths.h"
+#include "core/shell/FileIo.h"
 
 namespace pellumar::cli {
 
@@ -35,12 +36,6 @@ bool IsFolder(const std::string& path)
 {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
 }
 
 // What is wrong with the request before anything starts; empty when nothing.
@@ -292,7 +287,7 @@ int RunConvert(const CliRequest& given, std::ostream& out, std::ostream& err)
     }
 
     for (const std::string& path : request.paths) {
-        if (!Exists(path))
+        if (!PathExists(path))
             err << "pellumar-cli: '" << path << "' names no file or folder; passed over\n";
     }
     std::vector<ConversionItem> items = CollectItems(app, request, audio ? &*audio : nullptr);

@@ -55,12 +55,6 @@ bool ReadOwn(const std::string& path, const std::string& planId, std::int64_t in
            object.value("index").toDouble(-1) == static_cast<double>(index);
 }
 
-bool Exists(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
-}
-
 }  // namespace
 
 bool ReadOutputIdentity(const std::string& path, OutputIdentity& identity)
@@ -178,9 +172,7 @@ bool ItemMarkers::MarkDone(std::int64_t index, const std::string& output) const
         return false;
     // Done first, then the rest goes: a task killed in between leaves a done item.
     for (const char* kind : {kFailed, kStarted}) {
-        const std::string path = MarkerPath(index, kind);
-        if (Exists(path))
-            unlink(path.c_str());
+        unlink(MarkerPath(index, kind).c_str());  // one that is not there is no error
     }
     return true;
 }
@@ -192,9 +184,7 @@ bool ItemMarkers::MarkFailed(std::int64_t index, const std::string& error) const
     if (!Write(index, kFailed, Text(object)))
         return false;
     // The engine put nothing in place: an output found there later is not this plan's.
-    const std::string started = MarkerPath(index, kStarted);
-    if (Exists(started))
-        unlink(started.c_str());
+    unlink(MarkerPath(index, kStarted).c_str());
     return true;
 }
 

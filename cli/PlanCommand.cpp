@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QUuid>
-#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -20,12 +19,6 @@
 namespace pellumar::cli {
 
 namespace {
-
-bool Exists(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
-}
 
 // Why `path` may not take the plan: a folder, or a file whose first line is not a plan's.
 std::string RefusedTarget(const std::string& path)
@@ -55,9 +48,7 @@ void FillEngine(ConversionItem& item, PlanItem& entry, std::ostream& err)
     entry.engine = std::move(line);
     if ((item.flags & kItemSizeLimit) != 0 && item.sizeLimit > 0)
         entry.sizeLimitBytes = item.sizeLimit;
-    entry.durationMs = options.duration > 0
-                           ? options.duration
-                           : std::max<std::int64_t>(0, item.inputInfo.DurationMs() - options.start);
+    entry.durationMs = ConvertedMs(item);
 }
 
 }  // namespace
@@ -107,7 +98,7 @@ int WritePlan(const std::string& path, const std::vector<ConversionItem*>& items
             entries[i].reason = "item " + std::to_string(chosen) + " writes the same output";
         }
         PlanItem& entry = entries[chosen];
-        if (!Exists(output)) {
+        if (!PathExists(output)) {
             entry.decision = PlanDecision::Convert;
         } else if (settings.overwrite) {
             entry.decision = PlanDecision::Overwrite;

@@ -23,16 +23,11 @@
 #include "core/engine/ConversionRun.h"
 #include "core/engine/MediaQueries.h"
 #include "core/engine/ProgressSink.h"
+#include "core/shell/FileIo.h"
 
 namespace pellumar::cli {
 
 namespace {
-
-bool Exists(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
-}
 
 // What a plan command cannot take with it; empty when nothing.
 std::string CheckPlanRequest(const CliRequest& request, const char* option)
@@ -118,14 +113,14 @@ void WriteLine(std::string_view outcome, const PlanItem& item, std::ostream& out
 bool ShortOutput(ConversionEngine& engine, const PlanItem& item, std::ostream& err)
 {
     struct stat output {};
-    if (item.durationMs <= 0 || stat(item.output.c_str(), &output) != 0 ||
-        (item.sizeLimitBytes > 0 && output.st_size >= item.sizeLimitBytes))
+    if (stat(item.output.c_str(), &output) != 0 ||
+        !ConversionRun::LengthCounts(item.durationMs, output.st_size, item.sizeLimitBytes))
         return false;
     MediaInfo info;
     if (Inspect(engine, item.output, info) != 1)
         return false;
-    const std::int64_t measured = info.DurationMs();  // 0: a length the engine cannot tell
-    if (measured <= 0 || measured * 10 >= item.durationMs * 9)
+    const std::int64_t measured = info.DurationMs();
+    if (!ConversionRun::IsShort(measured, item.durationMs))
         return false;
     ConversionItem shown;
     shown.outputPath = item.output;
@@ -146,7 +141,7 @@ std::string_view ConvertItem(ConversionEngine& engine, const PlanItem& item,
         return OutcomeName(Outcome::Failed);
     };
     // An output the plan did not write and was not told to replace stays as it is.
-    if (item.decision == PlanDecision::Convert && Exists(item.output) &&
+    if (item.decision == PlanDecision::Convert && PathExists(item.output) &&
         !markers.Attempted(item.index))
         return fail("the output '" + item.output +
                     "' exists, but did not when the plan was made; it is left as it is (make "

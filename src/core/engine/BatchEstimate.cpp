@@ -92,12 +92,11 @@ std::optional<double> BatchEstimate::SecondsLeft(double now) const
 
 double BatchEstimate::DoneFraction() const
 {
-    double total = 0;
-    for (const Item& item : m_items)
-        total += item.weight;
     // As reported: what the progress bar shows never runs ahead of the engine.
+    double total = 0;
     double remaining = 0;
     for (const Item& item : m_items) {
+        total += item.weight;
         if (!item.finished)
             remaining += item.weight * (1 - item.fraction);
     }

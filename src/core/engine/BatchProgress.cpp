@@ -20,6 +20,11 @@ bool BatchProgress::IsRunning(int index) const
     return Valid(index) && m_items[static_cast<std::size_t>(index)].running;
 }
 
+bool BatchProgress::IsFinished(int index) const
+{
+    return Valid(index) && m_items[static_cast<std::size_t>(index)].finished;
+}
+
 void BatchProgress::Started(int index)
 {
     if (!Valid(index))

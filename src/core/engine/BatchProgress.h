@@ -33,6 +33,7 @@ public:
     int RunningCount() const { return m_running; }
     int FinishedCount() const { return m_finished; }
     bool IsRunning(int index) const;
+    bool IsFinished(int index) const;
     // The batch's part done or dropped, as a whole percentage rounded down (0 to 100).
     int Percent() const;
     double DoneFraction() const { return m_estimate.DoneFraction(); }

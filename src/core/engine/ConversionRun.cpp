@@ -62,20 +62,6 @@ OverwritePolicy InitialPolicy(const RunSettings& settings)
     return settings.skipExisting ? OverwritePolicy::SkipAll : OverwritePolicy::Ask;
 }
 
-// The media time the item's output should last, in ms: the input's duration as inspected,
-// limited by the range (as FillOptions corrected it); 0 when unknown.
-std::int32_t ExpectedMs(const ConversionItem& item)
-{
-    const std::int32_t length = item.inputInfo.DurationMs();
-    if (length <= 0)
-        return 0;
-    if ((item.flags & kItemRange) == 0)
-        return length;
-    const std::int32_t start = std::clamp(item.rangeStart, 0, length);
-    const std::int32_t end = std::clamp(item.rangeEnd, start, length);
-    return end - start;
-}
-
 }  // namespace
 
 ConversionRun::ConversionRun(ConversionEngine& engine, std::vector<ConversionItem*> items,
@@ -362,6 +348,18 @@ void ConversionRun::Convert(int index)
     m_observer.ItemFinished(index, item.state);
 }
 
+bool ConversionRun::LengthCounts(std::int64_t expectedMs, std::int64_t outputBytes,
+                                 std::int64_t sizeLimitBytes)
+{
+    // An output the size limit ended is as short as asked.
+    return expectedMs > 0 && !(sizeLimitBytes > 0 && outputBytes >= sizeLimitBytes);
+}
+
+bool ConversionRun::IsShort(std::int64_t measuredMs, std::int64_t expectedMs)
+{
+    return measuredMs > 0 && measuredMs * 10 < expectedMs * 9;
+}
+
 void ConversionRun::MeasureOutput(ConversionItem& item)
 {
     // The engine reads the finished file back (302): that measures what was written, whatever
@@ -369,20 +367,18 @@ void ConversionRun::MeasureOutput(ConversionItem& item)
     struct stat output {};
     if (stat(item.outputPath.c_str(), &output) != 0)
         return;
-    const std::int32_t expected = ExpectedMs(item);
-    // An output the size limit ended is as short as asked; 0: a length the input did not tell.
-    const bool measure = expected > 0 && !((item.flags & kItemSizeLimit) != 0 &&
-                                           item.sizeLimit > 0 && output.st_size >= item.sizeLimit);
+    const std::int64_t expected = ConvertedMs(item);
+    const bool measure = LengthCounts(expected, output.st_size,
+                                      (item.flags & kItemSizeLimit) != 0 ? item.sizeLimit : 0);
     if (!measure && !m_settings.keepOutputInfo)
         return;
     MediaInfo info;
     if (Inspect(m_engine, item.outputPath, info) != 1)
         return;
     const std::int64_t measured = info.DurationMs();
-    // 0: a length the engine cannot tell.
-    if (measure && measured > 0 && measured * 10 < static_cast<std::int64_t>(expected) * 9) {
+    if (measure && IsShort(measured, expected)) {
         item.shortOutputMs = static_cast<std::int32_t>(measured);
-        item.expectedOutputMs = expected;
+        item.expectedOutputMs = static_cast<std::int32_t>(expected);
     }
     if (m_settings.keepOutputInfo)
         item.outputInfo = std::move(info);

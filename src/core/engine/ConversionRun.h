@@ -99,6 +99,13 @@ public:
     // What the front ends say of an item whose output is short (see
     // ConversionItem::ShortOutput); empty for any other item.
     static std::string ShortOutputText(const ConversionItem& item);
+    // Whether an output of `outputBytes` is to be measured against `expectedMs`: not when no
+    // length is expected (0), nor when a size limit of `sizeLimitBytes` (0: none) ended it.
+    static bool LengthCounts(std::int64_t expectedMs, std::int64_t outputBytes,
+                             std::int64_t sizeLimitBytes);
+    // Whether an output measured at `measuredMs` (0: a length the engine cannot tell) is short:
+    // under 90 % of `expectedMs`.
+    static bool IsShort(std::int64_t measuredMs, std::int64_t expectedMs);
 
 private:
     void Work();

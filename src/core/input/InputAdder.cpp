@@ -1,6 +1,5 @@
 #include "core/input/InputAdder.h"
 
-#include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <system_error>
@@ -8,6 +7,7 @@
 
 #include "core/base/SharedIndexes.h"
 #include "core/base/ThreadPriority.h"
+#include "core/engine/JobCount.h"
 #include "core/input/InputPaths.h"
 
 namespace pellumar {
@@ -23,10 +23,7 @@ struct InputAdder::Job {
 };
 
 InputAdder::InputAdder(ConversionEngine& engine, QObject* parent, int workers)
-    : QObject(parent),
-      m_engine(engine),
-      m_workers(workers > 0 ? workers
-                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    : QObject(parent), m_engine(engine), m_workers(workers > 0 ? workers : ProcessorCount())
 {
 }
 

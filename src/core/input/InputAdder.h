@@ -31,8 +31,8 @@ class InputAdder : public QObject {
     Q_OBJECT
 
 public:
-    // `workers` inspecting threads per batch; 0 takes the machine's hardware concurrency (at
-    // least 1). The engine must outlive the adder.
+    // `workers` inspecting threads per batch; 0 takes the processors this process may use
+    // (ProcessorCount). The engine must outlive the adder.
     explicit InputAdder(ConversionEngine& engine, QObject* parent = nullptr, int workers = 0);
     // Cancels and waits for the worker threads; no signal follows.
     ~InputAdder() override;

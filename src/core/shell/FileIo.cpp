@@ -1,11 +1,19 @@
 #include "core/shell/FileIo.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 namespace pellumar {
+
+bool PathExists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
 
 bool ReadRegularFile(const std::string& path, std::string& bytes)
 {

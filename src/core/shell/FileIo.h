@@ -5,6 +5,9 @@
 
 namespace pellumar {
 
+// Whether anything is at `path` (a link is followed; one that leads nowhere is nothing).
+bool PathExists(const std::string& path);
+
 // Reads the whole of a regular file into `bytes`. A missing file, a folder, a FIFO or device
 // (which could block the reader) or a file that cannot be read gives false.
 bool ReadRegularFile(const std::string& path, std::string& bytes);
