@@ -12,12 +12,14 @@
 
 namespace pellumar {
 
-// One batch on its way. `batch` is fixed before the thread starts; `cancelled` is the only
-// field both sides touch afterwards; `thread` is started and joined on the adder's thread.
+// One batch on its way. `batch` and `makeItem` are fixed before the thread starts; `cancelled`
+// is the only field both sides touch afterwards; `thread` is started and joined on the adder's
+// thread.
 struct InputAdder::Job {
-    explicit Job(Batch work) : batch(std::move(work)) {}
+    Job(Batch work, ItemMaker maker) : batch(std::move(work)), makeItem(std::move(maker)) {}
 
     const Batch batch;
+    const ItemMaker makeItem;
     std::atomic<bool> cancelled{false};
     std::thread thread;
 };
@@ -25,6 +27,7 @@ struct InputAdder::Job {
 InputAdder::InputAdder(ConversionEngine& engine, QObject* parent, int workers)
     : QObject(parent), m_engine(engine), m_workers(workers > 0 ? workers : ProcessorCount())
 {
+    SetItemMaker({});
 }
 
 InputAdder::~InputAdder()
@@ -47,6 +50,17 @@ void InputAdder::Add(std::vector<std::string> paths, std::string filter, bool in
         StartNext();
 }
 
+void InputAdder::SetItemMaker(ItemMaker maker)
+{
+    if (maker) {
+        m_makeItem = std::move(maker);
+        return;
+    }
+    m_makeItem = [&engine = m_engine](const std::string& path, ConversionItem& item) {
+        return MakeItem(engine, path, item);
+    };
+}
+
 void InputAdder::Cancel()
 {
     m_queue.clear();
@@ -62,26 +76,25 @@ void InputAdder::StartNext()
         Q_EMIT Finished();
         return;
     }
-    auto job = std::make_shared<Job>(std::move(m_queue.front()));
+    auto job = std::make_shared<Job>(std::move(m_queue.front()), m_makeItem);
     m_queue.pop_front();
     m_job = job;
     m_waiting.clear();
     m_delivered = 0;
     m_total = 0;
     try {
-        job->thread = std::thread([job, &engine = m_engine, workers = m_workers, this] {
+        job->thread = std::thread([job, workers = m_workers, this] {
             // The probing threads it starts inherit the lower priority.
             LowerThisThreadPriority();
-            Run(job, engine, workers, this);
+            Run(job, workers, this);
         });
     } catch (const std::system_error&) {
         // No thread to be had: do the work here. Its reports still arrive queued.
-        Run(job, m_engine, m_workers, this);
+        Run(job, m_workers, this);
     }
 }
 
-void InputAdder::Run(const std::shared_ptr<Job>& job, ConversionEngine& engine, int workers,
-                     InputAdder* receiver)
+void InputAdder::Run(const std::shared_ptr<Job>& job, int workers, InputAdder* receiver)
 {
     // The receiver outlives this function (its destructor joins the thread); it is only used
     // as the target of queued calls, which run on its own thread.
@@ -106,7 +119,7 @@ void InputAdder::Run(const std::shared_ptr<Job>& job, ConversionEngine& engine, 
             files.size(), static_cast<unsigned>(workers),
             [&](std::size_t index) {
                 auto item = std::make_shared<ConversionItem>();
-                if (!MakeItem(engine, files[index], *item))
+                if (!job->makeItem(files[index], *item))
                     item.reset();
                 post([receiver, job, index, item] { receiver->OnResult(job, index, item); });
             },

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,10 @@ class InputAdder : public QObject {
     Q_OBJECT
 
 public:
+    // Makes the item of one expanded file on a worker thread, true when the file is conversion
+    // input; called on several workers at once.
+    using ItemMaker = std::function<bool(const std::string& path, ConversionItem& item)>;
+
     // `workers` inspecting threads per batch; 0 takes the processors this process may use
     // (ProcessorCount). The engine must outlive the adder.
     explicit InputAdder(ConversionEngine& engine, QObject* parent = nullptr, int workers = 0);
@@ -46,6 +51,11 @@ public:
     // file each is inspecting, or, while the batch is being expanded, after the scan of the
     // current path. Items delivered earlier are the receivers'. Does nothing when idle.
     void Cancel();
+
+    // How the batches that start from now on make their items: the engine's MakeItem unless
+    // replaced; an empty maker restores it. A caller may wrap the engine's inspection, as tests
+    // do to hold a worker at a gate of their own.
+    void SetItemMaker(ItemMaker maker);
 
     // True from Add until Finished.
     bool Busy() const { return m_job != nullptr || !m_queue.empty(); }
@@ -69,8 +79,7 @@ private:
 
     void StartNext();
     // Runs on the job's own thread: expands, inspects, reports. Touches nothing of the adder.
-    static void Run(const std::shared_ptr<Job>& job, ConversionEngine& engine, int workers,
-                    InputAdder* receiver);
+    static void Run(const std::shared_ptr<Job>& job, int workers, InputAdder* receiver);
     // The job's reports, on the adder's thread.
     void OnTotal(const std::shared_ptr<Job>& job, std::size_t total);
     void OnResult(const std::shared_ptr<Job>& job, std::size_t index,
@@ -79,6 +88,7 @@ private:
     void EmitProgress();
 
     ConversionEngine& m_engine;
+    ItemMaker m_makeItem;
     int m_workers;
     std::deque<Batch> m_queue;
     std::shared_ptr<Job> m_job;  // the running batch, if any

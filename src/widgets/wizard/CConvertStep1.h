@@ -127,6 +127,7 @@ public:
     QLabel* ProgressLabel() const { return m_progressLabel; }
     QProgressBar* ProgressBar() const { return m_progressBar; }
     QPushButton* CancelButton() const { return m_cancel; }
+    InputAdder* Adder() const { return m_adder.get(); }
 
 Q_SIGNALS:
     // No add is running or waiting any more.

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "core/engine/ConversionEngine.h"
 #include "core/input/InputAdder.h"
+#include "core/input/InputPaths.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
 
@@ -239,6 +241,30 @@ TEST_F(InputAdderTest, ManyFilesOnSeveralWorkersKeepTheirOrderAcrossQueuedBatche
     EXPECT_EQ(tail, scanned);
     EXPECT_EQ(got.progress.back(), std::make_pair(69, 69));  // counted over both batches
     EXPECT_EQ(got.finished, 1);
+}
+
+// A caller's item maker makes the items of the batches that start after it is set, on the
+// workers; an empty one gives the engine's inspection back.
+TEST_F(InputAdderTest, AnItemMakerOfTheCallersOwnServesTheLaterBatches)
+{
+    const Strings files = MakeFiles(6);
+    InputAdder adder(*s_engine, nullptr, 2);
+    Recorder got(adder);
+    std::atomic<int> asked{0};
+    adder.SetItemMaker([&](const std::string& path, ConversionItem& item) {
+        ++asked;
+        return path.substr(path.size() - 4) != ".wav" && MakeItem(*s_engine, path, item);
+    });
+    adder.Add(files, "*", false);
+    ASSERT_TRUE(got.WaitFinished());
+    EXPECT_EQ(got.paths, (Strings{files[0], files[3]}));
+    EXPECT_EQ(asked.load(), 6);
+
+    adder.SetItemMaker({});
+    adder.Add(files, "*", false);
+    ASSERT_TRUE(got.WaitFinished(2));
+    EXPECT_EQ(Strings(got.paths.begin() + 2, got.paths.end()), Media(files));
+    EXPECT_EQ(asked.load(), 6);
 }
 
 TEST_F(InputAdderTest, CancelKeepsWhatWasDeliveredAndEnds)

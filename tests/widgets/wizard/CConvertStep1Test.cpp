@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -31,10 +32,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/input/InputAdder.h"
+#include "core/input/InputPaths.h"
 #include "support/GuiTest.h"
 #include "support/Media.h"
 #include "support/ModalAnswerer.h"
@@ -76,6 +80,37 @@ protected:
         ++menuRequests;
         event->accept();
     }
+};
+
+// A gate of the test's own for one file of an add: the worker that makes its item waits until
+// the test opens the gate (at the latest when the gate goes), so the items after it cannot
+// arrive before then.
+class HeldFile {
+public:
+    HeldFile(CConvertStep1& page, ConversionEngine& engine, std::string held)
+    {
+        page.Adder()->SetItemMaker(
+            [open = m_open, &engine, held](const std::string& path, ConversionItem& item) {
+                if (path == held)
+                    open.wait();
+                return MakeItem(engine, path, item);
+            });
+    }
+    ~HeldFile() { Open(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    void Open()
+    {
+        if (!m_opened)
+            m_gate.set_value();
+        m_opened = true;
+    }
+
+private:
+    std::promise<void> m_gate;
+    std::shared_future<void> m_open = m_gate.get_future().share();
+    bool m_opened = false;
 };
 
 class Step1Test : public test::GuiTest {
@@ -521,19 +556,26 @@ TEST_F(Step1Test, ALargeAddArrivesInAFewInsertionsInTheOrderOfThePaths)
     QObject::connect(List()->model(), &QAbstractItemModel::rowsInserted, page,
                      [&] { ++insertions; });
 
+    QElapsedTimer clock;
+    clock.start();
     AddAndWait(files);
+    const qint64 elapsed = clock.elapsed();
     EXPECT_EQ(Paths(), files);
     EXPECT_EQ(Heading(), "File (1000)");
     // The rows that arrive together are inserted together: not one insertion (and one layout
-    // of the whole list) per file.
+    // of the whole list) per file, but one per batching interval however long the add takes
+    // (a coarse timer may fire 5% early), and one more at its end.
     EXPECT_GE(insertions, 1);
-    EXPECT_LE(insertions, 100);
+    EXPECT_LE(insertions, elapsed / (CConvertStep1::kRowBatchMs * 95 / 100) + 2) << elapsed;
 }
 
 TEST_F(Step1Test, CancellingALargeAddKeepsTheRowsAlreadyAdded)
 {
     const Strings files = ManyLinks(1000);
     sheet->show();
+    // The 11th file waits, so the first insertion comes while the add still runs however fast
+    // the machine inspects the others.
+    auto held = std::make_unique<HeldFile>(*page, app->App().Engine(), files[10]);
     QString shownProgress;
     int rowsAtCancel = 0;
     QObject::connect(List()->model(), &QAbstractItemModel::rowsInserted, page, [&] {
@@ -542,6 +584,7 @@ TEST_F(Step1Test, CancellingALargeAddKeepsTheRowsAlreadyAdded)
         rowsAtCancel = List()->topLevelItemCount();
         shownProgress = page->ProgressLabel()->text();
         page->CancelButton()->click();
+        held->Open();
     });
     int finished = 0;
     QObject::connect(page, &CConvertStep1::AddingFinished, [&] { ++finished; });
@@ -555,21 +598,21 @@ TEST_F(Step1Test, CancellingALargeAddKeepsTheRowsAlreadyAdded)
 
     // The rows that had arrived by the cancel stay, in order; the rest never come.
     const Strings paths = Paths();
-    ASSERT_GE(static_cast<int>(paths.size()), rowsAtCancel);
-    ASSERT_LT(paths.size(), files.size());
+    EXPECT_EQ(static_cast<int>(paths.size()), rowsAtCancel);
+    ASSERT_LE(paths.size(), 10u);
     EXPECT_EQ(paths, Strings(files.begin(), files.begin() + static_cast<long>(paths.size())));
     EXPECT_EQ(Heading(), QString("File (%1)").arg(paths.size()));
     EXPECT_FALSE(page->ProgressRow()->isVisible());
-    EXPECT_TRUE(QRegularExpression("^Adding files\\.\\.\\. [0-9]+ of 1000$")
-                    .match(shownProgress)
-                    .hasMatch())
-        << shownProgress.toStdString();
+    EXPECT_EQ(shownProgress, QString("Adding files... %1 of 1000").arg(rowsAtCancel));
     EXPECT_TRUE(sheet->NextButton()->isEnabled());
 
     // Closing the window in the middle of an add ends cleanly.
+    held = std::make_unique<HeldFile>(*page, app->App().Engine(), files[10]);
     const int before = List()->topLevelItemCount();
     page->AddPaths(files, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return List()->topLevelItemCount() > before; }, kGuardMs));
+    EXPECT_TRUE(page->Adding());
+    held->Open();
     sheet.reset();
 }
 
