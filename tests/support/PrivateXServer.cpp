@@ -77,6 +77,26 @@ std::string PrivateXServer::Property(unsigned long window, const std::string& pr
     return out;
 }
 
+bool PrivateXServer::WaitForWindowOf(qint64 pid, int timeoutMs) const
+{
+    if (m_display.empty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+        return false;
+    // xdotool takes its display from the environment; --sync keeps it asking until a window
+    // is there.
+    QProcess search;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromStdString(m_display));
+    search.setProcessEnvironment(environment);
+    search.start("xdotool", {"search", "--sync", "--onlyvisible", "--pid", QString::number(pid)});
+    if (!search.waitForFinished(timeoutMs)) {
+        search.kill();
+        search.waitForFinished();
+        return false;
+    }
+    return search.exitStatus() == QProcess::NormalExit && search.exitCode() == 0 &&
+           !search.readAllStandardOutput().trimmed().isEmpty();
+}
+
 unsigned long PrivateXServer::Root() const
 {
     return Query("Window id: (0x[0-9a-f]+)", 16);

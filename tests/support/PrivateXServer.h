@@ -28,6 +28,11 @@ public:
     // did not come up; the server then runs without one. It ends before the server.
     bool StartWindowManager();
 
+    // Waits until process `pid` has a window mapped on the server (one named by its
+    // _NET_WM_PID, as Qt names its windows); false when none came within `timeoutMs` or
+    // xdotool, which is asked, is not installed.
+    bool WaitForWindowOf(qint64 pid, int timeoutMs) const;
+
     // What xprop says of `property` of `window`: "NAME(TYPE) = values" or "NAME:  not found.";
     // empty when xprop is not installed.
     std::string Property(unsigned long window, const std::string& property) const;

@@ -15,17 +15,15 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <chrono>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "core/app/StopSignals.h"
 #include "support/GuiTest.h"
 #include "support/Media.h"
 #include "support/OutputChoice.h"
+#include "support/PrivateXServer.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"
 #include "widgets/ui/FolderComboBox.h"
@@ -187,22 +185,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, WizardSignals,
                                          SignalCase{"SIGTERM_while_asking", SIGTERM, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Whether the program has loaded the playback engine: its start-up is done.
-bool StartedUp(qint64 pid)
-{
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    for (std::string line; std::getline(maps, line);) {
-        if (line.find("libVantrel2.so") != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-// The program itself, on the offscreen platform: each stop signal ends it normally, and the
-// settings are written on the way out (the stored "Overwrite=7" is read as on and written back
-// as 1).
+// The program itself, on an X server of the test's own: each stop signal sent once its window
+// is up ends it normally, and the settings are written on the way out (the stored "Overwrite=7"
+// is read as on and written back as 1).
 TEST(ProgramSignals, EndTheProgramWithItsSettingsWritten)
 {
+    const test::PrivateXServer server;
+    if (server.Display().empty())
+        GTEST_SKIP() << "no X server (Xvfb) to show the window on";
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
         const test::TempDir home;
@@ -212,15 +202,15 @@ TEST(ProgramSignals, EndTheProgramWithItsSettingsWritten)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", Q(home.File("config")));
         env.insert("XDG_DATA_HOME", Q(home.File("data")));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("DISPLAY", Q(server.Display()));
+        env.insert("QT_QPA_PLATFORM", "xcb");
         program.setProcessEnvironment(env);
         program.setStandardInputFile(QProcess::nullDevice());
         program.start(QStringLiteral(PELLUMAR_GUI_PATH), {});
         ASSERT_TRUE(program.waitForStarted());
-        for (int waited = 0; !StartedUp(program.processId()) && waited < 60000; waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(StartedUp(program.processId()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the window is up, likely
+        // Mapped by exec(), which runs once the window took the signals over.
+        ASSERT_TRUE(server.WaitForWindowOf(program.processId(), 60000))
+            << program.readAllStandardError().toStdString();
         ASSERT_EQ(kill(static_cast<pid_t>(program.processId()), signal), 0);
         ASSERT_TRUE(program.waitForFinished(60000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit)
