@@ -1,7 +1,5 @@
 #include "support/PrivateXServer.h"
 
-#include <unistd.h>
-
 #include <QStandardPaths>
 #include <regex>
 
@@ -15,25 +13,23 @@ PrivateXServer::PrivateXServer(int width, int height)
         QStandardPaths::findExecutable("xwininfo").isEmpty())
         return;
     const QString screen = QStringLiteral("%1x%2x24").arg(width).arg(height);
-    for (int attempt = 0; attempt < 5 && m_display.empty(); ++attempt) {
-        const std::string display = ":" + std::to_string(200 + (getpid() + attempt) % 700);
-        m_server.start(
-            "Xvfb", {QString::fromStdString(display), "-screen", "0", screen, "-nolisten", "tcp"});
-        if (!m_server.waitForStarted(10000))
-            return;
-        // Ready once it answers; gone when the display was taken.
-        for (int i = 0; i < 100 && m_server.state() == QProcess::Running; ++i) {
-            if (RunProgram("xwininfo", {"-root", "-display", display}, nullptr) == 0) {
-                m_display = display;
-                break;
-            }
-            m_server.waitForFinished(100);
-        }
-        if (m_display.empty()) {
-            m_server.kill();
-            m_server.waitForFinished();
-        }
+    // The server takes the first display number no other server holds and writes it to its
+    // standard output once it accepts clients: tests starting servers at the same time never
+    // meet on one display.
+    m_server.setStandardErrorFile(QProcess::nullDevice());
+    m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+    if (!m_server.waitForStarted(10000))
+        return;
+    QByteArray number;
+    while (!number.contains('\n') && m_server.waitForReadyRead(30000))
+        number += m_server.readAllStandardOutput();
+    number = number.trimmed();
+    if (number.isEmpty() || number.toInt() < 0 || QByteArray::number(number.toInt()) != number) {
+        m_server.kill();
+        m_server.waitForFinished();
+        return;
     }
+    m_display = ":" + number.toStdString();
 }
 
 PrivateXServer::~PrivateXServer()

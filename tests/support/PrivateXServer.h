@@ -5,10 +5,10 @@
 
 namespace pellumar::test {
 
-// An Xvfb server of the test's own, on a display number of its own, 640x480 at 24 bits
-// unless another size is asked. Display() is empty when Xvfb (or xwininfo, used to see that it
-// answers) is not installed or would not start; tests then skip. The server ends with the
-// object.
+// An Xvfb server of the test's own, on a display number of its own that the server chose
+// (no other server holds it), 640x480 at 24 bits unless another size is asked; made once it
+// accepts clients. Display() is empty when Xvfb (or xwininfo, which the queries use) is not
+// installed or would not start; tests then skip. The server ends with the object.
 class PrivateXServer {
 public:
     explicit PrivateXServer(int width = 640, int height = 480);
