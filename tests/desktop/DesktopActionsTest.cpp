@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
-#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QObject>
-#include <QThread>
+#include <QProcess>
 #include <QUrl>
 #include <memory>
 #include <vector>
 
 #include "desktop/DesktopActions.h"
+#include "support/ChildPrograms.h"
 #include "support/TempDir.h"
 
 namespace pellumar {
@@ -140,10 +140,14 @@ public Q_SLOTS:
 
 // The default launcher's two ways, each checked where it ends: a fake xdg-open first on PATH
 // that writes its argument count and arguments, and the "file" URL handler of QDesktopServices.
+// Every program a test starts is a child of the test (see test::ChildPrograms).
 class DefaultLauncher : public testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(m_children.Catching()) << "cannot become the parent of started programs";
+        ASSERT_FALSE(test::ChildPrograms::Any())
+            << "a program was running before the test started one";
         m_record = m_bin.File("record");
         const std::string script = m_bin.Write(
             "xdg-open", "#!/bin/sh\nprintf '%s\\0' \"$#\" \"$@\" > '" + m_record +
@@ -164,12 +168,9 @@ protected:
                                       UnreachablePower());
     }
 
-    // The arguments the fake xdg-open received, after waiting for it to run.
+    // The arguments the fake xdg-open received, read once it has ended.
     std::vector<std::string> XdgOpenArguments()
     {
-        const QDeadlineTimer deadline(20000);
-        while (!QFile::exists(QString::fromStdString(m_record)) && !deadline.hasExpired())
-            QThread::msleep(20);
         const std::string record = test::ReadAll(m_record);
         std::vector<std::string> fields;
         std::size_t start = 0;
@@ -182,6 +183,7 @@ protected:
         return fields;
     }
 
+    test::ChildPrograms m_children;
     test::TempDir m_bin;
     test::TempDir m_folders;
     std::string m_record;
@@ -197,6 +199,7 @@ TEST_F(DefaultLauncher, CommandLineStartsXdgOpen)
 
     EXPECT_TRUE(DefaultActions().OpenFolder(folder));
 
+    EXPECT_EQ(test::ChildPrograms::WaitForAll(), 1) << "programs started";
     EXPECT_EQ(XdgOpenArguments(), std::vector<std::string>{folder});
 }
 
@@ -219,8 +222,16 @@ TEST_F(DefaultLauncher, GuiOpensTheFileUrl)
     ASSERT_EQ(recorder.urls.size(), 1u);
     EXPECT_TRUE(recorder.urls[0].isLocalFile());
     EXPECT_EQ(recorder.urls[0].toLocalFile().toStdString(), folder);
-    QThread::msleep(300);
+    // A detached xdg-open would be a child of the test by now.
+    EXPECT_FALSE(test::ChildPrograms::Any()) << "OpenFolder started a program";
     EXPECT_FALSE(QFile::exists(QString::fromStdString(m_record)));
+
+    // The same start the launcher falls back to is seen at once, here and now.
+    ASSERT_TRUE(
+        QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(folder)}));
+    EXPECT_TRUE(test::ChildPrograms::Any());
+    EXPECT_EQ(test::ChildPrograms::WaitForAll(), 1);
+    EXPECT_EQ(XdgOpenArguments(), std::vector<std::string>{folder});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ChildPrograms.h"
 #include "support/Media.h"
 #include "support/RecordingProgram.h"
 #include "support/TempDir.h"
@@ -26,6 +27,7 @@ extern "C" {
 
 namespace {
 
+using pellumar::test::ChildPrograms;
 using pellumar::test::RecordingProgram;
 using pellumar::test::TempDir;
 using Strings = std::vector<std::string>;
@@ -195,6 +197,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(s_provider, nullptr);
+        ASSERT_TRUE(m_children.Catching()) << "cannot become the parent of started programs";
         m_installDir = m_dir.File("Install \"Dir\" ü ; =,#");
         m_program.emplace(m_installDir + "/pellumar", m_dir.File("runs"));
         WriteInstallDir(m_installDir);
@@ -265,16 +268,17 @@ protected:
         nautilus_menu_item_list_free(items);
     }
 
-    // The stand-in ran exactly once, with `arguments`. A start that should not have happened
-    // would have been made before the last wanted one, so it would be recorded by now.
+    // Exactly one program was started since the last check, and it was the stand-in, with
+    // `arguments`: every program started has ended, so each has written its record.
     void ExpectOneRun(const Strings& arguments)
     {
-        ASSERT_TRUE(m_program->WaitForRuns(1)) << "the program was not started";
+        ASSERT_EQ(ChildPrograms::WaitForAll(), 1) << "programs started";
         EXPECT_EQ(m_program->Runs(), std::vector<Strings>{arguments});
     }
 
     static inline void* s_library = nullptr;
     static inline NautilusMenuProvider* s_provider = nullptr;
+    ChildPrograms m_children;
     TempDir m_dir;
     ScopedEnv m_config{"XDG_CONFIG_HOME", ConfigHome()};
     ScopedEnv m_data{"XDG_DATA_HOME", DataHome()};
@@ -376,8 +380,8 @@ TEST_F(MenuProvider, ReadsTheIniFormatFileOnlyWithoutTheConfFile)
 
     ASSERT_EQ(std::remove(SettingsFile().c_str()), 0);
     Choose({{clip}}, kConvert);
-    ASSERT_TRUE(other.WaitForRuns(1)) << "Sallowfin.ini was not read";
-    EXPECT_EQ(other.Runs(), std::vector<Strings>{{clip}});
+    ASSERT_EQ(ChildPrograms::WaitForAll(), 1) << "programs started";
+    EXPECT_EQ(other.Runs(), std::vector<Strings>{{clip}}) << "Sallowfin.ini was not read";
     EXPECT_EQ(m_program->Runs().size(), 1u);
 }
 

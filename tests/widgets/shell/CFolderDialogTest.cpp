@@ -87,23 +87,76 @@ bool WaitFor(const std::function<bool()>& condition)
     return QTest::qWaitFor(condition, 10000);
 }
 
-// The names of the tree's children of `folder` once the model has listed it.
+QPushButton* OkButton(CFolderDialog& dialog)
+{
+    return dialog.Buttons()->button(QDialogButtonBox::Ok);
+}
+
+// Follows the dialog's model as it lists one folder. The model reads a folder on its own
+// thread and hands over the entries, and then directoryLoaded, through the GUI thread's event
+// queue; rows it adds are sorted in later (a timer, then a queued call, then layoutChanged),
+// and the dialog answers each of those steps at once or with a call it queues (a zero-time
+// single shot is a queued call too). Done() holds once the folder is loaded, every row added
+// under it since has been sorted in, and a call queued after the last of those steps has run,
+// so that whatever the dialog queued in answer has run before it. Make it before the listing
+// can arrive (before the event loop runs once the listing has been asked for), so that no step
+// is missed.
+class Listing {
+public:
+    Listing(QFileSystemModel* model, const QString& folder) : m_folder(QDir::cleanPath(folder))
+    {
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, &m_context,
+                         [this](const QString& path) {
+                             if (QDir::cleanPath(path) == m_folder)
+                                 m_loaded = true;
+                             Step();
+                         });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, &m_context,
+                         [this, model](const QModelIndex& parent) {
+                             if (model->filePath(parent) == m_folder)
+                                 m_unsorted = true;
+                             Step();
+                         });
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, &m_context, [this] {
+            m_unsorted = false;
+            Step();
+        });
+    }
+
+    bool Done() const { return m_done; }
+
+private:
+    void Step()
+    {
+        m_done = false;
+        const int step = ++m_steps;
+        if (m_loaded && !m_unsorted)
+            QMetaObject::invokeMethod(
+                &m_context, [this, step] { m_done = step == m_steps; }, Qt::QueuedConnection);
+    }
+
+    QObject m_context;
+    QString m_folder;
+    bool m_loaded = false;
+    bool m_unsorted = false;
+    bool m_done = false;
+    int m_steps = 0;
+};
+
+// The names of the tree's children of `folder`, opened in the tree, once the model has listed
+// all of it: a listing can arrive in several pieces. The folder must not have been listed yet.
 QStringList ListedChildren(CFolderDialog& dialog, const QString& folder)
 {
     QFileSystemModel* model = dialog.Model();
+    const Listing listing(model, folder);
+    dialog.Tree()->expand(model->index(folder));
+    EXPECT_TRUE(WaitFor([&] { return listing.Done(); })) << folder.toStdString();
     const QModelIndex parent = model->index(folder);
-    dialog.Tree()->expand(parent);
-    WaitFor([&] { return !model->canFetchMore(parent) && model->rowCount(parent) > 0; });
     QStringList names;
     for (int row = 0; row < model->rowCount(parent); ++row)
         names.push_back(model->fileName(model->index(row, 0, parent)));
     names.sort();
     return names;
-}
-
-QPushButton* OkButton(CFolderDialog& dialog)
-{
-    return dialog.Buttons()->button(QDialogButtonBox::Ok);
 }
 
 TEST(FolderDialog, SelectsAndRevealsTheInitialFolderOnceLoaded)
@@ -112,16 +165,18 @@ TEST(FolderDialog, SelectsAndRevealsTheInitialFolderOnceLoaded)
     for (const std::string& name : kAwkwardNames) {
         const QString folder = Q(dir.File(name));
         ASSERT_TRUE(QDir().mkpath(folder)) << name;
+        // The parent's listing brings at least one row the model has to sort in.
+        ASSERT_TRUE(QDir().mkpath(folder + " sibling")) << name;
         // A trailing "/" and a "." step name the same folder.
         for (const QString& given : {folder, folder + "/", folder + "/."}) {
             CFolderDialog dialog;
             dialog.SetInitialFolder(given);
+            const Listing parentListing(dialog.Model(), QFileInfo(folder).path());
             dialog.show();
             ASSERT_TRUE(WaitFor([&] { return dialog.SelectedPath() == folder; }))
                 << name << " got " << dialog.SelectedPath().toStdString();
-            const QModelIndex parent = dialog.Model()->index(QFileInfo(folder).path());
-            ASSERT_TRUE(WaitFor([&] { return !dialog.Model()->canFetchMore(parent); }));
-            QTest::qWait(50);  // the parent's listing is sorted in after it is loaded
+            // The parent's listing is sorted in some time after it is loaded.
+            ASSERT_TRUE(WaitFor([&] { return parentListing.Done(); })) << name;
             EXPECT_EQ(dialog.SelectedPath(), folder) << name;
             const QModelIndex shownParent = dialog.Tree()->currentIndex().parent();
             EXPECT_EQ(dialog.Model()->filePath(shownParent), QFileInfo(folder).path()) << name;
@@ -152,8 +207,17 @@ TEST(FolderDialog, WithoutAnExistingInitialFolderNothingIsSelectedAndOkDoesNothi
     for (const QString& given : {QString(), Q(dir.File("missing folder")), Q(file)}) {
         CFolderDialog dialog;
         dialog.SetInitialFolder(given);
+        // The folder a selection would fall back to, listed as when the user opens it: the
+        // existing folder on the way to the path given, or home (else the root), which the
+        // dialog opens itself. Once its listing is sorted in and the dialog has answered, any
+        // selection the dialog would make has been made.
+        QString onTheWay = Q(dir.Path());
+        if (given.isEmpty())
+            onTheWay = QFileInfo(QDir::homePath()).isDir() ? QDir::homePath() : "/";
+        const Listing listing(dialog.Model(), onTheWay);
         dialog.show();
-        QTest::qWait(200);
+        dialog.Tree()->expand(dialog.Model()->index(onTheWay));
+        ASSERT_TRUE(WaitFor([&] { return listing.Done(); })) << given.toStdString();
         EXPECT_TRUE(dialog.SelectedPath().isEmpty()) << given.toStdString();
         EXPECT_FALSE(OkButton(dialog)->isEnabled()) << given.toStdString();
         dialog.accept();
@@ -268,14 +332,14 @@ TEST(FolderDialog, WindowTitleFlagsAndLayout)
     EXPECT_TRUE(dialog.PromptLabel()->isVisibleTo(&dialog));
     EXPECT_EQ(dialog.PromptLabel()->text(), "Choose the folder to scan:");
 
+    // A shown dialog gets its resize event inside resize(), and its layout places the children
+    // there and then: no event has to be waited for before reading their geometry.
     dialog.show();
     dialog.resize(320, 280);
-    QTest::qWait(20);
     const QRect smallTree = dialog.Tree()->geometry();
     const int smallBottomGap = dialog.height() - dialog.SubfoldersBox()->geometry().bottom();
     const int smallPromptWidth = dialog.PromptLabel()->width();
     dialog.resize(620, 580);
-    QTest::qWait(20);
     EXPECT_EQ(dialog.Tree()->width() - smallTree.width(), 300);
     EXPECT_EQ(dialog.Tree()->height() - smallTree.height(), 300);
     EXPECT_EQ(dialog.PromptLabel()->width() - smallPromptWidth, 300);

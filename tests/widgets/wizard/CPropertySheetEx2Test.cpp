@@ -1,7 +1,8 @@
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTest>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,31 @@ public:
 };
 
 class SheetTest : public test::GuiTest {};
+
+// Delivers the layout requests posted so far, and those that handling them posts in turn (a
+// splitter that lays out its panes again asks its parent's layout too), until none is left:
+// showing or hiding a widget lays out its parent only when the request is handled.
+void DeliverLayoutRequests()
+{
+    struct Counter : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::LayoutRequest)
+                ++delivered;
+            return false;
+        }
+        int delivered = 0;
+    } counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    // The bound only keeps a layout that keeps asking from hanging the test.
+    for (int round = 0; round < 100; ++round) {
+        counter.delivered = 0;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (counter.delivered == 0)
+            break;
+    }
+    QCoreApplication::instance()->removeEventFilter(&counter);
+}
 
 TEST_F(SheetTest, NextAndBackGoWhereThePageSaysAndTellThePages)
 {
@@ -111,7 +137,7 @@ TEST_F(SheetTest, HiddenPanelGivesTheListTheWidthAndComesBackUsable)
     QWidget* panel = page.Panel();
     page.resize(800, 400);
     page.show();
-    QTest::qWait(10);
+    DeliverLayoutRequests();
     EXPECT_TRUE(page.ShowPlayerAction()->isChecked());
     EXPECT_GT(panel->width(), 0);
 
@@ -125,7 +151,7 @@ TEST_F(SheetTest, HiddenPanelGivesTheListTheWidthAndComesBackUsable)
     page.Splitter()->setSizes({800, 0});
     page.ShowPlayerAction()->trigger();
     page.ShowPlayerAction()->trigger();
-    QTest::qWait(10);
+    DeliverLayoutRequests();
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(page.Splitter()->sizes().value(1), CSplitPropertyPageEx::kPanelWidth);
 }
