@@ -44,11 +44,12 @@ TEST(Embedding, ThePictureGoesIntoTheGivenWindow)
     if (server.Display().empty())
         GTEST_SKIP() << "no X server (Xvfb) to embed into";
     setenv("DISPLAY", server.Display().c_str(), 1);
+    // A minute long: it still plays when the screen is looked at, and is stopped then.
     test::ClipSpec spec;
     spec.width = 640;
     spec.height = 480;
-    spec.seconds = 1.0;
-    const std::string clip = test::CachedClip("vantrel-640x480-1000.mp4", spec);
+    spec.seconds = 60.0;
+    const std::string clip = test::CachedClip("vantrel-640x480-60000.mp4", spec);
     ASSERT_FALSE(clip.empty());
     const unsigned long root = server.Root();
     ASSERT_NE(root, 0u);
@@ -63,7 +64,7 @@ TEST(Embedding, ThePictureGoesIntoTheGivenWindow)
     double colouredDuring = 0;
     int32_t width = 0, height = 0;
     const PlayerEntry::Run run =
-        entry.Play(" player \"" + clip + "\" -endpos 00:00:00.500 -wid " + std::to_string(root) +
+        entry.Play(" player \"" + clip + "\" -wid " + std::to_string(root) +
                        " -vf crop=580:420:10:20 -colorkey 0x100010",
                    [&](const PlayerEntry::Event& event) {
                        if (event.code != VANTREL_EVENT_STARTED)
@@ -73,7 +74,7 @@ TEST(Embedding, ThePictureGoesIntoTheGivenWindow)
                        entry.GetPair(VANTREL_PROPERTY_OUTPUT_SIZE, width, height);
                        windowsDuring = server.Children();
                        colouredDuring = ColouredShare(server.Display(), dir);
-                       entry.Pause(0);
+                       entry.Stop();
                    });
     ASSERT_EQ(run.result, 0);
     ASSERT_FALSE(run.events.empty());

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -32,6 +31,10 @@ std::string Clip(int width, int height, double seconds)
                                 "-" + std::to_string(static_cast<int>(seconds * 1000)) + ".mp4",
                             spec);
 }
+
+// Clips that must still play when the test acts on them last a minute: the test stops them
+// once it is done, and no machine is so slow that they end first.
+constexpr double kLongSeconds = 60.0;
 
 // Events of a run that started: started first, stopped last, each once, all on the thread
 // that played.
@@ -120,18 +123,19 @@ TEST(PlaybackEntry, PlaysAClipWithEventsInOrder)
 // is the cropped rectangle.
 TEST(PlaybackEntry, CropShowsTheRectangleAndReportsTheSourceSize)
 {
-    const std::string clip = Clip(640, 480, 1.0);
+    const std::string clip = Clip(640, 480, kLongSeconds);
     ASSERT_FALSE(clip.empty());
     PlayerEntry entry;
     int32_t width = 0, height = 0, shownWidth = 0, shownHeight = 0;
     float aspect = 0;
-    const PlayerEntry::Run run = entry.Play(
-        PlayerLine(clip, "-endpos 00:00:00.300 -vf crop=580:420:10:20"), [&](const Event& event) {
+    const PlayerEntry::Run run =
+        entry.Play(PlayerLine(clip, "-vf crop=580:420:10:20"), [&](const Event& event) {
             if (event.code != VANTREL_EVENT_STARTED)
                 return;
             entry.GetPair(VANTREL_PROPERTY_VIDEO_SIZE, width, height);
             entry.GetPair(VANTREL_PROPERTY_OUTPUT_SIZE, shownWidth, shownHeight);
             entry.GetAspect(aspect);
+            entry.Stop();
         });
     ASSERT_EQ(run.result, 0);
     ExpectFramed(run);
@@ -195,20 +199,22 @@ TEST(PlaybackEntry, SeeksFromAnotherThread)
     }
 }
 
+// Paused, resumed, then stopped, each once the engine has reported the step before.
 TEST(PlaybackEntry, PausesAndResumesFromAnotherThread)
 {
-    const std::string clip = Clip(160, 120, 10.0);
+    const std::string clip = Clip(160, 120, kLongSeconds);
     ASSERT_FALSE(clip.empty());
     PlayerEntry entry;
     std::atomic<int> pause{-1}, resume{-1};
     Controller controller;
-    const PlayerEntry::Run run =
-        entry.Play(PlayerLine(clip, "-endpos 00:00:00.500"), [&](const Event& event) {
-            if (event.code == VANTREL_EVENT_STARTED)
-                controller.Post([&] { pause = entry.Pause(1); });
-            if (event.code == VANTREL_EVENT_PAUSE && event.value != 0)
-                controller.Post([&] { resume = entry.Pause(0); });
-        });
+    const PlayerEntry::Run run = entry.Play(PlayerLine(clip), [&](const Event& event) {
+        if (event.code == VANTREL_EVENT_STARTED)
+            controller.Post([&] { pause = entry.Pause(1); });
+        if (event.code == VANTREL_EVENT_PAUSE && event.value != 0)
+            controller.Post([&] { resume = entry.Pause(0); });
+        if (event.code == VANTREL_EVENT_PAUSE && event.value == 0)
+            controller.Post([&] { entry.Stop(); });
+    });
     ASSERT_EQ(run.result, 0);
     ExpectFramed(run);
     EXPECT_EQ(pause, 0);
@@ -243,30 +249,37 @@ TEST(PlaybackEntry, StopFromAnotherThreadEndsThePlay)
     EXPECT_LT(positions.back(), 9.0);
 }
 
-// With -idle the play command outlasts the file and ends only on stop.
+// With -idle the play command outlasts the file and ends only on stop. The controls reach
+// only a play command that has not returned, so a command and a query answered from another
+// thread after the stopped event show it still waiting; it returns only after the stop.
 TEST(PlaybackEntry, IdleWaitsForStopAfterTheEnd)
 {
     const std::string clip = Clip(320, 240, 2.0);
     ASSERT_FALSE(clip.empty());
     PlayerEntry entry;
-    std::atomic<bool> returned{false};
-    std::atomic<bool> returnedBeforeStop{true};
+    std::atomic<int> command{-1}, query{-1}, volume{-1};
+    std::atomic<bool> stopSent{false};
     Controller controller;
     const PlayerEntry::Run run =
         entry.Play(PlayerLine(clip, "-idle -endpos 00:00:00.200"), [&](const Event& event) {
             if (event.code != VANTREL_EVENT_STOPPED)
                 return;
             controller.Post([&] {
-                // Time for a play command that does not wait to return on its own.
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                returnedBeforeStop = returned.load();
+                command = entry.Set(VANTREL_PROPERTY_VOLUME, 37);
+                int32_t value = -1;
+                query = entry.GetInt(VANTREL_PROPERTY_VOLUME, value);
+                volume = value;
+                stopSent = true;
                 entry.Stop();
             });
         });
-    returned = true;
+    const bool stoppedFirst = stopSent.load();
     EXPECT_EQ(run.result, 0);
     ExpectFramed(run);
-    EXPECT_FALSE(returnedBeforeStop);
+    EXPECT_EQ(command, 0);
+    EXPECT_EQ(query, 0);
+    EXPECT_EQ(volume, 37);
+    EXPECT_TRUE(stoppedFirst);
 }
 
 TEST(PlaybackEntry, VolumeAndMuteFromInsideTheCallback)
@@ -402,18 +415,26 @@ TEST(PlaybackEntry, OnePlaybackAtATime)
     EXPECT_EQ(entry.Play(line).result, 0);
 }
 
-// A clip whose picture grows halfway reports the change, and 3002 gives the new size.
+// A clip whose picture grows halfway reports the change, and 3002 gives the new size. Each
+// half lasts half a minute, so the first size is still shown when the start is handled; the
+// playback then seeks into the second half and is stopped once the change is reported.
 TEST(PlaybackEntry, ReportsAVideoSizeChange)
 {
+    constexpr int kHalfSeconds = 30;
     test::TempDir dir;
     std::string joined = dir.File("joined.ts");
+    int offset = 0;
     for (const char* size : {"160x120", "320x240"}) {
         const std::string part = dir.File(std::string(size) + ".ts");
-        ASSERT_EQ(test::RunProgram("ffmpeg",
-                                   {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                                    std::string("testsrc2=size=") + size + ":rate=25:duration=0.6",
-                                    "-c:v", "mpeg2video", part}),
-                  0);
+        // The second half's times go on from the first's: the joined file seeks by time.
+        ASSERT_EQ(
+            test::RunProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                        std::string("testsrc2=size=") + size +
+                                            ":rate=25:duration=" + std::to_string(kHalfSeconds),
+                                        "-c:v", "mpeg2video", "-output_ts_offset",
+                                        std::to_string(offset), part}),
+            0);
+        offset += kHalfSeconds;
         std::ifstream in(part, std::ios::binary);
         std::ofstream out(joined, std::ios::binary | std::ios::app);
         out << in.rdbuf();
@@ -425,12 +446,20 @@ TEST(PlaybackEntry, ReportsAVideoSizeChange)
         entry.GetPair(VANTREL_PROPERTY_VIDEO_SIZE, width, height);
         sizes.emplace_back(width, height);
     };
+    int seek = -1;
     const PlayerEntry::Run run = entry.Play(PlayerLine(joined), [&](const Event& event) {
-        if (event.code == VANTREL_EVENT_STARTED || event.code == VANTREL_EVENT_VIDEO_SIZE)
+        if (event.code == VANTREL_EVENT_STARTED) {
             note();
+            seek = entry.Seek(kHalfSeconds + 1.0, VANTREL_SEEK_ABSOLUTE);
+        }
+        if (event.code == VANTREL_EVENT_VIDEO_SIZE) {
+            note();
+            entry.Stop();
+        }
     });
     ASSERT_EQ(run.result, 0);
     ExpectFramed(run);
+    EXPECT_EQ(seek, 0);
     ASSERT_GE(run.Count(VANTREL_EVENT_VIDEO_SIZE), 1);
     EXPECT_EQ(sizes.front(), std::make_pair(160, 120));
     EXPECT_EQ(sizes.back(), std::make_pair(320, 240));

@@ -55,8 +55,9 @@ TEST(PlaybackRotation, SizesAndCropFollowTheShownPicture)
         const std::string label = std::to_string(row.rotateTag) + " " + row.crop;
         test::TempDir dir;
         const std::string clip = dir.File("clip.mp4");
-        // Long enough that playback has not ended when the started event is handled.
-        ASSERT_TRUE(test::MakeTurnedClip(clip, row.rotateTag, "", 3));
+        // A minute long: it still plays while the started event is handled, and is stopped
+        // once it has played half a second, when its first frames have been shown.
+        ASSERT_TRUE(test::MakeTurnedClip(clip, row.rotateTag, "", 60));
         const std::string frames = dir.File("frames");
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(frames)));
 
@@ -65,15 +66,16 @@ TEST(PlaybackRotation, SizesAndCropFollowTheShownPicture)
         PlayerEntry::Run run;
         {
             const CurrentFolder inFrames(frames);
-            run =
-                entry.Play(test::PlayerLine(clip, "-vo image -endpos 00:00:01.000 " + row.crop),
-                           [&](const Event& event) {
-                               if (event.code != VANTREL_EVENT_STARTED)
-                                   return;
-                               entry.GetPair(VANTREL_PROPERTY_VIDEO_SIZE, width, height);
-                               entry.GetAspect(aspect);
-                               entry.GetPair(VANTREL_PROPERTY_OUTPUT_SIZE, shownWidth, shownHeight);
-                           });
+            run = entry.Play(
+                test::PlayerLine(clip, "-vo image " + row.crop), [&](const Event& event) {
+                    if (event.code == VANTREL_EVENT_STARTED) {
+                        entry.GetPair(VANTREL_PROPERTY_VIDEO_SIZE, width, height);
+                        entry.GetAspect(aspect);
+                        entry.GetPair(VANTREL_PROPERTY_OUTPUT_SIZE, shownWidth, shownHeight);
+                    }
+                    if (event.code == VANTREL_EVENT_POSITION && event.position >= 0.5)
+                        entry.Stop();
+                });
         }
         ASSERT_EQ(run.result, 0) << label;
         EXPECT_EQ(width, row.width) << label;

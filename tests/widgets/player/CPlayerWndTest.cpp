@@ -9,6 +9,9 @@
 #include <QToolBar>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/engine/ConversionItem.h"
 #include "core/player/PlayerObserver.h"
@@ -45,6 +48,15 @@ test::ClipSpec Clip(double seconds, int width = 640, int height = 480)
     spec.width = width;
     spec.height = height;
     return spec;
+}
+
+// The clip of playbacks that must still run when the test acts on them: a minute long, twice
+// the longest the test waits for any one step, so it cannot end first however slow the machine.
+constexpr double kLongSeconds = 60.0;
+
+std::string LongClip()
+{
+    return test::CachedClip("player-640x480-60s.mkv", Clip(kLongSeconds));
 }
 
 class PlayerWnd : public test::GuiTest {
@@ -178,7 +190,7 @@ TEST_F(PlayerWnd, ShowsTheItemsLengthAndRange)
 TEST_F(PlayerWnd, PlaysPausesResumesAndStops)
 {
     auto panel = MakePanel(CPlayerWnd::kInputMode);
-    auto item = MakeItem(test::CachedClip("player-640x480-3s.mkv", Clip(3.0)));
+    auto item = MakeItem(LongClip());
     panel->SetItem(item.get());
 
     panel->PlayInputAction()->trigger();
@@ -233,16 +245,36 @@ TEST_F(PlayerWnd, PlaysToTheEndAndAgain)
     }
 }
 
+// A panel that notes what Play returned on its playback thread. The note is a queued call
+// posted after Play has returned, so it arrives after every event the engine reported during the
+// playback.
+class PlayNotingPanel : public CPlayerWnd {
+public:
+    using CPlayerWnd::CPlayerWnd;
+    // The playback thread runs the override: it ends before this part of the panel goes.
+    ~PlayNotingPanel() override { Stop(); }
+    int Play() override
+    {
+        const int result = CPlayerWnd::Play();
+        QMetaObject::invokeMethod(
+            this, [this, result] { played = result; }, Qt::QueuedConnection);
+        return result;
+    }
+    std::optional<int> played;
+};
+
 // A file that is not there plays nothing and reports nothing; the panel stays stopped.
 TEST_F(PlayerWnd, MissingFilePlaysNothing)
 {
-    auto panel = MakePanel(CPlayerWnd::kInputMode);
+    auto panel = MakePanel<PlayNotingPanel>(CPlayerWnd::kInputMode);
     auto item = MakeItem(test::CachedClip("player-320x240-1s.mkv", Clip(1.0, 320, 240)));
     item->inputPath = m_dir.File("gone.mkv");
     panel->SetItem(item.get());
     EXPECT_EQ(panel->StartPlayback(CPlayerWnd::kPlayInput), 0);
-    panel->Stop();
-    QTest::qWait(50);
+    // The playback thread tries the file and ends on its own; what it reported is handled
+    // before its note.
+    ASSERT_TRUE(WaitFor([&] { return panel->played.has_value(); }));
+    EXPECT_EQ(*panel->played, -1);
     EXPECT_TRUE(panel->IsStopped());
     EXPECT_EQ(m_observer.started, 0);
     EXPECT_EQ(m_observer.stopped, 0);
@@ -254,10 +286,10 @@ TEST_F(PlayerWnd, MissingFilePlaysNothing)
 TEST_F(PlayerWnd, PreviewCropsAndReplacesTheAudio)
 {
     auto panel = MakePanel(CPlayerWnd::kInputMode);
-    auto item = MakeItem(test::CachedClip("player-640x480-3s.mkv", Clip(3.0)));
+    auto item = MakeItem(LongClip());
     test::ClipSpec tone;
     tone.video = false;
-    tone.seconds = 3.0;
+    tone.seconds = kLongSeconds;
     const std::string audio = m_dir.File("voice over.m4a");
     ASSERT_TRUE(test::MakeClip(audio, tone));
     ASSERT_TRUE(item->SetReplacementAudio(m_app.App().Engine(), audio));
@@ -296,15 +328,17 @@ TEST_F(PlayerWnd, PreviewCropsAndReplacesTheAudio)
 TEST_F(PlayerWnd, SetsTheRangeFromThePlayingPosition)
 {
     auto panel = MakePanel(CPlayerWnd::kInputMode);
-    auto item = MakeItem(test::CachedClip("player-640x480-3s.mkv", Clip(3.0)));
+    auto item = MakeItem(LongClip());
     item->rangeStart = 300;
     item->rangeEnd = 2500;
     panel->SetItem(item.get());
     panel->PlayInputAction()->trigger();
     ASSERT_TRUE(WaitFor([&] { return m_observer.started == 1; }));
     panel->PauseAction()->trigger();
-    ASSERT_TRUE(WaitFor([&] { return panel->IsPaused(); }));
-    QTest::qWait(100);  // positions already on their way arrive
+    // The pause's own handling comes after every position the engine sent before it: the
+    // thumb now stays where the test puts it.
+    ASSERT_TRUE(WaitFor([&] { return m_observer.pauseChanged == 1; }));
+    ASSERT_TRUE(panel->IsPaused());
     CRangeSlider* slider = panel->PositionSlider();
 
     slider->SetPosition(0);
@@ -332,16 +366,29 @@ TEST_F(PlayerWnd, SetsTheRangeFromThePlayingPosition)
     panel->Stop();
 }
 
-// A panel that notes the seeks it sends to the engine.
+// A panel that notes the seeks it sends to the engine, and each position of the engine's once
+// the panel has handled it: after every position the playback thread posts a note of its own,
+// which arrives after the panel's handling of that position.
 class SeekRecordingPanel : public CPlayerWnd {
 public:
     using CPlayerWnd::CPlayerWnd;
+    // The playback thread runs the override: it ends before this part of the panel goes.
+    ~SeekRecordingPanel() override { Stop(); }
     int Seek(double seconds, int type) override
     {
         seeks.emplace_back(seconds, type);
         return CPlayerWnd::Seek(seconds, type);
     }
+    int OnPosition(double seconds) override
+    {
+        const int result = CPlayerWnd::OnPosition(seconds);
+        const int ms = CTimeText::MillisecondsFromSeconds(seconds);
+        QMetaObject::invokeMethod(
+            this, [this, ms] { handled.push_back(ms); }, Qt::QueuedConnection);
+        return result;
+    }
     std::vector<std::pair<double, int>> seeks;
+    std::vector<int> handled;  // milliseconds, in the engine's order
 };
 
 // Dragging the thumb moves only the time text, and the engine's positions leave the thumb
@@ -349,33 +396,41 @@ public:
 TEST_F(PlayerWnd, DraggingTheThumbSeeksOnRelease)
 {
     auto panel = MakePanel<SeekRecordingPanel>(CPlayerWnd::kInputMode);
-    auto item = MakeItem(test::CachedClip("player-640x480-3s.mkv", Clip(3.0)));
+    auto item = MakeItem(LongClip());
     panel->SetItem(item.get());
     panel->PlayInputAction()->trigger();
     ASSERT_TRUE(WaitFor([&] { return m_observer.started == 1; }));
+    // The pause's own handling comes after every position the engine sent before it: the
+    // thumb shows where the playback is held, and the drag goes a second on from there.
     panel->PauseAction()->trigger();
-    ASSERT_TRUE(WaitFor([&] { return panel->IsPaused(); }));
-
+    ASSERT_TRUE(WaitFor([&] { return m_observer.pauseChanged == 1; }));
     CRangeSlider* slider = panel->PositionSlider();
     const int paused = slider->Position();
-    ASSERT_LT(paused, 1500);
+    ASSERT_TRUE(panel->handled.empty() || panel->handled.back() == paused);
+    const int goal = paused + 1000;
     const QPoint grab = slider->ThumbRect().center();
     const QPoint target(
-        grab.x() + slider->PointFromPosition(2000) - slider->PointFromPosition(paused), grab.y());
+        grab.x() + slider->PointFromPosition(goal) - slider->PointFromPosition(paused), grab.y());
     QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, grab);
     ASSERT_TRUE(slider->ThumbDragged());
     QMouseEvent move(QEvent::MouseMove, QPointF(target), slider->mapToGlobal(QPointF(target)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(slider, &move);
     const int dragged = slider->Position();
-    EXPECT_NEAR(dragged, 2000, 100);
+    EXPECT_NEAR(dragged, goal, 100);
     EXPECT_EQ(panel->TimeText()->Position(), dragged);
 
-    // Resumed while the thumb is held, the engine's positions do not take the thumb.
+    // Resumed while the thumb is held, the engine's positions do not take the thumb. Those
+    // handled after the resume's own handling were sent after the resume: once one of them
+    // is past the paused place, the panel has handled playing positions.
     panel->PlayInputAction()->trigger();
-    ASSERT_TRUE(WaitFor([&] { return panel->IsPlaying(); }));
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitFor([&] { return m_observer.pauseChanged == 2; }));
+    EXPECT_TRUE(panel->IsPlaying());
+    const std::size_t resumed = panel->handled.size();
+    ASSERT_TRUE(
+        WaitFor([&] { return panel->handled.size() > resumed && panel->handled.back() > paused; }));
     EXPECT_EQ(slider->Position(), dragged);
+    EXPECT_EQ(panel->TimeText()->Position(), dragged);
 
     EXPECT_TRUE(panel->seeks.empty());
 
@@ -400,7 +455,7 @@ TEST_F(PlayerWnd, VolumeAndMuteFollowTheSettingsAndTheUser)
     EXPECT_EQ(panel->GetMute(), 1);
     EXPECT_EQ(ButtonTexts(panel->MuteToolBar()), QStringList({"Unmute"}));
 
-    auto item = MakeItem(test::CachedClip("player-640x480-3s.mkv", Clip(3.0)));
+    auto item = MakeItem(LongClip());
     panel->SetItem(item.get());
     panel->PlayInputAction()->trigger();
     ASSERT_TRUE(WaitFor([&] { return m_observer.started == 1; }));
@@ -471,9 +526,7 @@ TEST_P(PlayerScreenSaver, IsOffOnlyWhilePlaying)
     panel.SetObserver(&observer);
     panel.SetScreenSaverBus(Connection());
     ConversionItem item;
-    ASSERT_EQ(
-        item.InspectInput(app.App().Engine(), test::CachedClip("player-640x480-3s.mkv", Clip(3.0))),
-        1);
+    ASSERT_EQ(item.InspectInput(app.App().Engine(), LongClip()), 1);
     panel.SetItem(&item);
 
     panel.PlayInputAction()->trigger();
@@ -490,6 +543,8 @@ TEST_P(PlayerScreenSaver, IsOffOnlyWhilePlaying)
         EXPECT_EQ(GetMethodCalls(QStringLiteral("UnInhibit"))[0],
                   QVariantList{QVariant::fromValue(42u)});
     } else {
+        // An Inhibit would have been sent at the start, on the connection that asks for the
+        // log after it: the mock would have logged it first.
         EXPECT_TRUE(GetMethodCalls(QStringLiteral("Inhibit")).empty());
     }
 }

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "core/engine/ConversionItem.h"
+#include "core/player/PlayerObserver.h"
 #include "engines/TurnedClip.h"
 #include "support/GuiTest.h"
 #include "support/Media.h"
@@ -27,6 +28,9 @@ namespace pellumar {
 namespace {
 
 constexpr int kGuardMs = 30000;
+// The clips play for a minute, twice the longest wait for any one step: they cannot end before
+// the test has paused them.
+constexpr int kClipSeconds = 60;
 const QColor kBlue(0x20, 0x60, 0xE0);
 const QColor kRed(0xE0, 0x20, 0x20);
 
@@ -45,35 +49,57 @@ std::string Text(const QColor& colour)
 // A clip whose picture is blue with a red band along its left edge, 40 pixels wide.
 bool MakeBandedClip(const std::string& path)
 {
-    return test::RunProgram("ffmpeg", {"-hide_banner",
-                                       "-loglevel",
-                                       "error",
-                                       "-y",
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       "color=c=0x2060E0:s=320x240:r=25:d=4,drawbox=x=0:y=0:w=40:h="
-                                       "240:color=0xE02020:t=fill",
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       "sine=frequency=440:duration=4",
-                                       "-c:v",
-                                       "mpeg4",
-                                       "-q:v",
-                                       "2",
-                                       "-pix_fmt",
-                                       "yuv420p",
-                                       "-c:a",
-                                       "aac",
-                                       "-shortest",
-                                       path}) == 0;
+    return test::RunProgram("ffmpeg",
+                            {"-hide_banner",
+                             "-loglevel",
+                             "error",
+                             "-y",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             "color=c=0x2060E0:s=320x240:r=25:d=" + std::to_string(kClipSeconds) +
+                                 ",drawbox=x=0:y=0:w=40:h=240:color=0xE02020:t=fill",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             "sine=frequency=440:duration=" + std::to_string(kClipSeconds),
+                             "-c:v",
+                             "mpeg4",
+                             "-q:v",
+                             "2",
+                             "-pix_fmt",
+                             "yuv420p",
+                             "-c:a",
+                             "aac",
+                             "-shortest",
+                             path}) == 0;
 }
+
+// Counts the panel's pause changes as the panel has handled them: each comes after the
+// handling of everything the engine reported before it, the start (which lays out the
+// video surface) among them.
+struct PauseCounter : PlayerObserver {
+    void PlayerPauseChanged() override { ++changes; }
+    int changes = 0;
+};
 
 class PlayerWindow : public test::RealWindowSuite<800, 600> {
 protected:
     // The screen as the X server shows it.
     static QImage Screen() { return QApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+    // Starts `command` on `panel` and pauses the playback once it plays; returns when the
+    // panel has handled the pause, its `changes`-th.
+    static bool PlayPaused(CPlayerWnd& panel, QAction* command, const PauseCounter& counter,
+                           int changes)
+    {
+        command->trigger();
+        if (!QTest::qWaitFor([&] { return panel.IsPlaying(); }, kGuardMs))
+            return false;
+        panel.PauseAction()->trigger();
+        return QTest::qWaitFor([&] { return counter.changes == changes; }, kGuardMs) &&
+               panel.IsPaused();
+    }
 };
 
 TEST_F(PlayerWindow, ThePictureShowsInThePanelCutByThePreviewsCrop)
@@ -82,7 +108,9 @@ TEST_F(PlayerWindow, ThePictureShowsInThePanelCutByThePreviewsCrop)
     const std::string clip = dir.File("banded.mkv");
     ASSERT_TRUE(MakeBandedClip(clip));
     test::TestApp app;
+    PauseCounter paused;
     CPlayerWnd panel(app.App(), CPlayerWnd::kInputMode);
+    panel.SetObserver(&paused);
     panel.resize(480, 400);
     panel.move(0, 0);
     panel.show();
@@ -103,10 +131,7 @@ TEST_F(PlayerWindow, ThePictureShowsInThePanelCutByThePreviewsCrop)
         return colours;
     };
 
-    panel.PlayInputAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.IsPlaying(); }, kGuardMs));
-    panel.PauseAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.IsPaused(); }, kGuardMs));
+    ASSERT_TRUE(PlayPaused(panel, panel.PlayInputAction(), paused, 1));
     EXPECT_TRUE(surface->isVisible());
     EXPECT_EQ(surface->size(), QSize(320, 240));
     ASSERT_TRUE(QTest::qWaitFor(
@@ -130,10 +155,7 @@ TEST_F(PlayerWindow, ThePictureShowsInThePanelCutByThePreviewsCrop)
     // The preview without the red band: the picture is the cropped size, all blue.
     item.flags |= kItemCrop;
     item.cropLeft = 40;
-    panel.PreviewAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.IsPlaying(); }, kGuardMs));
-    panel.PauseAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.IsPaused(); }, kGuardMs));
+    ASSERT_TRUE(PlayPaused(panel, panel.PreviewAction(), paused, 2));
     EXPECT_EQ(surface->size(), QSize(280, 240));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -156,9 +178,11 @@ TEST_F(PlayerWindow, ATurnedClipPlaysTurnedAndThePreviewCropsTheShownPicture)
 {
     test::TempDir dir;
     const std::string clip = dir.File("turned.mp4");
-    ASSERT_TRUE(test::MakeTurnedClip(clip, 90, "", 4));
+    ASSERT_TRUE(test::MakeTurnedClip(clip, 90, "", kClipSeconds));
     test::TestApp app;
+    PauseCounter paused;
     CPlayerWnd panel(app.App(), CPlayerWnd::kInputMode);
+    panel.SetObserver(&paused);
     panel.resize(480, 400);
     panel.move(0, 0);
     panel.show();
@@ -188,10 +212,7 @@ TEST_F(PlayerWindow, ATurnedClipPlaysTurnedAndThePreviewCropsTheShownPicture)
     };
 
     // Turned a quarter counterclockwise: red at the bottom, lime on the left.
-    panel.PlayInputAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.IsPlaying(); }, kGuardMs));
-    panel.PauseAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.IsPaused(); }, kGuardMs));
+    ASSERT_TRUE(PlayPaused(panel, panel.PlayInputAction(), paused, 1));
     EXPECT_EQ(surface->size(), QSize(96, 160));
     ASSERT_TRUE(QTest::qWaitFor([&] { return edges() == "BBRL"; }, kGuardMs)) << edges();
 
@@ -199,10 +220,7 @@ TEST_F(PlayerWindow, ATurnedClipPlaysTurnedAndThePreviewCropsTheShownPicture)
     item.flags |= kItemCrop;
     item.cropLeft = 16;
     item.cropBottom = 24;
-    panel.PreviewAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.IsPlaying(); }, kGuardMs));
-    panel.PauseAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.IsPaused(); }, kGuardMs));
+    ASSERT_TRUE(PlayPaused(panel, panel.PreviewAction(), paused, 2));
     EXPECT_EQ(surface->size(), QSize(80, 136));
     ASSERT_TRUE(QTest::qWaitFor([&] { return edges() == "BBBB"; }, kGuardMs)) << edges();
     panel.Stop();
