@@ -136,18 +136,23 @@ TEST_F(Cluster, ASlurmJobArrayConvertsThePlanAndAResubmissionCompletesAKilledTas
     std::string error;
     ASSERT_TRUE(cluster.Start(error)) << error;
 
-    // The last item lasts long enough to be killed in the middle.
+    // The last item is killed in the middle.
     test::ClipSpec large;
     large.width = 640;
     large.height = 480;
     large.seconds = 12;
+    const std::string planned = test::CachedClip("plan-640x480-120.mp4", large);
     const std::string longClip = work.File("in/long.mp4");
-    fs::copy_file(test::CachedClip("plan-640x480-120.mp4", large), longClip);
+    fs::copy_file(planned, longClip);
     std::vector<std::string> inputs;
     for (int i = 0; i < kShortClips; ++i)
         inputs.push_back(In(i));
     inputs.push_back(longClip);
     ASSERT_EQ(MakePlan(inputs), "5\n");
+    // The first array reads, in its planned clip's place, one converted for minutes: its task
+    // is in the middle of the item whenever it is killed. The planned clip is put back for the
+    // resubmission.
+    fs::copy_file(test::LongConversionClip(), longClip, fs::copy_options::overwrite_existing);
 
     // One item per task, from SLURM_ARRAY_TASK_ID.
     std::string jobId;
@@ -180,6 +185,7 @@ TEST_F(Cluster, ASlurmJobArrayConvertsThePlanAndAResubmissionCompletesAKilledTas
               (std::vector<std::string>{"done", "done", "done", "done", "unfinished"}));
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(fs::exists(work.File("out/long.mp4"))) << "no output is ever half written";
+    fs::copy_file(planned, longClip, fs::copy_options::overwrite_existing);
 
     // Submitted again with two items per task, as an array of fewer tasks than items does; the
     // done items are passed over.

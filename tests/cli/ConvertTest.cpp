@@ -490,16 +490,6 @@ private:
     std::string m_screen;
 };
 
-// A clip long enough to be interrupted while the engine writes it.
-std::string LongClip()
-{
-    test::ClipSpec spec;
-    spec.width = 640;
-    spec.height = 480;
-    spec.seconds = 60;
-    return test::CachedClip("cli-640x480-600.mp4", spec);
-}
-
 bool HasHiddenFile(const std::string& folder)
 {
     for (const std::string& name : Names(folder)) {
@@ -511,10 +501,11 @@ bool HasHiddenFile(const std::string& folder)
 
 TEST_F(Convert, CtrlCStopsTheRunAndLeavesNoPartialFile)
 {
-    const std::string clip = LongClip();
+    // Converted for minutes: the first item is under way whenever the signal comes.
+    const std::string clip = test::LongConversionClip();
     ASSERT_FALSE(clip.empty());
-    const std::string first = Copy(clip, work.File("in/first.mp4"));
-    const std::string second = Copy(clip, work.File("in/second.mp4"));
+    const std::string first = Copy(clip, work.File("in/first.mkv"));
+    const std::string second = Copy(clip, work.File("in/second.mkv"));
     work.Write("out/keep.txt", "mine");
     work.Write("out/other.mp4", "also mine");
 
@@ -527,9 +518,10 @@ TEST_F(Convert, CtrlCStopsTheRunAndLeavesNoPartialFile)
     process.setStandardErrorFile(QString::fromStdString(terminal.SlavePath()));
     process.start();
     ASSERT_TRUE(process.waitForStarted());
-    // The time left shows once part of the first item is done.
-    ASSERT_TRUE(terminal.WaitFor(" left", 1)) << terminal.Screen();
-    EXPECT_NE(terminal.Screen().find("\r[1/2] first.mp4  "), std::string::npos);
+    // The time left shows once part of the first item is done (its first ten seconds, 250
+    // frames: under a full load that may take a while).
+    ASSERT_TRUE(terminal.WaitFor(" left", 1, 240000)) << terminal.Screen();
+    EXPECT_NE(terminal.Screen().find("\r[1/2] first.mkv  "), std::string::npos);
     EXPECT_TRUE(HasHiddenFile(Out())) << "the engine writes under a temporary name";
     ASSERT_EQ(kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
     while (!process.waitForFinished(50))
@@ -782,16 +774,6 @@ TEST_F(Convert, AShortOutputIsNamedInTheSummary)
     EXPECT_NE(r.err.find("Converted 2 (1 short), failed 0, skipped 0"), std::string::npos) << r.err;
 }
 
-// A clip whose conversion to H.264 takes a few seconds, so a signal meets it under way.
-std::string MediumClip()
-{
-    test::ClipSpec spec;
-    spec.width = 640;
-    spec.height = 480;
-    spec.seconds = 20;
-    return test::CachedClip("cli-640x480-200.mp4", spec);
-}
-
 // Waits until the output folder holds more than `names`: the engine is writing.
 bool WaitForWriting(const std::string& folder, const std::set<std::string>& names)
 {
@@ -816,6 +798,55 @@ bool Pending(qint64 pid, int signal)
     return false;
 }
 
+// Waits until process `pid` has taken `signal`: it is no longer pending.
+bool WaitUntilTaken(qint64 pid, int signal)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (Pending(pid, signal)) {
+        if (timer.elapsed() > 10000)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// The name and size of the engine's temporary file in `folder`; an empty name when there is
+// none.
+std::pair<std::string, std::uintmax_t> PartFile(const std::string& folder)
+{
+    for (const std::string& name : Names(folder)) {
+        if (name.rfind(".kestrum-part-", 0) == 0) {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(folder + "/" + name, error);
+            return {name, error ? 0 : size};
+        }
+    }
+    return {};
+}
+
+// Waits until the engine's temporary file in `folder` has grown past its present size while
+// `process` runs: the item is still being converted. False when the file went away (the item
+// ended) or the process ended.
+bool WaitForGrowth(QProcess& process, const std::string& folder)
+{
+    const auto [name, size] = PartFile(folder);
+    if (name.empty())
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 120000) {
+        const auto [now, grown] = PartFile(folder);
+        if (now != name)
+            return false;
+        if (grown > size)
+            return true;
+        if (process.waitForFinished(5))
+            return false;
+    }
+    return false;
+}
+
 struct SignalCase {
     const char* name;
     int signal;
@@ -829,46 +860,51 @@ void PrintTo(const SignalCase& c, std::ostream* out)
 
 class Signals : public Convert, public testing::WithParamInterface<SignalCase> {};
 
-// Each signal sent while the first of two items is being written: the three that ask the
-// process to end stop the run as Ctrl+C does, with the summary and no file left behind; the two
-// that only report write errors change nothing.
+// Each signal sent while the first of two items is being written (an item converted for
+// minutes, so the signal always meets it): the three that ask the process to end stop the run
+// as Ctrl+C does, with the summary and no file left behind; the two that only report write
+// errors change nothing: the item goes on being written, and a Ctrl+C after them is the first
+// stop signal of the run, which it stops as it would have without them.
 TEST_P(Signals, WhileConverting)
 {
     const SignalCase& c = GetParam();
-    const std::string first = Copy(MediumClip(), work.File("in/first.mp4"));
+    const std::string first = Copy(test::LongConversionClip(), work.File("in/first.mkv"));
     const std::string second = Copy(SmallClip(), work.File("in/second.mp4"));
     work.Write("out/keep.txt", "mine");
 
+    // The MPEG-4 preset writes its output steadily, where H.264 of a still picture holds it
+    // back for seconds: the growth below shows soon.
     QProcess process;
-    Prepare(process,
-            {"--format", "MP4", "--preset", "H.264 Format", "--output-dir", Out(), first, second});
+    Prepare(process, {"--format", "MP4", "--output-dir", Out(), first, second});
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     ASSERT_TRUE(process.waitForStarted());
     ASSERT_TRUE(WaitForWriting(Out(), {"keep.txt"}));
-    ASSERT_EQ(kill(static_cast<pid_t>(process.processId()), c.signal), 0);
+    const auto pid = static_cast<pid_t>(process.processId());
+    ASSERT_EQ(kill(pid, c.signal), 0);
+    if (!c.stops) {
+        // An ignored signal is dropped as it is sent; one the process handles is pending until
+        // its signal thread takes it. Once it is not pending, whatever it does is under way, so
+        // the output growing further and the run stopping as by a first signal show it did
+        // nothing.
+        ASSERT_TRUE(WaitUntilTaken(pid, c.signal));
+        ASSERT_TRUE(WaitForGrowth(process, Out())) << "the item goes on being converted";
+        ASSERT_EQ(kill(pid, SIGINT), 0);
+    }
     ASSERT_TRUE(process.waitForFinished(240000));
     const std::string out = process.readAllStandardOutput().toStdString();
     const std::string err = process.readAllStandardError().toStdString();
 
     ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(process.exitCode(), 1) << err;
+    EXPECT_EQ(Lines(out),
+              (std::vector<std::string>{SummaryLine("stopped", first, Out("first.mp4")),
+                                        SummaryLine("not started", second, Out("second.mp4"))}));
+    EXPECT_NE(err.find("pellumar-cli: " + first + ": Stopped."), std::string::npos) << err;
+    EXPECT_NE(err.find("Stopped: 1 cut short, 1 not started."), std::string::npos) << err;
+    EXPECT_EQ(err.find("quitting"), std::string::npos) << err;
+    EXPECT_EQ(Names(Out()), std::set<std::string>{"keep.txt"});
     EXPECT_EQ(test::ReadAll(Out("keep.txt")), "mine");
-    if (c.stops) {
-        EXPECT_EQ(process.exitCode(), 1);
-        EXPECT_EQ(Lines(out), (std::vector<std::string>{
-                                  SummaryLine("stopped", first, Out("first.mp4")),
-                                  SummaryLine("not started", second, Out("second.mp4"))}));
-        EXPECT_NE(err.find("pellumar-cli: " + first + ": Stopped."), std::string::npos) << err;
-        EXPECT_NE(err.find("Stopped: 1 cut short, 1 not started."), std::string::npos) << err;
-        EXPECT_EQ(Names(Out()), std::set<std::string>{"keep.txt"});
-    } else {
-        EXPECT_EQ(process.exitCode(), 0) << err;
-        EXPECT_EQ(Lines(out),
-                  (std::vector<std::string>{SummaryLine("converted", first, Out("first.mp4")),
-                                            SummaryLine("converted", second, Out("second.mp4"))}));
-        EXPECT_EQ(Names(Out()), (std::set<std::string>{"keep.txt", "first.mp4", "second.mp4"}));
-        EXPECT_NEAR(test::Probe(Out("first.mp4")).duration, 20.0, 0.2);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Signals,
@@ -880,11 +916,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Signals,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A second Ctrl+C soon after the first quits with 130, but only once the engine has removed
-// the file it was writing. Standard output is a pipe that is already full, so the program is
-// still there when the second signal comes, however fast the run unwinds.
+// the file it was writing. The item is converted for minutes, so the first signal meets it
+// under way; standard output is a pipe that is already full, so the program is still there
+// when the second signal comes, however fast the run unwinds.
 TEST_F(Convert, ASecondInterruptQuitsWithoutLeavingTemporaryFiles)
 {
-    const std::string first = Copy(MediumClip(), work.File("in/first.mp4"));
+    const std::string first = Copy(test::LongConversionClip(), work.File("in/first.mkv"));
     work.Write("out/keep.txt", "mine");
     const std::string fifo = work.File("results");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -904,10 +941,7 @@ TEST_F(Convert, ASecondInterruptQuitsWithoutLeavingTemporaryFiles)
     const auto pid = static_cast<pid_t>(process.processId());
     ASSERT_EQ(kill(pid, SIGINT), 0);
     // Two pending signals of one kind are one: the second goes once the first was taken.
-    QElapsedTimer timer;
-    timer.start();
-    while (Pending(pid, SIGINT) && timer.elapsed() < 10000)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_TRUE(WaitUntilTaken(pid, SIGINT));
     ASSERT_EQ(kill(pid, SIGINT), 0);
     ASSERT_TRUE(process.waitForFinished(60000));
     close(pipe);
@@ -926,18 +960,22 @@ TEST_F(Convert, WriteErrorsAreReportedInsteadOfEndingTheProgram)
 {
     const std::string clip = Copy(SmallClip(2.0), work.File("in/clip.mp4"));
 
-    const std::string fifo = work.File("results");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
     {
+        // Standard output is a pipe whose reader is gone before the program starts, like
+        // "| head -c1" that has had its byte: every write to it fails.
+        int results[2];
+        ASSERT_EQ(pipe2(results, O_CLOEXEC), 0);
+        close(results[0]);
+        const int writer = results[1];
         QProcess process;
         Prepare(process, {"--format", "MP3", "--output-dir", Out(), clip});
         process.setStandardInputFile(QProcess::nullDevice());
-        process.setStandardOutputFile(QString::fromStdString(fifo));
+        // Run after QProcess has set up the child's channels: the pipe replaces its output.
+        process.setChildProcessModifier([writer] { dup2(writer, STDOUT_FILENO); });
         process.start();
-        ASSERT_TRUE(process.waitForStarted());
-        close(reader);  // like "| head -c1" that has had its byte
+        const bool started = process.waitForStarted();
+        close(writer);
+        ASSERT_TRUE(started);
         ASSERT_TRUE(process.waitForFinished(120000));
         const std::string err = process.readAllStandardError().toStdString();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "support/CliProcess.h"
 #include "support/Media.h"
@@ -46,8 +45,8 @@ std::string Tone(double seconds)
                             spec);
 }
 
-// A clip whose conversion lasts long enough to be caught in the middle.
-std::string LongClip()
+// The clip of the item a task is killed in the middle of.
+std::string PlannedClip()
 {
     test::ClipSpec spec;
     spec.width = 640;
@@ -324,20 +323,24 @@ TEST_F(Plans, AKilledTaskLeavesNoOutputAndARerunCompletesTheItem)
         SCOPED_TRACE(c.name);
         fs::remove_all(Out(""));
         fs::create_directories(Out(""));
-        Copy(LongClip(), In("long.mp4"));
+        Copy(PlannedClip(), In("long.mp4"));
         ASSERT_EQ(Run({"--plan", plan, "--format", "MP4", "--output-dir", Out(""), In("long.mp4")})
                       .status,
                   0);
+        // The task that is killed reads, in the planned clip's place, one converted for minutes:
+        // it is in the middle of the item whenever the signal comes. The planned clip is put
+        // back for the rerun.
+        Copy(test::LongConversionClip(), In("long.mp4"));
         QProcess task;
         Prepare(task, {"--run-plan", plan, "--item", "0"});
         task.start();
         ASSERT_TRUE(task.waitForStarted());
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!HasPartFile(Out("")) && task.state() == QProcess::Running &&
-               std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!HasPartFile(Out("")) && !task.waitForFinished(2) &&
+               std::chrono::steady_clock::now() < limit) {
+        }
         ASSERT_TRUE(HasPartFile(Out(""))) << "the item is being converted";
-        ::kill(static_cast<pid_t>(task.processId()), c.signal);
+        ASSERT_EQ(::kill(static_cast<pid_t>(task.processId()), c.signal), 0);
         ASSERT_TRUE(task.waitForFinished(30000));
         if (c.signal == SIGTERM) {
             EXPECT_EQ(task.exitCode(), 1);
@@ -347,6 +350,7 @@ TEST_F(Plans, AKilledTaskLeavesNoOutputAndARerunCompletesTheItem)
         EXPECT_EQ(HasPartFile(Out("")), c.partFileLeft);
         EXPECT_EQ(States(), std::vector<std::string>{"unfinished"});
 
+        Copy(PlannedClip(), In("long.mp4"));
         const Result r = Run({"--run-plan", plan, "--item", "0"});
         EXPECT_EQ(r.status, 0) << r.err;
         int status = 0;

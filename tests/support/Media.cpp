@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <functional>
 
 namespace pellumar::test {
 
@@ -43,7 +44,11 @@ bool MakeClip(const std::string& path, const ClipSpec& spec)
     return RunProgram("ffmpeg", args) == 0;
 }
 
-std::string CachedClip(const std::string& name, const ClipSpec& spec)
+namespace {
+
+// The file `name` in the media cache, made by `make` (given the path to write) on first use.
+std::string CachedFile(const std::string& name,
+                       const std::function<bool(const std::string& path)>& make)
 {
     QString folder = qEnvironmentVariable("PELLUMAR_TEST_MEDIA_DIR");
     if (folder.isEmpty())
@@ -56,11 +61,28 @@ std::string CachedClip(const std::string& name, const ClipSpec& spec)
     const QFileInfo info(path);
     const QString partial =
         folder + "/." + QString::number(QCoreApplication::applicationPid()) + "-" + info.fileName();
-    if (!MakeClip(partial.toStdString(), spec))
+    if (!make(partial.toStdString()))
         return {};
     if (!QFile::rename(partial, path))
         QFile::remove(partial);  // another process made it first
     return QFileInfo::exists(path) ? path.toStdString() : std::string();
+}
+
+}  // namespace
+
+std::string CachedClip(const std::string& name, const ClipSpec& spec)
+{
+    return CachedFile(name, [&spec](const std::string& path) { return MakeClip(path, spec); });
+}
+
+std::string LongConversionClip()
+{
+    return CachedFile("long-conversion-640x480-10h.mkv", [](const std::string& path) {
+        return RunProgram("ffmpeg",
+                          {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                           "color=c=gray:s=640x480:r=1/10:d=36000", "-c:v", "libx264", "-preset",
+                           "ultrafast", "-pix_fmt", "yuv420p", "-f", "matroska", path}) == 0;
+    });
 }
 
 const ProbedStream* ProbedFile::First(const std::string& type) const

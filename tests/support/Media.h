@@ -35,6 +35,14 @@ bool MakeClip(const std::string& path, const ClipSpec& spec);
 // Empty when the clip cannot be made.
 std::string CachedClip(const std::string& name, const ClipSpec& spec);
 
+// A ten-hour clip (640x480 H.264 in Matroska, no audio) that shows a still grey picture every
+// ten seconds: 140 KB, made in about a second, yet a preset with a fixed frame rate makes 25
+// frames of each of its seconds, 900,000 in all: minutes of work for the engine (seven to H.264
+// on 15 cores), where a test acts within moments of the item's start, and the engine reports
+// progress after every ten seconds of it. For the tests that act on a conversion in the middle.
+// Cached as CachedClip's clips are.
+std::string LongConversionClip();
+
 // What ffprobe says of a file: the independent oracle of the tests.
 struct ProbedStream {
     std::string type;  // "video", "audio", ...

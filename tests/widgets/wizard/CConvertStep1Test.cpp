@@ -649,12 +649,8 @@ TEST_F(Step1Test, RightClicksOpenTheListMenuOrReachTheWizard)
 // hiding the panel stop the playback.
 TEST_F(Step1Test, PlayerFollowsTheSelectionAndLetsDeletedRowsGo)
 {
-    // Long enough that a loaded machine cannot play it to its end before the pause comes.
-    test::ClipSpec spec;
-    spec.seconds = 30;
-    spec.width = 160;
-    spec.height = 120;
-    const std::string clip = test::CachedClip("step1-160x120-30s.mp4", spec);
+    // Ten hours long: no machine plays it to its end before the pause comes.
+    const std::string clip = test::LongConversionClip();
     CPlayerWnd* player = page->Player();
     player->SetVideoOutput("null");
     ShowActive();

@@ -117,14 +117,11 @@ std::string SmallClip()
     return test::CachedClip("step3-160x120-1s.mp4", spec);
 }
 
-// Long enough that a Stop or a close always meets it while it is being converted.
+// Converted to H.264 (a fixed frame rate) for minutes however fast the machine, so a Stop or a
+// close always meets it while it is being converted.
 std::string LongClip()
 {
-    test::ClipSpec spec;
-    spec.width = 320;
-    spec.height = 240;
-    spec.seconds = 60;
-    return test::CachedClip("step3-320x240-60s.mp4", spec);
+    return test::LongConversionClip();
 }
 
 // Takes a few seconds to convert to H.264, and then ends by itself.

@@ -618,11 +618,8 @@ TEST_F(Step4, HeadingClicksSortByOutputNameOrFolder)
 // go first.
 TEST_F(Step4, PlaysTheConvertedFileAndLetsADeletedOneGo)
 {
-    test::ClipSpec spec;
-    spec.seconds = 4;
-    spec.width = 160;
-    spec.height = 120;
-    const std::string clip = test::CachedClip("step4-160x120-4s.mp4", spec);
+    // Ten hours long: no machine plays it to its end while the test acts on the playback.
+    const std::string clip = test::LongConversionClip();
     ConversionItem& item = AddConverted("long.mp4");
     item.outputPath = dir.Write("out/long.mp4", test::ReadAll(clip));
     CPlayerWnd* player = page->Player();

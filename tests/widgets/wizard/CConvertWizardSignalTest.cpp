@@ -68,14 +68,11 @@ std::set<std::string> Names(const std::string& folder)
     return names;
 }
 
-// Long enough that the signal always meets it while it is being converted.
+// Converted to H.264 (a fixed frame rate) for minutes however fast the machine, so the signal
+// always meets it while it is being converted.
 std::string LongClip()
 {
-    test::ClipSpec spec;
-    spec.width = 320;
-    spec.height = 240;
-    spec.seconds = 60;
-    return test::CachedClip("step3-320x240-60s.mp4", spec);
+    return test::LongConversionClip();
 }
 
 struct SignalCase {
