@@ -35,7 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Long enough that the run reports its progress several times while it writes, cheap to encode.
+// Long enough that its output fills the small file systems below midway, cheap to encode.
 constexpr double kClipSeconds = 12.0;
 
 std::string Clip()
@@ -46,10 +46,13 @@ std::string Clip()
     return test::CachedClip("run-fault-320x240-12s.mp4", spec);
 }
 
-// Reports of one item and the fault set off by the first position past a share of the total.
+// Reports of one item and the fault set off by its first position. The engine opens the output
+// and writes its header before it reads the first packet, and reports that packet's position at
+// once, then at most every tenth of a second: the first report is the one that comes while the
+// output is being written however fast the machine converts (on a fast one the next may come
+// only at the end).
 class FaultObserver : public RunObserver {
 public:
-    double triggerShare = 0.25;
     std::function<void()> fault;
 
     OverwriteAnswer AskOverwrite(int, const std::string&) override { return OverwriteAnswer::No; }
@@ -58,7 +61,7 @@ public:
     void ItemTotal(int, std::int64_t milliseconds) override { total = milliseconds; }
     void ItemPosition(int, std::int64_t milliseconds) override
     {
-        if (fired || !fault || total <= 0 || milliseconds < triggerShare * total)
+        if (fired || !fault || total <= 0)
             return;
         fired = true;
         firedAt = milliseconds;
