@@ -94,7 +94,10 @@ protected:
                            int changes)
     {
         command->trigger();
-        if (!QTest::qWaitFor([&] { return panel.IsPlaying(); }, kGuardMs))
+        // Pause is enabled once the panel has handled the start (the engine's thread sets the
+        // playing state before that): triggered earlier, it would do nothing.
+        if (!QTest::qWaitFor([&] { return panel.IsPlaying() && panel.PauseAction()->isEnabled(); },
+                             kGuardMs))
             return false;
         panel.PauseAction()->trigger();
         return QTest::qWaitFor([&] { return counter.changes == changes; }, kGuardMs) &&

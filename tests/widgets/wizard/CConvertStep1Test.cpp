@@ -653,6 +653,14 @@ TEST_F(Step1Test, PlayerFollowsTheSelectionAndLetsDeletedRowsGo)
     const std::string clip = test::LongConversionClip();
     CPlayerWnd* player = page->Player();
     player->SetVideoOutput("null");
+    // The engine's thread changes the playback's state; the panel and the page show it once they
+    // have handled the engine's event, which enables or disables Pause.
+    const auto shownPlaying = [&] {
+        return player->IsPlaying() && player->PauseAction()->isEnabled();
+    };
+    const auto shownPaused = [&] {
+        return player->IsPaused() && !player->PauseAction()->isEnabled();
+    };
     ShowActive();
     AddAndWait({dir.Write("a.mp4", test::ReadAll(clip)), dir.Write("b.mp4", test::ReadAll(clip))});
     const std::vector<ConversionItem*> items = page->Items();
@@ -669,13 +677,13 @@ TEST_F(Step1Test, PlayerFollowsTheSelectionAndLetsDeletedRowsGo)
     const QPoint second(secondRect.left() + 40, secondRect.center().y());
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, second);
     QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPlaying(); }, kGuardMs));
+    ASSERT_TRUE(QTest::qWaitFor(shownPlaying, kGuardMs));
     EXPECT_EQ(player->Item(), items[1]);
     EXPECT_EQ(player->CurrentPlayType(), CPlayerWnd::kPreview);
     EXPECT_EQ(page->RowPicture(1), UiResources::Picture::Playing);
     EXPECT_EQ(page->RowPicture(0), std::nullopt);
     player->PauseAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPaused(); }, kGuardMs));
+    ASSERT_TRUE(QTest::qWaitFor(shownPaused, kGuardMs));
     EXPECT_EQ(page->RowPicture(1), UiResources::Picture::Paused);
 
     page->DeleteAction()->trigger();
@@ -685,14 +693,14 @@ TEST_F(Step1Test, PlayerFollowsTheSelectionAndLetsDeletedRowsGo)
 
     List()->topLevelItem(0)->setSelected(true);
     page->PlayInputAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPlaying(); }, kGuardMs));
+    ASSERT_TRUE(QTest::qWaitFor(shownPlaying, kGuardMs));
     EXPECT_EQ(player->CurrentPlayType(), CPlayerWnd::kPlayInput);
     page->ShowPlayerAction()->trigger();
     EXPECT_TRUE(player->IsStopped());
     page->ShowPlayerAction()->trigger();
 
     page->PreviewAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPlaying(); }, kGuardMs));
+    ASSERT_TRUE(QTest::qWaitFor(shownPlaying, kGuardMs));
     sheet->SetActivePage(1);
     EXPECT_TRUE(player->IsStopped());
     EXPECT_EQ(page->RowPicture(0), std::nullopt);

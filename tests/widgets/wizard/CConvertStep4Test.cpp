@@ -624,6 +624,14 @@ TEST_F(Step4, PlaysTheConvertedFileAndLetsADeletedOneGo)
     item.outputPath = dir.Write("out/long.mp4", test::ReadAll(clip));
     CPlayerWnd* player = page->Player();
     player->SetVideoOutput("null");
+    // The engine's thread changes the playback's state; the panel and the page show it once they
+    // have handled the engine's event, which enables or disables Pause.
+    const auto shownPlaying = [&] {
+        return player->IsPlaying() && player->PauseAction()->isEnabled();
+    };
+    const auto shownPaused = [&] {
+        return player->IsPaused() && !player->PauseAction()->isEnabled();
+    };
     Show();
     EXPECT_FALSE(page->PlayAction()->isEnabled());
 
@@ -632,22 +640,22 @@ TEST_F(Step4, PlaysTheConvertedFileAndLetsADeletedOneGo)
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, row);
     EXPECT_TRUE(page->PlayAction()->isEnabled());
     QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, row);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPlaying(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(shownPlaying, 30000));
     EXPECT_EQ(player->CurrentPlayType(), CPlayerWnd::kPlayOutput);
     EXPECT_EQ(player->Options().file, item.outputPath);
     EXPECT_EQ(page->RowPicture(0), UiResources::Picture::Playing);
     player->PauseAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPaused(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(shownPaused, 30000));
     EXPECT_EQ(page->RowPicture(0), UiResources::Picture::Paused);
     player->StopAction()->trigger();
     EXPECT_EQ(page->RowPicture(0), UiResources::Picture::Converted);
 
     page->PlayInputAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsPlaying(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(shownPlaying, 30000));
     EXPECT_EQ(player->Options().file, item.inputPath);
     page->PlayAction()->trigger();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return player->IsPlaying() && player->Options().file == item.outputPath; }, 30000));
+        [&] { return shownPlaying() && player->Options().file == item.outputPath; }, 30000));
 
     QStringList texts;
     {
