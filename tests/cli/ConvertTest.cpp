@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
@@ -798,15 +799,29 @@ bool Pending(qint64 pid, int signal)
     return false;
 }
 
-// Waits until process `pid` has taken `signal`: it is no longer pending.
-bool WaitUntilTaken(qint64 pid, int signal)
+// Waits until `process` holds `signal` pending no longer: a signal waits there while every
+// thread blocks it (the signal thread takes the stop signals; any thread blocks all signals for
+// a moment while it makes a thread), and goes as soon as one takes it or, ignored, drops it.
+// False when the process ended first or a minute passed (a guard against a hang only).
+bool WaitUntilTaken(QProcess& process, int signal)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (Pending(pid, signal)) {
-        if (timer.elapsed() > 10000)
+    const QDeadlineTimer deadline(60000);
+    while (Pending(process.processId(), signal)) {
+        if (process.waitForFinished(1) || deadline.hasExpired())
             return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// Reads standard error of `process` (its read channel) into `err` until it holds `text`; false
+// when the process ended or a minute passed first (a guard against a hang only).
+bool WaitForError(QProcess& process, std::string& err, const std::string& text)
+{
+    const QDeadlineTimer deadline(60000);
+    while (err.find(text) == std::string::npos) {
+        if (!process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            return false;
+        err += process.readAllStandardError().toStdString();
     }
     return true;
 }
@@ -883,11 +898,9 @@ TEST_P(Signals, WhileConverting)
     const auto pid = static_cast<pid_t>(process.processId());
     ASSERT_EQ(kill(pid, c.signal), 0);
     if (!c.stops) {
-        // An ignored signal is dropped as it is sent; one the process handles is pending until
-        // its signal thread takes it. Once it is not pending, whatever it does is under way, so
-        // the output growing further and the run stopping as by a first signal show it did
-        // nothing.
-        ASSERT_TRUE(WaitUntilTaken(pid, c.signal));
+        // Once the signal has left the pending set, whatever it does is under way: the output
+        // growing further and the run stopping as by a first signal show it did nothing.
+        ASSERT_TRUE(WaitUntilTaken(process, c.signal));
         ASSERT_TRUE(WaitForGrowth(process, Out())) << "the item goes on being converted";
         ASSERT_EQ(kill(pid, SIGINT), 0);
     }
@@ -935,21 +948,24 @@ TEST_F(Convert, ASecondInterruptQuitsWithoutLeavingTemporaryFiles)
     Prepare(process, {"--format", "MP4", "--preset", "H.264 Format", "--output-dir", Out(), first});
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QString::fromStdString(fifo));
+    process.setReadChannel(QProcess::StandardError);
     process.start();
     ASSERT_TRUE(process.waitForStarted());
     ASSERT_TRUE(WaitForWriting(Out(), {"keep.txt"}));
     const auto pid = static_cast<pid_t>(process.processId());
     ASSERT_EQ(kill(pid, SIGINT), 0);
-    // Two pending signals of one kind are one: the second goes once the first was taken.
-    ASSERT_TRUE(WaitUntilTaken(pid, SIGINT));
+    // Two pending signals of one kind are one: the second goes once the first was taken, as the
+    // item stopped by it shows.
+    std::string err;
+    ASSERT_TRUE(WaitForError(process, err, first + ": Stopped.")) << err;
     ASSERT_EQ(kill(pid, SIGINT), 0);
     ASSERT_TRUE(process.waitForFinished(60000));
     close(pipe);
+    err += process.readAllStandardError().toStdString();
 
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 130);
-    EXPECT_NE(process.readAllStandardError().toStdString().find("pellumar-cli: quitting"),
-              std::string::npos);
+    EXPECT_NE(err.find("pellumar-cli: quitting"), std::string::npos) << err;
     EXPECT_EQ(Names(Out()), std::set<std::string>{"keep.txt"});
 }
 

@@ -3,9 +3,10 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
-#include <QDeadlineTimer>
-#include <QThread>
 #include <cerrno>
+#include <chrono>
+
+#include "support/Watchdog.h"
 
 namespace pellumar::test {
 
@@ -24,18 +25,15 @@ bool ChildPrograms::Any()
 
 int ChildPrograms::WaitForAll()
 {
+    const Watchdog guard("waiting for the programs the test started", std::chrono::seconds(20), {},
+                         std::chrono::seconds(20));
     int ended = 0;
-    const QDeadlineTimer deadline(20000);
     for (;;) {
-        const pid_t pid = waitpid(-1, nullptr, WNOHANG);
+        const pid_t pid = waitpid(-1, nullptr, 0);
         if (pid > 0)
             ++ended;
-        else if (pid < 0 && errno != EINTR)
+        else if (errno != EINTR)
             return ended;  // ECHILD: none left
-        else if (deadline.hasExpired())
-            return -1;
-        else
-            QThread::msleep(10);
     }
 }
 

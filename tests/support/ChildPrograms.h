@@ -20,8 +20,8 @@ public:
     // Whether any program started below the test runs, or has ended and was not waited for.
     static bool Any();
 
-    // Waits until every child has ended: how many there were, or -1 when some still ran after
-    // 20 seconds (a guard against a hang only).
+    // Waits until every child has ended and returns how many there were. A child still running
+    // after 20 seconds ends the test program with a message (a guard against a hang only).
     static int WaitForAll();
 
 private:
