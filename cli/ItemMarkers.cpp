@@ -128,7 +128,7 @@ bool ItemMarkers::Attempted(std::int64_t index) const
 
 bool ItemMarkers::Write(std::int64_t index, const char* kind, const std::string& json) const
 {
-    return WriteFileAtomically(MarkerPath(index, kind), json + "\n");
+    return static_cast<bool>(WriteFileAtomically(MarkerPath(index, kind), json + "\n"));
 }
 
 namespace {

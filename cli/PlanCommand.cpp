@@ -126,8 +126,8 @@ int WritePlan(const std::string& path, const std::vector<ConversionItem*>& items
         if (entry.decision == PlanDecision::Refuse)
             err << "pellumar-cli: " << entry.input << ": refused: " << entry.reason << "\n";
     }
-    if (!WriteFileAtomically(path, text)) {
-        err << "pellumar-cli: cannot write the plan to '" << path << "'\n";
+    if (const WriteResult written = WriteFileAtomically(path, text); !written) {
+        err << "pellumar-cli: cannot write the plan to '" << path << "': " << written.error << "\n";
         return kExitFailed;
     }
     out << entries.size() << "\n";

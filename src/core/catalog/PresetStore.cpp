@@ -203,10 +203,11 @@ PresetWriteResult WritePresetsText(const std::string& path, std::string_view xml
     if (file.state == StoreFileState::Regular &&
         ProbePresets(file.target, factoryName, why) != PresetLoadResult::Loaded)
         return PresetWriteResult::Refused;
-    if (WriteFileAtomically(file.target, xml))
+    const WriteResult written = WriteFileAtomically(file.target, xml);
+    if (written)
         return PresetWriteResult::Written;
     if (why != nullptr)
-        *why = "cannot be written";
+        *why = "cannot be written (" + written.error + ")";
     return PresetWriteResult::Failed;
 }
 

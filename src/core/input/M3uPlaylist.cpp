@@ -21,7 +21,7 @@ bool CM3uPlaylist::Load(const std::string& path)
     return true;
 }
 
-bool CM3uPlaylist::Save(const std::string& path) const
+WriteResult CM3uPlaylist::Save(const std::string& path) const
 {
     std::string bytes;
     // The reader drops one mark at the start of the file as the file's own: a first name that

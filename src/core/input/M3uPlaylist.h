@@ -10,7 +10,7 @@ namespace pellumar {
 class CM3uPlaylist : public CPlaylist {
 public:
     bool Load(const std::string& path) override;
-    bool Save(const std::string& path) const override;
+    WriteResult Save(const std::string& path) const override;
 };
 
 }  // namespace pellumar

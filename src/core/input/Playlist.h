@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/shell/FileIo.h"
+
 namespace pellumar {
 
 // An ordered list of playlist entries: file paths exactly as the playlist writes them.
@@ -17,8 +19,9 @@ public:
     // @retval false the file is missing, not a regular file, unreadable or (PLS) has no entry
     //               count; nothing is appended
     virtual bool Load(const std::string& path) = 0;
-    // Writes the entries to `path`, replacing the file atomically.
-    virtual bool Save(const std::string& path) const = 0;
+    // Writes the entries to `path`, replacing the file atomically; on failure the old file
+    // stays and the result says why.
+    virtual WriteResult Save(const std::string& path) const = 0;
 
     // Appends an entry and returns its position.
     int Add(std::string entry);

@@ -58,11 +58,14 @@ bool CPlsPlaylist::Load(const std::string& path)
     return true;
 }
 
-bool CPlsPlaylist::Save(const std::string& path) const
+WriteResult CPlsPlaylist::Save(const std::string& path) const
 {
     std::string bytes;
-    if (QFileInfo::exists(QString::fromStdString(path)) && !ReadRegularFile(path, bytes))
-        return false;  // something we cannot read (or must not touch) is in the way
+    // The other sections of a file being replaced are kept; something that cannot be read (or
+    // must not be touched) in the way is refused.
+    std::string why;
+    if (QFileInfo::exists(QString::fromStdString(path)) && !ReadRegularFile(path, bytes, &why))
+        return {why};
     IniFile ini(bytes);
     ini.RemoveSection(kSection);
     std::vector<std::pair<std::string, std::string>> entries;

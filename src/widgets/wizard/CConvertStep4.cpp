@@ -424,8 +424,8 @@ void CConvertStep4::SaveAsPlaylist()
     const int count = List()->topLevelItemCount();
     for (int i = 0; i < count; ++i)
         playlist->Add(ItemAt(i)->outputPath);
-    if (!playlist->Save(target))
-        prompts.ShowError("Cannot write the playlist \"" + target + "\".");
+    if (const WriteResult written = playlist->Save(target); !written)
+        prompts.ShowError("Cannot write the playlist \"" + target + "\": " + written.error + ".");
 }
 
 void CConvertStep4::SortBy(int column)
