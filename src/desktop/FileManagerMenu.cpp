@@ -1,9 +1,11 @@
 #include "desktop/FileManagerMenu.h"
 
-#include <QDir>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "core/base/AppIdentity.h"
 #include "core/base/FileManagerNames.h"
 #include "core/base/PathText.h"
+#include "core/shell/FileIo.h"
 #include "desktop/MenuEntryText.h"
 
 namespace pellumar {
@@ -78,12 +81,12 @@ std::string DolphinText(const std::string& program, bool subfolders)
     return text;
 }
 
-// Nemo's action: files and folders, or folders only. Nemo puts each selected path in double
-// quotes at %F and splits the line like a shell; it hides the action once the program is gone
-// (Dependencies).
+// Nemo's action: files and folders, or folders only. Nemo expands its "%" tokens, putting each
+// selected path in double quotes at %F, and splits the line like a shell; it hides the action
+// once the program is gone (Dependencies, which it does not expand).
 std::string NemoText(const std::string& program, bool subfolders)
 {
-    std::string exec = ShellArgument(program);
+    std::string exec = NemoExecArgument(program);
     if (subfolders)
         exec += " -s";
     exec += " %F";
@@ -119,29 +122,30 @@ std::string EntryText(const EntrySpec& entry, const std::string& program)
     return {};
 }
 
+// Writes one entry whole or not at all. A link at the entry's name is replaced by the entry
+// itself: the file it leads to is not ours. The bits are on the new file before it takes the
+// name, so no reader ever sees the entry without them.
 bool WriteEntry(const std::string& path, const std::string& text, bool executable,
                 std::string& error)
 {
-    const QString file = ToQString(path);
-    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
-        error = "Cannot create the folder of '" + path + "'.";
-        return false;
-    }
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !out.commit()) {
-        error = "Cannot write '" + path + "': " + ToStdString(out.errorString()) + ".";
-        return false;
-    }
+    WriteOptions options;
+    options.replaceLink = true;
     // Dolphin runs a per-user service menu only when it is executable.
-    QFile::Permissions permissions =
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    if (executable)
-        permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-    QFile::setPermissions(file, permissions);
+    options.mode = executable ? 0755 : 0644;
+    if (const WriteResult written = WriteFileAtomically(path, text, options); !written) {
+        error = "Cannot write '" + path + "': " + written.error + ".";
+        return false;
+    }
     return true;
+}
+
+// Whether `path` is a program this user may start: a regular file, or a link to one, with the
+// right to run it. The path is taken as the bytes it is, whatever their encoding.
+bool IsProgramFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace
@@ -180,9 +184,17 @@ bool FileManagerMenu::Register(const std::string& programFolder, std::string& er
 {
     error.clear();
     const std::string program = programFolder + "/" + std::string(kProgramFileName);
-    const QFileInfo programFile(ToQString(program));
-    if (programFolder.empty() || !programFile.isFile() || !programFile.isExecutable()) {
+    if (programFolder.empty() || !IsProgramFile(program)) {
         error = "There is no program '" + program + "' to start from the file manager.";
+        return false;
+    }
+    // The entries and the extension's settings are UTF-8 text: a folder name of other bytes
+    // cannot be written in them (Qt would write U+FFFD in its place, naming another folder).
+    if (!QByteArrayView(programFolder.data(), static_cast<qsizetype>(programFolder.size()))
+             .isValidUtf8()) {
+        error = "The file managers cannot start the program from '" + programFolder +
+                "': the folder's name is not UTF-8 text, and their menu files can hold only "
+                "UTF-8. Move the program to a folder with a UTF-8 name.";
         return false;
     }
 

@@ -32,7 +32,9 @@ public:
     int InstalledCount() const;
 
     // Writes every entry for the program "pellumar" in `programFolder`, and "InstallDir" in the
-    // extension's settings file. Nothing is written when that program file does not exist.
+    // extension's settings file. Each entry is replaced whole; a link at an entry's name is
+    // replaced by the entry, and what it leads to is left alone. Nothing is written when that
+    // program file does not exist or the folder's name is not UTF-8 (the entries cannot name it).
     // @retval false not written, or not all of it; `error` names the file and the reason
     bool Register(const std::string& programFolder, std::string& error);
     // Deletes every entry that is there.

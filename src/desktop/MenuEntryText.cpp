@@ -45,12 +45,14 @@ std::string DesktopExecArgument(std::string_view argument)
     return quoted + '"';
 }
 
-std::string ShellArgument(std::string_view argument)
+std::string NemoExecArgument(std::string_view argument)
 {
     std::string quoted = "'";
     for (const char c : argument) {
         if (c == '\'')
             quoted += "'\\''";
+        else if (c == '%')
+            quoted += "%%";
         else
             quoted += c;
     }

@@ -16,8 +16,10 @@ std::string KeyFileValue(std::string_view text);
 // with '"', '`', '$' and '\' escaped by a backslash and '%' doubled (a field code starts with it).
 std::string DesktopExecArgument(std::string_view argument);
 
-// One argument of a command line that GLib splits like a shell (g_shell_parse_argv): in single
-// quotes, with each single quote written as '\''.
-std::string ShellArgument(std::string_view argument);
+// One argument of a Nemo action's Exec line, before KeyFileValue. Nemo first replaces its tokens
+// (%F, %U, %P, %f, %N, ...) and "%%" by "%", stopping at the first "%" that starts no token, then
+// splits the line like a shell (g_shell_parse_argv). So the argument is in single quotes, with
+// each single quote written as '\'' and every "%" doubled.
+std::string NemoExecArgument(std::string_view argument);
 
 }  // namespace pellumar

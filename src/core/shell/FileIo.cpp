@@ -7,11 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace pellumar {
 
@@ -208,8 +207,11 @@ WriteResult WriteFileAtomically(const std::string& path, std::string_view bytes,
     const std::string target = ResolveTarget(path, options.replaceLink, old, exists, error);
     if (target.empty())
         return {error};
-    if (!QDir().mkpath(QFileInfo(QString::fromStdString(target)).absolutePath()))
-        return {"its folder cannot be created"};
+    // The path's bytes as they are: a folder whose name is not UTF-8 is still made.
+    std::error_code made;
+    std::filesystem::create_directories(FolderOf(target), made);
+    if (made)
+        return {"its folder cannot be created (" + made.message() + ")"};
 
     // 0666 lets the umask decide a new file's bits, as for any file a program creates.
     const bool keepOld = exists && S_ISREG(old.st_mode) && !options.mode;

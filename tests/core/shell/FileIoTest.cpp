@@ -69,6 +69,11 @@ TEST(WriteFileAtomically, ANewFileGetsTheUmasksBitsAndAReplacedOneKeepsItsOwn)
     ASSERT_TRUE(WriteFileAtomically(fresh, "new"));
     EXPECT_EQ(test::ReadAll(fresh), "new");
     EXPECT_EQ(ModeOf(fresh), 0640u);
+    const std::string bytes = dir.File("not utf-8 \xff\xfe/file");
+    ASSERT_TRUE(WriteFileAtomically(bytes, "bytes"));
+    std::string read;
+    EXPECT_TRUE(ReadRegularFile(bytes, read));
+    EXPECT_EQ(read, "bytes");
 
     const std::string old = dir.Write("old.txt", kOld);
     ASSERT_EQ(chmod(old.c_str(), 0604), 0);
@@ -80,7 +85,9 @@ TEST(WriteFileAtomically, ANewFileGetsTheUmasksBitsAndAReplacedOneKeepsItsOwn)
     executable.mode = 0755;
     ASSERT_TRUE(WriteFileAtomically(old, "#!/bin/sh\n", executable));
     EXPECT_EQ(ModeOf(old), 0755u);
-    EXPECT_EQ(test::Entries(dir.Path()), (std::set<std::string>{"sub folder", "old.txt"}));
+    EXPECT_EQ(test::Entries(dir.Path()), (std::set<std::string>{"sub folder", "not utf-8 \xff\xfe", "old.txt"}));
+    // The temporary folder's own removal goes by text and cannot name this one.
+    std::filesystem::remove_all(dir.File("not utf-8 \xff\xfe"));
 }
 
 TEST(WriteFileAtomically, ALinkLeadsToTheFileWrittenUnlessTheLinkIsToBeReplaced)
