@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/app/StopSignals.h"
 #include "core/engine/ArgumentLine.h"
 #include "support/CliProcess.h"
 #include "support/Media.h"
@@ -491,15 +492,6 @@ private:
     std::string m_screen;
 };
 
-bool HasHiddenFile(const std::string& folder)
-{
-    for (const std::string& name : Names(folder)) {
-        if (name[0] == '.')
-            return true;
-    }
-    return false;
-}
-
 TEST_F(Convert, CtrlCStopsTheRunAndLeavesNoPartialFile)
 {
     // Converted for minutes: the first item is under way whenever the signal comes.
@@ -523,7 +515,7 @@ TEST_F(Convert, CtrlCStopsTheRunAndLeavesNoPartialFile)
     // frames: under a full load that may take a while).
     ASSERT_TRUE(terminal.WaitFor(" left", 1, 240000)) << terminal.Screen();
     EXPECT_NE(terminal.Screen().find("\r[1/2] first.mkv  "), std::string::npos);
-    EXPECT_TRUE(HasHiddenFile(Out())) << "the engine writes under a temporary name";
+    EXPECT_TRUE(test::HasPartFile(Out())) << "the engine writes the item, under no name yet";
     ASSERT_EQ(kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
     while (!process.waitForFinished(50))
         terminal.Drain(0);
@@ -775,13 +767,14 @@ TEST_F(Convert, AShortOutputIsNamedInTheSummary)
     EXPECT_NE(r.err.find("Converted 2 (1 short), failed 0, skipped 0"), std::string::npos) << r.err;
 }
 
-// Waits until the output folder holds more than `names`: the engine is writing.
+// Waits until the output folder holds more than `names`, or the engine holds an output without
+// a name there: the engine is writing.
 bool WaitForWriting(const std::string& folder, const std::set<std::string>& names)
 {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 120000) {
-        if (Names(folder) != names)
+        if (Names(folder) != names || test::HasPartFile(folder))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -826,18 +819,16 @@ bool WaitForError(QProcess& process, std::string& err, const std::string& text)
     return true;
 }
 
-// The name and size of the engine's temporary file in `folder`; an empty name when there is
-// none.
+// The path and size of the output the engine is writing into `folder` (a part file, or one
+// without a name); an empty path when there is none.
 std::pair<std::string, std::uintmax_t> PartFile(const std::string& folder)
 {
-    for (const std::string& name : Names(folder)) {
-        if (name.rfind(".kestrum-part-", 0) == 0) {
-            std::error_code error;
-            const std::uintmax_t size = fs::file_size(folder + "/" + name, error);
-            return {name, error ? 0 : size};
-        }
-    }
-    return {};
+    const std::string path = test::OutputBeingWritten(folder);
+    if (path.empty())
+        return {};
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    return {path, error ? 0 : size};
 }
 
 // Waits until the engine's temporary file in `folder` has grown past its present size while
@@ -928,9 +919,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Signals,
                                          SignalCase{"SIGXFSZ", SIGXFSZ, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A second Ctrl+C soon after the first quits with 130, but only once the engine has removed
-// the file it was writing. The item is converted for minutes, so the first signal meets it
-// under way; standard output is a pipe that is already full, so the program is still there
+// A second Ctrl+C half a second after the first quits with 130, but only once the engine has
+// removed the file it was writing. The item is converted for minutes, so the first signal meets
+// it under way; standard output is a pipe that is already full, so the program is still there
 // when the second signal comes, however fast the run unwinds.
 TEST_F(Convert, ASecondInterruptQuitsWithoutLeavingTemporaryFiles)
 {
@@ -954,10 +945,14 @@ TEST_F(Convert, ASecondInterruptQuitsWithoutLeavingTemporaryFiles)
     ASSERT_TRUE(WaitForWriting(Out(), {"keep.txt"}));
     const auto pid = static_cast<pid_t>(process.processId());
     ASSERT_EQ(kill(pid, SIGINT), 0);
-    // Two pending signals of one kind are one: the second goes once the first was taken, as the
-    // item stopped by it shows.
+    // The second goes once the first was taken, as the item stopped by it shows, and once
+    // kSameRequest has passed since then: the program timed the first before it wrote that, and
+    // signals sooner after it are the same request.
     std::string err;
     ASSERT_TRUE(WaitForError(process, err, first + ": Stopped.")) << err;
+    const auto taken = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - taken < kSameRequest)
+        ASSERT_FALSE(process.waitForFinished(10)) << "ended after the first signal";
     ASSERT_EQ(kill(pid, SIGINT), 0);
     ASSERT_TRUE(process.waitForFinished(60000));
     close(pipe);

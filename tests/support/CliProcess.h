@@ -21,9 +21,17 @@ struct ProgramResult {
 // `text` cut at its line ends (the ends dropped).
 std::vector<std::string> Lines(const std::string& text);
 
-// Whether `folder` holds one of the conversion engine's temporary files: an item is being
-// written there.
+// The output the conversion engine is writing into `folder`, as a path its size can be read
+// through: its hidden part file, or, where the engine writes a file without a name (O_TMPFILE),
+// "/proc/PID/fd/N" of the process that holds it open. Empty when there is none.
+std::string OutputBeingWritten(const std::string& folder);
+
+// Whether the conversion engine is writing an output into `folder` (OutputBeingWritten).
 bool HasPartFile(const std::string& folder);
+
+// Whether the file system of `folder` can hold files without a name (O_TMPFILE), which the
+// engine writes its outputs to: a run killed there leaves no part file behind.
+bool MakesUnnamedFiles(const std::string& folder);
 
 // The environment the command line runs in under a test: this process's, with settings and
 // presets in `home` (XDG_CONFIG_HOME and XDG_DATA_HOME), without SLURM_ARRAY_TASK_ID (tests run

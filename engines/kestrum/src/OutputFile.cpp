@@ -130,20 +130,26 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::string& target, const 
     output->m_folderFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (output->m_folderFd < 0)
         return cannotWrite();
-    int suffixLength = 0;
-    std::string pattern = PartFileTemplate(folder, target, suffixLength);
-    const int fd = mkostemps(pattern.data(), suffixLength, O_CLOEXEC);
-    if (fd < 0)
-        return cannotWrite();
-    fchmod(fd, 0666 & ~CurrentUmask());
-    // Without locks on this file system the part file is never swept, which is safe.
-    TryLockPartFile(fd);
-    output->m_lockFd = fd;
-    output->m_temporary = pattern;
-    output->m_partName = pattern.substr(pattern.rfind('/') + 1);
+    if (!output->OpenUnnamed()) {
+        // The file system refuses files without a name (some network and FUSE file systems)
+        // or /proc is missing: a named part file it is, and what cannot make that is the
+        // error the user sees.
+        int suffixLength = 0;
+        std::string pattern = PartFileTemplate(folder, target, suffixLength);
+        const int fd = mkostemps(pattern.data(), suffixLength, O_CLOEXEC);
+        if (fd < 0)
+            return cannotWrite();
+        fchmod(fd, 0666 & ~CurrentUmask());
+        // Without locks on this file system the part file is never swept, which is safe.
+        TryLockPartFile(fd);
+        output->m_lockFd = fd;
+        output->m_temporary = pattern;
+        output->m_partName = pattern.substr(pattern.rfind('/') + 1);
+        output->m_url = pattern;
+    }
 
-    const int result = avformat_alloc_output_context2(&output->m_context, format, nullptr,
-                                                      output->m_temporary.c_str());
+    const int result =
+        avformat_alloc_output_context2(&output->m_context, format, nullptr, output->m_url.c_str());
     if (result < 0 || output->m_context == nullptr) {
         error = "Cannot prepare the output \"" + target + "\" (" + AvErrorText(result) + ").";
         return nullptr;
@@ -164,6 +170,51 @@ OutputFile::~OutputFile()
         close(m_lockFd);
     if (m_folderFd >= 0)
         close(m_folderFd);
+}
+
+bool OutputFile::OpenUnnamed()
+{
+    // Mode 0666 as for any new file: the umask (or the folder's default ACL) takes from it what
+    // it takes from every file the user makes.
+    const int fd = openat(m_folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    // FFmpeg opens the file (a muxer that writes its own file, as image2 does, opens it by this
+    // name too), a muxer's second pass reopens it (MP4's index moved to the front) and Commit
+    // links it, all through this path: it must lead to the very file (no /proc in a bare chroot
+    // or container).
+    const std::string url = "/proc/self/fd/" + std::to_string(fd);
+    struct stat opened {};
+    struct stat reached {};
+    if (fstat(fd, &opened) != 0 || stat(url.c_str(), &reached) != 0 ||
+        opened.st_dev != reached.st_dev || opened.st_ino != reached.st_ino) {
+        close(fd);
+        errno = EOPNOTSUPP;
+        return false;
+    }
+    // Locked like a part file, for the moment it has a part file's name before a replacement.
+    TryLockPartFile(fd);
+    m_lockFd = fd;
+    m_unnamed = true;
+    m_url = url;
+    return true;
+}
+
+bool OutputFile::NameAsPartFile()
+{
+    const std::string folder = FolderOf(m_target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = RandomPartFileName(m_target);
+        const std::string path = folder + "/" + name;
+        if (linkat(AT_FDCWD, m_url.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            m_temporary = path;
+            m_partName = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 void OutputFile::RemovePartFile() const
@@ -201,7 +252,7 @@ std::string OutputFile::FolderGoneText() const
 bool OutputFile::Begin(AVDictionary** muxerOptions, std::string& error)
 {
     if ((m_context->oformat->flags & AVFMT_NOFILE) == 0) {
-        const int result = avio_open(&m_context->pb, m_temporary.c_str(), AVIO_FLAG_WRITE);
+        const int result = avio_open(&m_context->pb, m_url.c_str(), AVIO_FLAG_WRITE);
         if (result < 0) {
             error = "Cannot write \"" + m_target + "\" (" + AvErrorText(result) + ").";
             return false;
@@ -261,13 +312,39 @@ bool OutputFile::Commit(const TargetState& approved, std::string& error)
                 "); the file there is kept.";
         return false;
     }
-    if (approved.present)
-        result = ReplaceApproved(m_temporary, m_target, approved, code);
+    // An unnamed output is named in the folder it was made in, and only while that is still
+    // at its path: a folder moved or removed meanwhile gets no output.
+    if (m_unnamed && m_temporary.empty()) {
+        error = FolderGoneText();
+        if (!error.empty())
+            return false;
+    }
+    if (approved.present) {
+        // A link cannot replace a name: the output takes a part file's name first, and that
+        // name is exchanged with the approved file's as a part file's would be. Only a crash
+        // in between leaves the part file, for the sweep.
+        if (m_unnamed && m_temporary.empty() && !NameAsPartFile()) {
+            code = errno;
+            result = Replacement::Failed;
+        } else {
+            result = ReplaceApproved(m_temporary, m_target, approved, code);
+        }
+    }
     if (result == Replacement::Gone) {
-        // Nothing to replace (any more): whatever appears at the target now is kept.
-        result = MoveWithoutReplacing(m_temporary, m_target, code) ? Replacement::Done
-                 : code == EEXIST                                  ? Replacement::Other
-                                                                   : Replacement::Failed;
+        // Nothing to replace (any more): whatever appears at the target now is kept. An
+        // unnamed output still without a name takes the target's atomically, or fails with
+        // EEXIST when another file has taken it.
+        bool moved = false;
+        if (m_temporary.empty()) {
+            moved =
+                linkat(AT_FDCWD, m_url.c_str(), AT_FDCWD, m_target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            code = moved ? 0 : errno;
+        } else {
+            moved = MoveWithoutReplacing(m_temporary, m_target, code);
+        }
+        result = moved            ? Replacement::Done
+                 : code == EEXIST ? Replacement::Other
+                                  : Replacement::Failed;
     }
     switch (result) {
         case Replacement::Done:

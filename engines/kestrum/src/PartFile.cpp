@@ -1,8 +1,10 @@
 #include "PartFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 
 #include <algorithm>
+#include <random>
 
 namespace kestrum {
 
@@ -47,6 +49,23 @@ std::string PartFileTemplate(const std::string& folder, const std::string& targe
     name += kPrefix;
     name.append(kRandomLength, 'X');
     name += extension;
+    return name;
+}
+
+std::string RandomPartFileName(const std::string& target)
+{
+    static constexpr std::string_view kLetters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[kRandomLength];
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        std::random_device device;
+        for (unsigned char& byte : bytes)
+            byte = static_cast<unsigned char>(device());
+    }
+    std::string name(kPrefix);
+    for (const unsigned char byte : bytes)
+        name += kLetters[byte % kLetters.size()];
+    name += KeptExtension(target);
     return name;
 }
 

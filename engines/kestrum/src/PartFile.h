@@ -27,6 +27,11 @@ namespace kestrum {
 std::string PartFileTemplate(const std::string& folder, const std::string& target,
                              int& suffixLength);
 
+// A fresh part file name (no folder) for `target`: what PartFileTemplate gives with its X's
+// replaced by random letters and digits, for a file that is made under its name by link rather
+// than by mkostemps (the caller retries on EEXIST).
+std::string RandomPartFileName(const std::string& target);
+
 // True when `name` (no folder) is exactly a part file's name.
 bool IsPartFileName(std::string_view name);
 
