@@ -29,8 +29,8 @@ AVRational KeptAspect(const JobOptions& job, const VideoSource& source, int widt
     AVRational sar = source.sampleAspect.num > 0 ? source.sampleAspect : AVRational{1, 1};
     if (source.rotation.swapsSides)
         sar = av_inv_q(sar);
-    const int croppedWidth = std::max(2, source.ShownWidth() - job.cropLeft - job.cropRight);
-    const int croppedHeight = std::max(2, source.ShownHeight() - job.cropTop - job.cropBottom);
+    const int croppedWidth = std::max(1, source.ShownWidth() - job.cropLeft - job.cropRight);
+    const int croppedHeight = std::max(1, source.ShownHeight() - job.cropTop - job.cropBottom);
     AVRational aspect{1, 1};
     av_reduce(&aspect.num, &aspect.den, static_cast<std::int64_t>(sar.num) * croppedWidth * height,
               static_cast<std::int64_t>(sar.den) * croppedHeight * width, 65535);
@@ -53,6 +53,34 @@ void CarryColours(const VideoSource& source, VideoTarget& target)
     target.colorTransfer = source.colorTransfer;
     if (IsYuv(source.pixelFormat) && IsYuv(target.pixelFormat))
         target.colorSpace = source.colorSpace;
+}
+
+std::string SizeText(int width, int height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// Why `codec` cannot take a `width` x `height` picture, in the user's terms: what is too large
+// (the source's picture, cropped or not, or the frame size asked for) and the largest it codes.
+// Empty when it fits.
+std::string SizeRefusal(const AVCodec* codec, int width, int height, int shownWidth,
+                        int shownHeight, int croppedWidth, int croppedHeight)
+{
+    const std::string size = SizeText(width, height);
+    const std::string subject = width == shownWidth && height == shownHeight ? "The picture is "
+                                : width == croppedWidth && height == croppedHeight
+                                    ? "The cropped picture is "
+                                    : "The frame size asked for is ";
+    if (!PictureFitsFfmpeg(width, height))
+        return subject + size + ", more than a picture can hold (about 268 million pixels).";
+    const PictureBound largest = LargestPicture(codec);
+    if ((largest.width > 0 && width > largest.width) ||
+        (largest.height > 0 && height > largest.height)) {
+        return subject + size + "; the " + codec->name + " encoder takes pictures of at most " +
+               SizeText(largest.width, largest.height) +
+               ". Choose a smaller frame size or another video codec.";
+    }
+    return {};
 }
 
 }  // namespace
@@ -92,7 +120,11 @@ bool ChooseVideoTarget(const JobOptions& job, const AVOutputFormat& format,
     const int shownHeight = source.ShownHeight();
     const int croppedWidth = shownWidth - job.cropLeft - job.cropRight;
     const int croppedHeight = shownHeight - job.cropTop - job.cropBottom;
-    if (shownWidth > 0 && (croppedWidth < 2 || croppedHeight < 2)) {
+    // A picture smaller than 2x2 is fine in itself (the encoder's fit enlarges it): only margins
+    // can leave nothing of it.
+    const bool cropped =
+        job.cropLeft > 0 || job.cropTop > 0 || job.cropRight > 0 || job.cropBottom > 0;
+    if (cropped && shownWidth > 0 && (croppedWidth < 2 || croppedHeight < 2)) {
         error = "The crop margins leave nothing of the " + std::to_string(shownWidth) + "x" +
                 std::to_string(shownHeight) + " picture.";
         return false;
@@ -104,6 +136,10 @@ bool ChooseVideoTarget(const JobOptions& job, const AVOutputFormat& format,
         error = "The size of the input's picture is not known.";
         return false;
     }
+    error = SizeRefusal(target.codec, wish.width, wish.height, shownWidth, shownHeight,
+                        croppedWidth, croppedHeight);
+    if (!error.empty())
+        return false;
     wish.rate =
         job.rateNum > 0 && job.rateDen > 0 ? AVRational{job.rateNum, job.rateDen} : source.rate;
     wish.sourcePixelFormat = source.pixelFormat;

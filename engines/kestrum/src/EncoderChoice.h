@@ -52,9 +52,9 @@ struct AudioTarget {
 // own: GIF for GIF, PNG for single pictures, else the container's default) and the nearest
 // shape it takes (FitVideo) to the job's size (else the shown, cropped source's), rate (else
 // the source's) and pixel format. Opens nothing. False with `error` set when there is no such
-// encoder, the crop margins leave nothing of a known picture, the size is not known, or the
-// asked pixel format does not exist. `notes` gets a sentence for every value the encoder
-// changed.
+// encoder, the crop margins leave nothing of a known picture, the size is not known or is
+// larger than the encoder codes (LargestPicture; the message names the limit), or the asked
+// pixel format does not exist. `notes` gets a sentence for every value the encoder changed.
 bool ChooseVideoTarget(const JobOptions& job, const AVOutputFormat& format,
                        const VideoSource& source, VideoTarget& target,
                        std::vector<std::string>& notes, std::string& error);

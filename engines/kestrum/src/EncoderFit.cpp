@@ -1,6 +1,7 @@
 #include "EncoderFit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <span>
 #include <string_view>
@@ -36,6 +37,21 @@ constexpr int kAc3Rates[] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
 // Flash containers carry MP3 and ADPCM only at these rates.
 constexpr int kFlashSampleRates[] = {44100, 22050, 11025};
 
+// The encoders with a largest picture of their own, each refusing the next larger one (tried
+// with the ffmpeg program): MPEG-4 Part 2 codes sizes in 13 bits, x264 and libvpx stop at 16384
+// a side, SVT-AV1 at 16384x8704, FLV and GIF code sizes in 16 bits, FFmpeg's JPEG writer stops
+// at 65500. MPEG-1 and MPEG-2 are held to 4094 by FitVideo instead; H.261 and H.263 take only
+// their few sizes.
+struct Largest {
+    std::string_view encoder;
+    PictureBound bound;
+};
+constexpr Largest kLargestPictures[] = {
+    {"mpeg4", {8191, 8191}},      {"libx264", {16384, 16384}}, {"libvpx-vp9", {16384, 16384}},
+    {"libsvtav1", {16384, 8704}}, {"flv", {65535, 65535}},     {"gif", {65535, 65535}},
+    {"mjpeg", {65500, 65500}},
+};
+
 std::string SizeText(int width, int height)
 {
     return std::to_string(width) + "x" + std::to_string(height);
@@ -55,10 +71,14 @@ Size NearestSize(std::span<const Size> sizes, int width, int height)
     });
 }
 
-int RoundTo(int value, int multiple)
+// `value` rounded to the nearest multiple of `multiple`, one at least; down where up would pass
+// `bound` (0: none) that `value` itself keeps to.
+int RoundTo(int value, int multiple, int bound)
 {
-    const int rounded = (value + multiple / 2) / multiple * multiple;
-    return std::max(rounded, multiple);
+    int rounded = std::max((value + multiple / 2) / multiple * multiple, multiple);
+    if (bound > 0 && rounded > bound && value <= bound)
+        rounded -= multiple;
+    return rounded;
 }
 
 template <typename T>
@@ -117,8 +137,9 @@ VideoShape FitVideo(const AVCodec* codec, VideoShape wish, std::vector<std::stri
         shape.width = size.width;
         shape.height = size.height;
     } else if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(shape.pixelFormat)) {
-        shape.width = RoundTo(shape.width, 1 << d->log2_chroma_w);
-        shape.height = RoundTo(shape.height, 1 << d->log2_chroma_h);
+        const PictureBound largest = LargestPicture(codec);
+        shape.width = RoundTo(shape.width, 1 << d->log2_chroma_w, largest.width);
+        shape.height = RoundTo(shape.height, 1 << d->log2_chroma_h, largest.height);
     }
     if (name == "mpeg1video" || name == "mpeg2video") {
         shape.width = std::min(shape.width, 4094);
@@ -128,6 +149,14 @@ VideoShape FitVideo(const AVCodec* codec, VideoShape wish, std::vector<std::stri
         // SVT-AV1 codes pictures of at least 64x64.
         shape.width = std::max(shape.width, 64);
         shape.height = std::max(shape.height, 64);
+    }
+    if (name == "libx265") {
+        // x265 codes pictures of at least 16x16, in blocks (CTUs) no larger than the picture's
+        // shorter side. A side above about 4200 makes it level 5 or above, whose blocks are 32
+        // at least: a thinner picture it refuses. So from a side above 4096 on, 32 at least.
+        const int least = std::max(shape.width, shape.height) > 4096 ? 32 : 16;
+        shape.width = std::max(shape.width, least);
+        shape.height = std::max(shape.height, least);
     }
     if (shape.width != wish.width || shape.height != wish.height) {
         notes.push_back("Frame size " + SizeText(wish.width, wish.height) + " changed to " +
@@ -151,6 +180,23 @@ VideoShape FitVideo(const AVCodec* codec, VideoShape wish, std::vector<std::stri
                         RateText(shape.rate) + " for the " + codec->name + " encoder.");
     }
     return shape;
+}
+
+PictureBound LargestPicture(const AVCodec* codec)
+{
+    for (const Largest& row : kLargestPictures) {
+        if (row.encoder == codec->name)
+            return row.bound;
+    }
+    return {};
+}
+
+bool PictureFitsFfmpeg(int width, int height)
+{
+    // FFmpeg's own test (av_image_check_size), without the message it logs.
+    return width > 0 && height > 0 &&
+           (static_cast<std::int64_t>(width) + 128) * (static_cast<std::int64_t>(height) + 128) <
+               INT_MAX / 8;
 }
 
 AVChannelLayout ChannelLayoutFor(const AVCodec* codec, int channels)

@@ -21,11 +21,24 @@ struct VideoShape {
 };
 
 // The nearest shape `codec` accepts: sizes the codec fixes (H.261, H.263), dimensions rounded
-// to its chroma subsampling, frame rates from its list (MPEG-1/2) or with a time base the codec
-// can code, and a pixel format of its list: the one asked for, else 4:2:0 (for players' sake),
-// else the source's. `notes` gets a
-// sentence for every value that changed.
+// to its chroma subsampling (down where up would pass LargestPicture), tiny pictures enlarged
+// to the smallest the encoder codes (SVT-AV1, x265), frame rates from its list (MPEG-1/2) or
+// with a time base the codec can code, and a pixel format of its list: the one asked for, else
+// 4:2:0 (for players' sake), else the source's. `notes` gets a sentence for every value that
+// changed. A wish above LargestPicture is the caller's to refuse.
 VideoShape FitVideo(const AVCodec* codec, VideoShape wish, std::vector<std::string>& notes);
+
+// The largest picture an encoder codes, side by side; 0 for a side the encoder sets no bound
+// on (FFmpeg's bound on any picture, PictureFitsFfmpeg, holds all the same).
+struct PictureBound {
+    int width = 0;
+    int height = 0;
+};
+PictureBound LargestPicture(const AVCodec* codec);
+
+// Whether FFmpeg holds a picture of `width` x `height` at all (about 268 million pixels at
+// most): every decoded picture does, a size asked for may not.
+bool PictureFitsFfmpeg(int width, int height);
 
 // What the audio encoder is to receive.
 struct AudioShape {

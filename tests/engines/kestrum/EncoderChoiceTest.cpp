@@ -69,6 +69,87 @@ TEST(EncoderChoice, VideoRefusals)
     }
 }
 
+// Pictures at the edges of what the encoders code, with the size the program writes for an
+// "Auto" preset (the source's own) or none: a tiny one is enlarged to the encoder's smallest,
+// rounding stays within the encoder's largest, and a size above that is refused in the user's
+// terms (the picture, the cropped picture, or the size asked for) with the encoder's limit.
+TEST(EncoderChoice, PictureSizeLimits)
+{
+    const auto sized = [](int width, int height) {
+        VideoSource source = Source();
+        source.width = width;
+        source.height = height;
+        source.pixelFormat = AV_PIX_FMT_RGB24;
+        return source;
+    };
+    const std::string smaller = ". Choose a smaller frame size or another video codec.";
+    const struct {
+        const char* options;
+        const char* muxer;
+        VideoSource source;
+        int width;  // chosen; 0 when refused with `error`
+        int height;
+        std::string error;
+    } rows[] = {
+        {"", "mp4", sized(1, 1), 2, 2, ""},
+        {"-s 1x1", "mp4", sized(1, 1), 2, 2, ""},
+        {"-vcodec libx264 -s 1x3", "mp4", sized(1, 3), 2, 4, ""},
+        {"-s 1x1", "gif", sized(1, 1), 1, 1, ""},
+        {"-cropleft 2 -s 1x1", "mp4", sized(1, 1), 0, 0,
+         "The crop margins leave nothing of the 1x1 picture."},
+        {"-vcodec libx265 -s 3x3", "mp4", sized(3, 3), 16, 16, ""},
+        {"-vcodec libx265 -s 4000x3", "mp4", sized(4000, 3), 4000, 16, ""},
+        {"-vcodec libx265 -s 4097x3", "mp4", sized(4097, 3), 4098, 32, ""},
+        {"-vcodec libx265 -s 3x4097", "mp4", sized(3, 4097), 32, 4098, ""},
+        {"-vcodec libx265 -s 16385x2", "mp4", sized(16385, 2), 16386, 32, ""},
+        {"-vcodec libsvtav1 -s 4097x3", "mp4", sized(4097, 3), 4098, 64, ""},
+        {"-vcodec mpeg4 -s 8191x8191", "mp4", sized(8191, 8191), 8190, 8190, ""},
+        {"-vcodec libx264 -s 16383x2", "mp4", sized(16383, 2), 16384, 2, ""},
+        {"-vcodec libx264 -s 16385x2", "mp4", sized(16385, 2), 0, 0,
+         "The picture is 16385x2; the libx264 encoder takes pictures of at most 16384x16384" +
+             smaller},
+        {"-vcodec libsvtav1 -s 64x8705", "mp4", sized(64, 8705), 0, 0,
+         "The picture is 64x8705; the libsvtav1 encoder takes pictures of at most 16384x8704" +
+             smaller},
+        {"-vcodec mpeg4", "mp4", sized(8192, 2), 0, 0,
+         "The picture is 8192x2; the mpeg4 encoder takes pictures of at most 8191x8191" + smaller},
+        {"-vcodec mpeg4 -cropleft 8 -cropright 100", "mp4", sized(8300, 2), 0, 0,
+         "The cropped picture is 8192x2; the mpeg4 encoder takes pictures of at most 8191x8191" +
+             smaller},
+        {"-s 65536x2", "gif", sized(320, 240), 0, 0,
+         "The frame size asked for is 65536x2; the gif encoder takes pictures of at most "
+         "65535x65535" +
+             smaller},
+        {"-s 16384x16384", "image2", sized(320, 240), 0, 0,
+         "The frame size asked for is 16384x16384, more than a picture can hold (about 268 "
+         "million pixels)."},
+        {"-s 16384x16000", "image2", sized(320, 240), 16384, 16000, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.options);
+        VideoTarget target;
+        std::vector<std::string> notes;
+        std::string error;
+        const bool chosen =
+            ChooseVideoTarget(Job(row.options), Muxer(row.muxer), row.source, target, notes, error);
+        EXPECT_EQ(chosen, row.width > 0);
+        EXPECT_EQ(error, row.error);
+        if (chosen) {
+            EXPECT_EQ(target.width, row.width);
+            EXPECT_EQ(target.height, row.height);
+        }
+    }
+
+    // A picture one pixel wide keeps its shape when enlarged: 1x3 at 2x4 takes pixels 2:3.
+    VideoTarget target;
+    std::vector<std::string> notes;
+    std::string error;
+    ASSERT_TRUE(
+        ChooseVideoTarget(Job("-vcodec libx264"), Muxer("mp4"), sized(1, 3), target, notes, error));
+    EXPECT_EQ(av_cmp_q(target.sampleAspect, AVRational{2, 3}), 0)
+        << target.sampleAspect.num << "/" << target.sampleAspect.den;
+}
+
 TEST(EncoderChoice, AudioRefusals)
 {
     const AudioSource source{44100, 2, AV_SAMPLE_FMT_FLTP};
