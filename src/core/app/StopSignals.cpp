@@ -54,7 +54,7 @@ void Ignore(int signal, struct sigaction* old)
 
 }  // namespace
 
-StopSignals::StopSignals()
+StopSignals::StopSignals(std::chrono::milliseconds sameRequest) : m_sameRequest(sameRequest)
 {
     StopSignals* expected = nullptr;
     g_current.compare_exchange_strong(expected, this);
@@ -131,6 +131,14 @@ void StopSignals::Listen()
 
 void StopSignals::Deliver(int signal)
 {
+    // A signal soon after a request's first is that request again (see the class), whatever
+    // the handler is now. The steady clock is CLOCK_MONOTONIC: setting the system's time moves
+    // no window.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_requestStart && now - *m_requestStart < m_sameRequest)
+        return;
+    m_requestStart = now;
+
     std::unique_lock lock(m_handlerMutex);
     if (!m_handler) {
         lock.unlock();
