@@ -4,10 +4,11 @@
 
 #include <QDateTime>
 #include <QUuid>
-#include <fstream>
 #include <map>
 
 #include "CliApp.h"
+#include "LineFile.h"
+#include "RunSummary.h"
 #include "core/engine/ArgumentBuilder.h"
 #include "core/engine/ConversionItem.h"
 #include "core/engine/ConversionRun.h"
@@ -20,20 +21,27 @@ namespace pellumar::cli {
 
 namespace {
 
-// Why `path` may not take the plan: a folder, or a file whose first line is not a plan's.
+// Why `path` may not take the plan: anything but a new name, an empty regular file or a plan
+// (a link is followed). Nothing else there is opened but a regular file, and of that no more
+// than its first line is read, however long.
 std::string RefusedTarget(const std::string& path)
 {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0)
         return {};
+    const std::string left = "; it is left as it is";
     if (S_ISDIR(info.st_mode))
         return "'" + path + "' is a folder";
-    std::ifstream file(path);
+    LineFile file(kPlanLineLimit);
+    std::string why;
+    if (!file.Open(path, why))
+        return "will not write the plan over '" + path + "': it " + why + left;
     std::string first;
-    std::getline(file, first);
-    if (info.st_size == 0 || IsPlanHeaderLine(first))
+    if (!file.Next(first) && file.Error().empty())
+        return {};  // empty
+    if (file.Error().empty() && IsPlanHeaderLine(first))
         return {};
-    return "will not write the plan over '" + path + "': it is not a plan; it is left as it is";
+    return "will not write the plan over '" + path + "': it is not a plan" + left;
 }
 
 // The item's engine line and the media time it converts (FillOptions corrects the item).
@@ -41,11 +49,12 @@ void FillEngine(ConversionItem& item, PlanItem& entry, std::ostream& err)
 {
     EngineOptions options;
     if (!FillOptions(item, options))
-        err << "pellumar-cli: " << item.inputPath
+        err << "pellumar-cli: " << EscapeField(item.inputPath)
             << ": cannot be fully prepared with this preset\n";
     std::string line = BuildArgumentLine(options);
     line.erase(0, line.find_first_not_of(' '));
     entry.engine = std::move(line);
+    entry.audio = options.audioInputPath;
     if ((item.flags & kItemSizeLimit) != 0 && item.sizeLimit > 0)
         entry.sizeLimitBytes = item.sizeLimit;
     entry.durationMs = ConvertedMs(item);
@@ -58,7 +67,7 @@ int WritePlan(const std::string& path, const std::vector<ConversionItem*>& items
               const PlanHeader& header, std::ostream& out, std::ostream& err)
 {
     if (const std::string problem = RefusedTarget(path); !problem.empty())
-        return UsageError(err, problem);
+        return UsageError(err, EscapeField(problem));
 
     std::vector<PlanItem> entries(items.size());
     std::vector<ConversionItem*> taken;
@@ -106,7 +115,7 @@ int WritePlan(const std::string& path, const std::vector<ConversionItem*>& items
             entry.decision = PlanDecision::Skip;
             entry.reason = "the output exists";
             if (!settings.skipExisting)
-                err << "pellumar-cli: '" << output
+                err << "pellumar-cli: '" << EscapeField(output)
                     << "' exists; its item is skipped (--overwrite replaces it)\n";
         }
         if (entry.Converts())
@@ -124,14 +133,16 @@ int WritePlan(const std::string& path, const std::vector<ConversionItem*>& items
         text += PlanItemLine(entry) + "\n";
         ++counts[entry.decision];
         if (entry.decision == PlanDecision::Refuse)
-            err << "pellumar-cli: " << entry.input << ": refused: " << entry.reason << "\n";
+            err << "pellumar-cli: " << EscapeField(entry.input)
+                << ": refused: " << EscapeField(entry.reason) << "\n";
     }
     if (const WriteResult written = WriteFileAtomically(path, text); !written) {
-        err << "pellumar-cli: cannot write the plan to '" << path << "': " << written.error << "\n";
+        err << "pellumar-cli: cannot write the plan to '" << EscapeField(path)
+            << "': " << written.error << "\n";
         return kExitFailed;
     }
     out << entries.size() << "\n";
-    err << "Plan of " << entries.size() << " items written to " << path << ": "
+    err << "Plan of " << entries.size() << " items written to " << EscapeField(path) << ": "
         << counts[PlanDecision::Convert] << " to convert, " << counts[PlanDecision::Overwrite]
         << " to overwrite, " << counts[PlanDecision::Skip] << " skipped, "
         << counts[PlanDecision::Refuse] << " refused.\n";

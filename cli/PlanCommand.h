@@ -31,11 +31,12 @@ struct AsideDecision {
 //   output a run would leave), otherwise only the first; the others are skipped;
 // - an output that exists is replaced with --overwrite and skipped otherwise (no task can ask).
 // Each item to convert gets its engine line (FillOptions, BuildArgumentLine). `path` is
-// replaced atomically; a file there that is not a plan is refused and left as it is.
+// replaced atomically, when it is a new name, an empty regular file or a plan; anything else
+// there (a FIFO, a device, a file that is not a plan) is refused and left as it is.
 // Writes the number of items to `out` (for a job array's size) and the counts to `err`.
 // @retval kExitOk     written, and no item is refused
 // @retval kExitFailed written with refused items, or the file could not be written
-// @retval kExitUsage  `path` is a folder or a file that is not a plan
+// @retval kExitUsage  `path` is a folder, a FIFO, a device or a file that is not a plan
 int WritePlan(const std::string& path, const std::vector<ConversionItem*>& items,
               const std::vector<std::optional<AsideDecision>>& aside, const RunSettings& settings,
               const PlanHeader& header, std::ostream& out, std::ostream& err);

@@ -7,26 +7,62 @@
 #include <QStringDecoder>
 #include <array>
 
-#include "core/engine/ArgumentLine.h"
-#include "core/shell/FileIo.h"
+#include "LineFile.h"
+#include "RunSummary.h"
+#include "kestrum/EncoderLine.h"
 
 namespace pellumar::cli {
 
 namespace {
 
 // A task hands an item's engine line to the engine as it is and judges the item by its
-// `output`: a line that read another first input, or wrote another file, would convert what the
-// plan's decisions never looked at, and could replace a file no decision let it replace.
-bool LineNamesItsFiles(const PlanItem& item)
+// `output`: a line that read another input, or wrote another file, would convert what the
+// plan's decisions never looked at, and could replace a file no decision let it replace. The
+// line is read with the engine's own reader, so that no path hides in an option's value and no
+// value passes for a path: it must read the item's input and then at most its audio, and write
+// the item's output. Returns what is wrong, or an empty string.
+std::string EngineLineProblem(const PlanItem& item)
 {
-    const std::vector<std::string> tokens = SplitArgumentLine(item.engine);
-    if (tokens.size() < 4 || tokens.back() != item.output)
-        return false;
-    for (std::size_t i = 1; i + 2 < tokens.size(); ++i) {
-        if (tokens[i] == "-i")
-            return tokens[i + 1] == item.input;
+    std::vector<kestrum::LineArgument> arguments;
+    std::string error;
+    if (!kestrum::ReadArgumentLine(item.engine, arguments, error))
+        return "its \"engine\" line cannot be read: " + error;
+    std::vector<const std::string*> inputs;
+    const std::string* output = nullptr;
+    for (const kestrum::LineArgument& argument : arguments) {
+        const kestrum::ArgumentRow& row = kestrum::kEncoderOptions[argument.row];
+        if (row.kind != kestrum::ArgumentKind::Path)
+            continue;  // a name, a number or a tag: the engine never opens it
+        if (argument.row == kestrum::kArgInput)
+            inputs.push_back(&argument.value);
+        else if (argument.row == kestrum::kArgOutput)
+            output = &argument.value;
+        else
+            return "its \"engine\" line names a file with \"" + std::string(row.option) + "\"";
     }
-    return false;
+    const std::string wrong =
+        "its \"engine\" line does not read its \"input\" and write its \"output\"";
+    if (inputs.empty())
+        return wrong + ": it reads no input";
+    if (*inputs[0] != item.input)
+        return wrong + ": it reads \"" + *inputs[0] + "\"";
+    for (std::size_t i = 1; i < inputs.size(); ++i) {
+        if (i > 1 || item.audio.empty() || *inputs[i] != item.audio)
+            return wrong + ": it reads \"" + *inputs[i] + "\" too" +
+                   (i == 1 && !item.audio.empty() ? ", not its \"audio\"" : "");
+    }
+    if (output == nullptr)
+        return wrong + ": it writes no output";
+    if (*output != item.output)
+        return wrong + ": it writes \"" + *output + "\"";
+    return {};
+}
+
+// Plans are made with absolute paths so that a task may start in any folder; a relative one
+// would name a file of whatever folder the task started in.
+bool IsAbsolute(const std::string& path)
+{
+    return !path.empty() && path.front() == '/';
 }
 
 constexpr std::array<std::pair<PlanDecision, std::string_view>, 4> kDecisions = {{
@@ -186,10 +222,26 @@ std::string ReadItem(std::string_view line, std::int64_t expected, PlanItem& ite
     item.decision = known.value_or(PlanDecision::Refuse);
     item.output = reader.Text("output", item.decision != PlanDecision::Refuse);
     item.engine = reader.Text("engine", item.Converts());
+    item.audio = reader.Text("audio", false);
+    const auto needAbsolute = [&reader](std::string_view key, const std::string& path) {
+        if (reader.Error().empty() && !IsAbsolute(path))
+            reader.Fail("its \"" + std::string(key) + "\" is not an absolute path: \"" + path +
+                        "\"");
+    };
+    needAbsolute("input", item.input);
+    if (!item.output.empty())
+        needAbsolute("output", item.output);
+    if (!item.audio.empty())
+        needAbsolute("audio", item.audio);
     if (reader.Error().empty() && item.Converts() && (item.engine.empty() || item.output.empty()))
         reader.Fail("an item to convert needs its \"output\" and \"engine\"");
-    if (reader.Error().empty() && item.Converts() && !LineNamesItsFiles(item))
-        reader.Fail("its \"engine\" line does not read its \"input\" and write its \"output\"");
+    if (reader.Error().empty() && item.Converts() &&
+        (item.output == item.input || item.output == item.audio))
+        reader.Fail("its \"output\" is the file it reads");
+    if (reader.Error().empty() && item.Converts()) {
+        if (const std::string problem = EngineLineProblem(item); !problem.empty())
+            reader.Fail(problem);
+    }
     item.reason = reader.Text("reason", false);
     if (reader.Has("durationMs"))
         item.durationMs = reader.Number("durationMs", 0);
@@ -241,6 +293,8 @@ std::string PlanItemLine(const PlanItem& item)
     object.insert("decision", QString::fromLatin1(decision.data(), decision.size()));
     if (item.Converts())
         PutText(object, "engine", item.engine);
+    if (!item.audio.empty())
+        PutText(object, "audio", item.audio);
     if (!item.reason.empty())
         PutText(object, "reason", item.reason);
     if (item.durationMs > 0)
@@ -260,24 +314,24 @@ bool IsPlanHeaderLine(std::string_view firstLine)
 bool ReadPlan(const std::string& path, const std::optional<ItemRange>& only, Plan& plan,
               std::string& error)
 {
-    std::string bytes;
-    if (!ReadRegularFile(path, bytes)) {
-        error = path + ": cannot be read (no such file, or not a regular file)";
+    // Line by line: a plan may have a hundred thousand items, and a file named by mistake may
+    // be any size, or have no line ends at all.
+    LineFile file(kPlanLineLimit);
+    if (std::string why; !file.Open(path, why)) {
+        error = EscapeField(path) + ": cannot be read: " + why;
         return false;
     }
+    // The problem may quote the plan's text, which is anybody's: escaped, no control character
+    // of it reaches a terminal.
     const auto fail = [&](std::int64_t line, const std::string& problem) {
-        error = path + ":" + std::to_string(line) + ": " + problem;
+        error = EscapeField(path + ":" + std::to_string(line) + ": " + problem);
         return false;
     };
     plan = Plan{};
-    std::string_view rest = bytes;
-    std::int64_t lineNumber = 0;
     std::int64_t itemLines = 0;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        ++lineNumber;
+    std::string line;
+    while (file.Next(line)) {
+        const std::int64_t lineNumber = file.LineNumber();
         if (lineNumber == 1) {
             if (std::string problem = ReadHeader(line, plan.header); !problem.empty())
                 return fail(1, problem);
@@ -294,12 +348,14 @@ bool ReadPlan(const std::string& path, const std::optional<ItemRange>& only, Pla
             return fail(lineNumber, problem);
         plan.items.push_back(std::move(item));
     }
-    if (lineNumber == 0)
+    if (!file.Error().empty())
+        return fail(file.LineNumber(), file.Error());
+    if (file.LineNumber() == 0)
         return fail(1, "the file is empty, not a plan of pellumar-cli");
     if (itemLines != plan.header.items)
-        return fail(lineNumber, "the plan ends after " + std::to_string(itemLines) +
-                                    " item lines; its header counts " +
-                                    std::to_string(plan.header.items));
+        return fail(file.LineNumber(), "the plan ends after " + std::to_string(itemLines) +
+                                           " item lines; its header counts " +
+                                           std::to_string(plan.header.items));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ namespace pellumar::cli {
 inline constexpr int kPlanVersion = 1;
 // The header's "kind", which tells a plan from any other JSON Lines file.
 inline constexpr std::string_view kPlanKind = "pellumar-cli plan";
+// The longest line a plan is read with: an item's line holds a few paths and tags, far less
+// than this; a longer line is no plan's, and is refused once this much of it is read.
+inline constexpr std::size_t kPlanLineLimit = 16 * 1024 * 1024;
 
 // What the plan decided for an item.
 enum class PlanDecision {
@@ -48,6 +52,7 @@ struct PlanItem {
     std::string output;  // may be empty for a refused item
     PlanDecision decision = PlanDecision::Convert;
     std::string engine;               // the engine's argument line; only for Convert and Overwrite
+    std::string audio;                // the replacement audio the line reads too; else empty
     std::string reason;               // why an item is skipped or refused; else empty
     std::int64_t durationMs = 0;      // the media time converted, 0 when unknown
     std::int64_t sizeLimitBytes = 0;  // the output's size limit, 0 for none
@@ -71,10 +76,14 @@ std::string PlanItemLine(const PlanItem& item);
 // True when `firstLine` is a plan's header line (of any version).
 bool IsPlanHeaderLine(std::string_view firstLine);
 
-// Reads the plan at `path`: its header and its items, or with `only` just the items of that
-// range (the others are counted, not read). A plan whose number of item lines differs from the
-// header's count, or a line that is not what its place asks for, is refused.
-// @retval false `error` names the file, the line (from 1) and what is wrong with it
+// Reads the plan at `path` line by line: its header and its items, or with `only` just the
+// items of that range (the others are counted, not read). Only a regular file is read (never a
+// FIFO or device), and no line beyond kPlanLineLimit. A plan whose number of item lines differs
+// from the header's count, or a line that is not what its place asks for, is refused: every
+// path must be absolute, and an item's engine line, read as the engine reads it, must convert
+// its input (and its audio) into its output and name no other file.
+// @retval false `error` names the file, the line (from 1) and what is wrong with it, control
+//               characters escaped (EscapeField)
 bool ReadPlan(const std::string& path, const std::optional<ItemRange>& only, Plan& plan,
               std::string& error);
 

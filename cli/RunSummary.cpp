@@ -27,24 +27,53 @@ std::string_view OutcomeName(Outcome outcome)
     return "failed";
 }
 
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// How many bytes at `at` make a control character: a C0 one or DEL (1), or a C1 one in UTF-8
+// (2: U+0080 to U+009F, whose U+009B some terminals take for the start of a command sequence
+// as they take ESC [); 0 for any other character.
+std::size_t ControlLength(std::string_view text, std::size_t at)
+{
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == 0x7f)
+        return 1;
+    if (byte == 0xc2 && at + 1 < text.size()) {
+        const auto next = static_cast<unsigned char>(text[at + 1]);
+        return next >= 0x80 && next <= 0x9f ? 2 : 0;
+    }
+    return 0;
+}
+
+void AppendHex(std::string& escaped, char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    escaped += "\\x";
+    escaped += kHex[byte >> 4];
+    escaped += kHex[byte & 0xf];
+}
+
+}  // namespace
+
 std::string EscapeField(std::string_view text)
 {
     std::string escaped;
     escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '\\':
-                escaped += "\\\\";
-                break;
-            case '\n':
-                escaped += "\\n";
-                break;
-            case '\t':
-                escaped += "\\t";
-                break;
-            default:
-                escaped += c;
-                break;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            escaped += "\\\\";
+        } else if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\t') {
+            escaped += "\\t";
+        } else if (const std::size_t length = ControlLength(text, i); length > 0) {
+            for (std::size_t k = 0; k < length; ++k)
+                AppendHex(escaped, text[i + k]);
+            i += length - 1;
+        } else {
+            escaped += c;
         }
     }
     return escaped;

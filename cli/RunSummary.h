@@ -37,7 +37,10 @@ struct SummaryCounts {
 };
 
 // A path as a field of a result line: a backslash, a newline and a tab are written as "\\",
-// "\n" and "\t", so that every item takes one line of three tab-separated fields.
+// "\n" and "\t", so that every item takes one line of three tab-separated fields, and every
+// other control character (C0, DEL, and C1 as its two UTF-8 bytes) as "\xHH" per byte, so that
+// none reaches a terminal. Also for any text of a file's that a message shows (a plan's
+// reasons).
 std::string EscapeField(std::string_view text);
 
 // Writes the summary: to `out` one line per item in input order, tab-separated (outcome,

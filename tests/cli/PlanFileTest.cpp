@@ -1,6 +1,7 @@
 // The plan file's writer and reader, item ranges and the item markers, without the engine.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 
 #include "ItemMarkers.h"
 #include "ItemRange.h"
+#include "LineFile.h"
 #include "PlanFile.h"
+#include "RunSummary.h"
 #include "core/engine/ArgumentLine.h"
 #include "support/TempDir.h"
 
@@ -62,6 +65,7 @@ void ExpectSame(const PlanItem& a, const PlanItem& b)
     EXPECT_EQ(a.output, b.output);
     EXPECT_EQ(a.decision, b.decision);
     EXPECT_EQ(a.engine, b.engine);
+    EXPECT_EQ(a.audio, b.audio);
     EXPECT_EQ(a.reason, b.reason);
     EXPECT_EQ(a.durationMs, b.durationMs);
     EXPECT_EQ(a.sizeLimitBytes, b.sizeLimitBytes);
@@ -80,7 +84,11 @@ TEST(PlanFile, WhatIsWrittenIsReadBackWhateverThePathsHold)
         "e.wav";
     items[1].output = "/out/latin1 \xe9t\xe9.mp3";
     items[0].engine = EngineLine(items[0]);
-    items[1].engine = EngineLine(items[1]);
+    // A replacement audio is the line's second input.
+    items[1].audio = "/in/voice over.wav";
+    items[1].engine =
+        JoinArguments({"encoder", "-i", items[1].input, "-itsoffset", "1.5", "-i", items[1].audio,
+                       "-map", "0:0", "-map", "1:0", "-y", items[1].output});
     items[1].durationMs = 10000;
     items[1].sizeLimitBytes = 5 * 1024 * 1024;
     items[2].reason = "the output exists";
@@ -176,6 +184,221 @@ TEST(PlanFile, BrokenPlansAreRefusedNamingTheFileAndTheLine)
     EXPECT_FALSE(ReadPlan(dir.File("missing.jsonl"), std::nullopt, plan, error));
     EXPECT_NE(error.find("missing.jsonl: cannot be read"), std::string::npos) << error;
     EXPECT_FALSE(ReadPlan(dir.Path(), std::nullopt, plan, error)) << "a folder";
+}
+
+// Reads a plan of one item to convert with `item` in it.
+std::string ReadOneItem(const test::TempDir& dir, const std::string& name, const PlanItem& item)
+{
+    const std::string path = dir.Write(name + ".jsonl", Lines(Header(1), {item}));
+    Plan plan;
+    std::string error;
+    return ReadPlan(path, std::nullopt, plan, error) ? std::string() : error;
+}
+
+struct EngineLineCase {
+    const char* name;
+    std::vector<std::string> line;  // after "encoder"; IN, OUT and AUDIO stand for the item's
+    std::string error;              // empty when the line is accepted
+};
+
+TEST(PlanFile, AnEngineLineIsReadAsTheEngineReadsItAndNamesOnlyTheItemsFiles)
+{
+    test::TempDir dir;
+    PlanItem item = Item(0);
+    item.audio = "/in/voice.wav";
+    const std::string wrong =
+        "its \"engine\" line does not read its \"input\" and write its "
+        "\"output\"";
+    const EngineLineCase cases[] = {
+        {"plain", {"-i", "IN", "-f", "mp3", "-y", "OUT"}, ""},
+        {"with_its_audio",
+         {"-i", "IN", "-itsoffset", "2", "-i", "AUDIO", "-map", "0:0", "-map", "1:0", "OUT"},
+         ""},
+        // A value that looks like a path is only a value: the engine never opens it.
+        {"title_like_a_path", {"-i", "IN", "-title", "/home/u/victim.txt", "OUT"}, ""},
+        // The output hidden as a tag's value, so that the last word is the output's name while
+        // the engine writes the word after -y.
+        {"output_in_a_tag",
+         {"-i", "IN", "-y", "/home/u/victim.txt", "-title", "OUT"},
+         wrong + ": it writes \"/home/u/victim.txt\""},
+        // "-i" as a tag's value, so that the first "-i" seemed to read the input.
+        {"input_in_a_tag",
+         {"-title", "-i", "IN", "-i", "/home/u/other.wav", "-comment", "OUT"},
+         wrong + ": it reads \"/home/u/other.wav\""},
+        {"second_input",
+         {"-i", "IN", "-i", "/in/clip 1.wav", "OUT"},
+         wrong + ": it reads \"/in/clip 1.wav\" too, not its \"audio\""},
+        {"third_input",
+         {"-i", "IN", "-i", "AUDIO", "-i", "AUDIO", "OUT"},
+         wrong + ": it reads \"/in/voice.wav\" too"},
+        {"audio_first", {"-i", "AUDIO", "-i", "IN", "OUT"}, wrong + ": it reads \"/in/voice.wav\""},
+        {"no_input", {"-f", "mp3", "OUT"}, wrong + ": it reads no input"},
+        {"no_output", {"-i", "IN", "-title", "OUT"}, wrong + ": it writes no output"},
+        {"two_outputs",
+         {"-i", "IN", "OUT", "/home/u/victim.txt"},
+         "its \"engine\" line cannot be read: More than one output file is named"},
+        {"unknown_option",
+         {"-i", "IN", "-o", "/home/u/victim.txt", "OUT"},
+         "its \"engine\" line cannot be read: Unknown option \"-o\""},
+        {"value_missing",
+         {"-i", "IN", "OUT", "-title"},
+         "its \"engine\" line cannot be read: The option \"-title\" needs a value"},
+    };
+    for (const EngineLineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> tokens = {"encoder"};
+        for (const std::string& token : c.line)
+            tokens.push_back(token == "IN"      ? item.input
+                             : token == "OUT"   ? item.output
+                             : token == "AUDIO" ? item.audio
+                                                : token);
+        PlanItem edited = item;
+        edited.engine = JoinArguments(tokens);
+        const std::string error = ReadOneItem(dir, c.name, edited);
+        if (c.error.empty())
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_NE(error.find(".jsonl:2: " + c.error), std::string::npos) << error;
+    }
+
+    // An output that is the file the item reads, named so in the line too.
+    PlanItem onItself = Item(0);
+    onItself.output = onItself.input;
+    onItself.engine = EngineLine(onItself);
+    EXPECT_NE(ReadOneItem(dir, "on_itself", onItself).find("its \"output\" is the file it reads"),
+              std::string::npos);
+}
+
+TEST(PlanFile, EveryPathOfAPlanIsAbsolute)
+{
+    test::TempDir dir;
+    PlanItem relativeOutput = Item(0);
+    relativeOutput.output = "clip 0.mp3";
+    relativeOutput.engine = EngineLine(relativeOutput);
+    PlanItem relativeInput = Item(0);
+    relativeInput.input = "in/clip 0.wav";
+    relativeInput.engine = EngineLine(relativeInput);
+    PlanItem relativeAudio = Item(0);
+    relativeAudio.audio = "voice.wav";
+    relativeAudio.engine = JoinArguments(
+        {"encoder", "-i", relativeAudio.input, "-i", "voice.wav", "-y", relativeAudio.output});
+    // Refused or skipped items too: no path of a plan is taken from a task's folder.
+    PlanItem skipped = Item(0, PlanDecision::Skip);
+    skipped.output = "./clip 0.mp3";
+    const std::pair<const PlanItem*, std::string> cases[] = {
+        {&relativeOutput, "its \"output\" is not an absolute path: \"clip 0.mp3\""},
+        {&relativeInput, "its \"input\" is not an absolute path: \"in/clip 0.wav\""},
+        {&relativeAudio, "its \"audio\" is not an absolute path: \"voice.wav\""},
+        {&skipped, "its \"output\" is not an absolute path: \"./clip 0.mp3\""},
+    };
+    int n = 0;
+    for (const auto& [item, message] : cases) {
+        const std::string error = ReadOneItem(dir, "relative" + std::to_string(n++), *item);
+        EXPECT_NE(error.find(".jsonl:2: " + message), std::string::npos) << error;
+    }
+    // A refused item may have no output at all.
+    PlanItem refused = Item(0, PlanDecision::Refuse);
+    refused.output.clear();
+    EXPECT_EQ(ReadOneItem(dir, "refused", refused), "");
+}
+
+TEST(PlanFile, OnlyRegularFilesAreReadAndNoLineBeyondTheBound)
+{
+    test::TempDir dir;
+    const std::string fifo = dir.File("fifo.plan");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifoLink = dir.File("fifo-link.plan");
+    ASSERT_EQ(symlink(fifo.c_str(), fifoLink.c_str()), 0);
+    std::vector<std::pair<std::string, std::string>> refused = {
+        {fifo, fifo + ": cannot be read: is a FIFO"},
+        {fifoLink, fifoLink + ": cannot be read: is a FIFO"},
+        {dir.Path(), dir.Path() + ": cannot be read: is a folder"},
+    };
+    // A node of the test's own for the zero device, whose reads never end.
+    const std::string device = dir.File("zero.plan");
+    if (mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0)
+        refused.emplace_back(device, device + ": cannot be read: is a device");
+    else
+        ADD_FAILURE() << "cannot make a device node here (the tests run as root)";
+    for (const auto& [path, message] : refused) {
+        Plan plan;
+        std::string error;
+        EXPECT_FALSE(ReadPlan(path, std::nullopt, plan, error));
+        EXPECT_EQ(error, message);
+    }
+
+    // A file of a few GiB without a line end (sparse: it takes no room), after a plan's header:
+    // refused once the bound is read, not read to its end.
+    const std::string huge = dir.Write("huge.plan", PlanHeaderLine(Header(1)) + "\n");
+    ASSERT_EQ(truncate(huge.c_str(), std::int64_t{3} << 30), 0);
+    Plan plan;
+    std::string error;
+    EXPECT_FALSE(ReadPlan(huge, std::nullopt, plan, error));
+    EXPECT_EQ(error, huge + ":2: the line is longer than 16 MiB");
+}
+
+struct LineCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;  // read before the end or the failure
+    bool tooLong;
+};
+
+TEST(PlanFile, LinesAreReadOneByOneWithinTheirBound)
+{
+    test::TempDir dir;
+    // Lines across the reader's 64 KiB chunks, right at the bound and one byte beyond it.
+    constexpr std::size_t kLimit = 100 * 1024;
+    const std::string full(kLimit, 'a');
+    const LineCase cases[] = {
+        {"lines", "one\ntwo\n", {"one", "two"}, false},
+        {"last_without_end", "one\ntwo", {"one", "two"}, false},
+        {"blank_lines_count", "\n\none\n", {"", "", "one"}, false},
+        {"carriage_returns_kept", "one\r\n", {"one\r"}, false},
+        {"at_the_bound", "x\n" + full + "\n" + full, {"x", full, full}, false},
+        {"beyond_the_bound", "x\n" + full + "b\nnext\n", {"x"}, true},
+        {"last_beyond_the_bound", full + "b", {}, true},
+        {"empty", "", {}, false},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineFile file(kLimit);
+        std::string why;
+        ASSERT_TRUE(file.Open(dir.Write(c.name, c.text), why)) << why;
+        std::vector<std::string> lines;
+        for (std::string line; file.Next(line);)
+            lines.push_back(line);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(file.Error(), c.tooLong ? "the line is longer than 102400 bytes" : "");
+        if (c.tooLong)
+            EXPECT_EQ(file.LineNumber(), static_cast<std::int64_t>(c.lines.size()) + 1);
+    }
+    LineFile missing(kLimit);
+    std::string why;
+    EXPECT_FALSE(missing.Open(dir.File("missing"), why));
+    EXPECT_EQ(why, "does not exist");
+}
+
+TEST(PlanFile, TextOfAPlanReachesNoTerminalRaw)
+{
+    // Control characters in every form a terminal acts on; other text, UTF-8 too, as it is.
+    EXPECT_EQ(EscapeField("a\x1b[2Jb\x07\r\x7f\x01"), "a\\x1b[2Jb\\x07\\x0d\\x7f\\x01");
+    EXPECT_EQ(EscapeField("\xc2\x9b"
+                          "31m"),
+              "\\xc2\\x9b31m")
+        << "C1 CSI in UTF-8";
+    EXPECT_EQ(EscapeField("tab\there\nnew \\ line"), "tab\\there\\nnew \\\\ line");
+    EXPECT_EQ(EscapeField("Sch\xc3\xb6n \xc2\xa0 \xe9t\xe9"), "Sch\xc3\xb6n \xc2\xa0 \xe9t\xe9");
+
+    // A broken plan's message quotes the plan: escaped.
+    test::TempDir dir;
+    std::string line = PlanItemLine(Item(0));
+    line.replace(line.find("\"convert\""), 9, "\"\\u001b]0;owned\\u0007\"");
+    const std::string path = dir.Write("escape.jsonl", PlanHeaderLine(Header(1)) + "\n" + line);
+    Plan plan;
+    std::string error;
+    EXPECT_FALSE(ReadPlan(path, std::nullopt, plan, error));
+    EXPECT_EQ(error, path + ":2: unknown decision \"\\x1b]0;owned\\x07\"");
 }
 
 TEST(PlanFile, OnlyAPlansFirstLineIsTakenForAHeader)
@@ -377,6 +600,12 @@ TEST_F(Markers, MarkersAreReplacedWholeAndAMarkerThatIsNotOneCountsAsNone)
     // A marker for another item, copied under this item's name.
     std::filesystem::copy_file(markers.Folder() + "/3.done", markers.Folder() + "/6.done");
     EXPECT_EQ(markers.Read(6, output).state, ItemMarkers::State::Missing);
+    // A marker far larger than any: not read whole, and none (a done marker padded to 2 MiB).
+    std::string padded = test::ReadAll(markers.Folder() + "/3.done");
+    ASSERT_FALSE(padded.empty());
+    padded.insert(padded.size() - 2, std::string(2 * 1024 * 1024, ' '));
+    dir.Write("plan.jsonl.items/3.done", padded);
+    EXPECT_EQ(markers.Read(3, output).state, ItemMarkers::State::Missing);
     // A folder that cannot be made: the marker is not written, and that is said.
     dir.Write("blocked.jsonl.items", "a file where the folder would go");
     const ItemMarkers blocked(dir.File("blocked.jsonl"), "plan-a");

@@ -10,6 +10,12 @@ namespace kestrum {
 
 namespace {
 
+// The longest side any picture of FFmpeg has: its pictures keep (width + 128) * (height + 128)
+// below INT_MAX / 8 (av_image_check_size), here with the other side 1. The program writes the
+// source's own size as "-s" when the preset's size is "Auto", so the line takes every side a
+// source can have; whether the encoder codes the size, the encoder's choice says.
+constexpr int kLongestPictureSide = std::numeric_limits<int>::max() / 8 / 129 - 128;
+
 template <typename T>
 bool ParseNumber(std::string_view text, T& value)
 {
@@ -110,7 +116,8 @@ constexpr OptionHandler kHandlers[] = {
     {kArgSize,
      [](Parser& p, std::string_view v) {
          return ParsePairOf(v, 'x', p.job.width, p.job.height) && p.job.width > 0 &&
-                p.job.height > 0 && p.job.width <= 16384 && p.job.height <= 16384;
+                p.job.height > 0 && p.job.width <= kLongestPictureSide &&
+                p.job.height <= kLongestPictureSide;
      }},
     {kArgFrameRate,
      [](Parser& p, std::string_view v) {
@@ -166,10 +173,9 @@ constexpr OptionHandler kHandlers[] = {
 static_assert(std::size(kHandlers) == kEncoderOptionCount - kArgInput,
               "every option of the line has a handler");
 
-// What the option called `name` sets, or nullptr for a name the line does not know.
-const OptionHandler* FindHandler(std::string_view name)
+// What the option of row `id` sets, or nullptr for a row without a handler.
+const OptionHandler* FindHandler(std::size_t id)
 {
-    const std::size_t id = FindEncoderOption(name);
     const auto it = std::find_if(std::begin(kHandlers), std::end(kHandlers),
                                  [id](const OptionHandler& handler) { return handler.id == id; });
     return it == std::end(kHandlers) ? nullptr : &*it;
@@ -179,40 +185,24 @@ const OptionHandler* FindHandler(std::string_view name)
 
 bool ParseJobOptions(std::string_view line, JobOptions& job, std::string& error)
 {
-    const std::vector<std::string> tokens = SplitArgumentLine(line);
+    // The line is taken apart by the reader the program's own checks use (EncoderLine.h), so
+    // that both see the same inputs and output.
+    std::vector<LineArgument> arguments;
+    if (!ReadArgumentLine(line, arguments, error))
+        return false;
     Parser parser{job};
-    std::size_t i = 0;
-    if (!tokens.empty() && tokens[0] == kEncoderProgram)
-        i = 1;  // the program name that starts every line
-    for (; i < tokens.size(); ++i) {
-        const std::string& token = tokens[i];
-        if (token.size() > 1 && token[0] == '-') {
-            const OptionHandler* handler = FindHandler(token);
-            if (handler == nullptr) {
-                error = "Unknown option \"" + token + "\".";
-                return false;
-            }
-            std::string_view value;
-            if (kEncoderOptions[handler->id].kind != ArgumentKind::None) {
-                if (i + 1 >= tokens.size()) {
-                    error = "The option \"" + token + "\" needs a value.";
-                    return false;
-                }
-                value = tokens[++i];
-            }
-            if (!handler->apply(parser, value)) {
-                error = "Invalid value \"" + std::string(value) + "\" for the option \"" + token +
-                        "\".";
-                return false;
-            }
+    for (const LineArgument& argument : arguments) {
+        if (argument.row == kArgOutput) {
+            job.output = argument.value;
             continue;
         }
-        if (!job.output.empty()) {
-            error = "More than one output file is named (\"" + job.output + "\" and \"" + token +
-                    "\").";
+        const OptionHandler* handler = FindHandler(argument.row);
+        const std::string_view option = kEncoderOptions[argument.row].option;
+        if (handler == nullptr || !handler->apply(parser, argument.value)) {
+            error = "Invalid value \"" + argument.value + "\" for the option \"" +
+                    std::string(option) + "\".";
             return false;
         }
-        job.output = token;
     }
     if (job.inputs.empty()) {
         error = "No input file is named.";

@@ -39,6 +39,7 @@ enum class ArgumentKind {
     Rate = 5,       // "NUM/DEN" or a whole number
     StreamMap = 6,  // "INPUT:STREAM"
     Integer64 = 7,  // "%lld"
+    Path = 8,       // a file's path, written as a Text; the only values the engine opens
 };
 
 // One option of the line: its option text (empty for the output path), the kind of its value
@@ -96,8 +97,8 @@ enum ArgumentRowId : std::size_t {
 
 inline constexpr std::array<ArgumentRow, kEncoderOptionCount> kEncoderOptions = {{
     {kEncoderProgram, ArgumentKind::None, ""},
-    {"", ArgumentKind::Text, "%s"},
-    {"-i", ArgumentKind::Text, "%s"},
+    {"", ArgumentKind::Path, "%s"},
+    {"-i", ArgumentKind::Path, "%s"},
     {"-f", ArgumentKind::Text, "%s"},
     {"-ss", ArgumentKind::Time, "%s"},
     {"-t", ArgumentKind::Time, "%s"},
@@ -148,6 +149,13 @@ inline std::size_t FindEncoderOption(std::string_view option)
     }
     return kEncoderOptionCount;
 }
+
+// One option of a line as the engine takes it: its row of kEncoderOptions (kArgOutput for the
+// token that names the output) and its value (empty for an option without one).
+struct LineArgument {
+    std::size_t row = kArgOutput;
+    std::string value;
+};
 
 inline bool IsLineSpace(char c)
 {
@@ -215,6 +223,53 @@ inline std::vector<std::string> SplitArgumentLine(std::string_view line)
         tokens.push_back(std::move(token));
     }
     return tokens;
+}
+
+// Reads `line` into its options, in their order, the way the engine takes them: after the
+// program's name (when the line starts with it) a token longer than "-" that starts with '-' is
+// an option of kEncoderOptions, and one whose row has a value takes the next token as it,
+// whatever that holds ("-title -i" titles the output "-i"); every other token names the output.
+// Values are not checked here; what reads them does. Whoever checks what a line reads and
+// writes reads it with this, as the engine does, so that no value can pass for a path.
+// @retval false an unknown option, an option without its value or a second output; `error`
+//               says which
+inline bool ReadArgumentLine(std::string_view line, std::vector<LineArgument>& arguments,
+                             std::string& error)
+{
+    const std::vector<std::string> tokens = SplitArgumentLine(line);
+    arguments.clear();
+    std::size_t i = 0;
+    if (!tokens.empty() && tokens[0] == kEncoderProgram)
+        i = 1;  // the program name that starts every line
+    const std::string* output = nullptr;
+    for (; i < tokens.size(); ++i) {
+        const std::string& token = tokens[i];
+        if (token.size() > 1 && token[0] == '-') {
+            const std::size_t row = FindEncoderOption(token);
+            if (row == kEncoderOptionCount) {
+                error = "Unknown option \"" + token + "\".";
+                return false;
+            }
+            LineArgument& argument = arguments.emplace_back();
+            argument.row = row;
+            if (kEncoderOptions[row].kind != ArgumentKind::None) {
+                if (i + 1 >= tokens.size()) {
+                    error = "The option \"" + token + "\" needs a value.";
+                    return false;
+                }
+                argument.value = tokens[++i];
+            }
+            continue;
+        }
+        if (output != nullptr) {
+            error =
+                "More than one output file is named (\"" + *output + "\" and \"" + token + "\").";
+            return false;
+        }
+        output = &token;
+        arguments.push_back({kArgOutput, token});
+    }
+    return true;
 }
 
 // The tokens quoted as needed and joined with single blanks; SplitArgumentLine of the result
