@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "core/shell/FileIo.h"
@@ -43,8 +45,11 @@ bool HashPart(int fd, std::int64_t offset, std::int64_t length, QCryptographicHa
 bool ReadOwn(const std::string& path, const std::string& planId, std::int64_t index,
              QJsonObject& object)
 {
+    // A marker is a line of a few hundred bytes; anything far larger is none of them, and is
+    // not read whole.
+    constexpr std::size_t kMarkerLimit = 1024 * 1024;
     std::string bytes;
-    if (!ReadRegularFile(path, bytes))
+    if (!ReadRegularFile(path, bytes, nullptr, kMarkerLimit))
         return false;
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
@@ -126,9 +131,14 @@ bool ItemMarkers::Attempted(std::int64_t index) const
            ReadOwn(MarkerPath(index, kDone), m_planId, index, object);
 }
 
-bool ItemMarkers::Write(std::int64_t index, const char* kind, const std::string& json) const
+bool ItemMarkers::Write(std::int64_t index, const char* kind, const std::string& json,
+                        std::string* why) const
 {
-    return static_cast<bool>(WriteFileAtomically(MarkerPath(index, kind), json + "\n"));
+    const std::string path = MarkerPath(index, kind);
+    const WriteResult written = WriteFileAtomically(path, json + "\n");
+    if (!written && why != nullptr)
+        *why = "cannot write the marker '" + path + "': " + written.error;
+    return static_cast<bool>(written);
 }
 
 namespace {
@@ -151,16 +161,19 @@ std::string Text(const QJsonObject& object)
 
 }  // namespace
 
-bool ItemMarkers::MarkStarted(std::int64_t index) const
+bool ItemMarkers::MarkStarted(std::int64_t index, std::string* why) const
 {
-    return Write(index, kStarted, Text(MarkerObject(m_planId, index)));
+    return Write(index, kStarted, Text(MarkerObject(m_planId, index)), why);
 }
 
-bool ItemMarkers::MarkDone(std::int64_t index, const std::string& output) const
+bool ItemMarkers::MarkDone(std::int64_t index, const std::string& output, std::string* why) const
 {
     OutputIdentity identity;
-    if (!ReadOutputIdentity(output, identity))
+    if (!ReadOutputIdentity(output, identity)) {
+        if (why != nullptr)
+            *why = "cannot read the output '" + output + "' for its done marker";
         return false;
+    }
     QJsonObject object = MarkerObject(m_planId, index);
     object.insert("output", QString::fromStdString(output));
     object.insert("size", static_cast<double>(identity.size));
@@ -168,7 +181,7 @@ bool ItemMarkers::MarkDone(std::int64_t index, const std::string& output) const
     object.insert("modifiedNs", QString::number(identity.modifiedNs));
     object.insert("sha256", QString::fromStdString(identity.sha256));
     object.insert("hashed", "the first and last 64 KiB, or the whole file up to 128 KiB");
-    if (!Write(index, kDone, Text(object)))
+    if (!Write(index, kDone, Text(object), why))
         return false;
     // Done first, then the rest goes: a task killed in between leaves a done item.
     for (const char* kind : {kFailed, kStarted}) {
@@ -177,15 +190,27 @@ bool ItemMarkers::MarkDone(std::int64_t index, const std::string& output) const
     return true;
 }
 
-bool ItemMarkers::MarkFailed(std::int64_t index, const std::string& error) const
+bool ItemMarkers::MarkFailed(std::int64_t index, const std::string& error, Left left,
+                             std::string* why) const
 {
     QJsonObject object = MarkerObject(m_planId, index);
     object.insert("error", QString::fromStdString(error));
-    if (!Write(index, kFailed, Text(object)))
-        return false;
-    // The engine put nothing in place: an output found there later is not this plan's.
-    unlink(MarkerPath(index, kStarted).c_str());
-    return true;
+    const bool written = Write(index, kFailed, Text(object), why);
+    // The engine put nothing in place: an output found there later is not this plan's. Gone
+    // even when the failed marker could not be written, since that is true all the same.
+    if (left == Left::Nothing)
+        return MarkStopped(index, written ? why : nullptr) && written;
+    return written;
+}
+
+bool ItemMarkers::MarkStopped(std::int64_t index, std::string* why) const
+{
+    const std::string path = MarkerPath(index, kStarted);
+    if (unlink(path.c_str()) == 0 || errno == ENOENT)
+        return true;
+    if (why != nullptr)
+        *why = "cannot remove the marker '" + path + "': " + std::strerror(errno);
+    return false;
 }
 
 }  // namespace pellumar::cli

@@ -7,12 +7,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "CliApp.h"
 #include "CliOptions.h"
 #include "Interrupt.h"
+#include "ItemClaim.h"
 #include "ItemMarkers.h"
 #include "PlanFile.h"
 #include "RunSummary.h"
@@ -88,7 +91,7 @@ public:
     {
         if (kind != TextKind::Message)
             return;
-        m_err << "pellumar-cli: " << m_input << ": " << text << "\n";
+        m_err << "pellumar-cli: " << EscapeField(m_input) << ": " << EscapeField(text) << "\n";
         if (m_error.empty())
             m_error = text;
     }
@@ -102,6 +105,11 @@ private:
     std::ostream& m_err;
     std::string m_error;
 };
+
+// The outcomes of a plan's run beside the converting command's: an item converted by an
+// earlier task, and one another task is running now.
+constexpr std::string_view kDone = "done";
+constexpr std::string_view kClaimed = "claimed";
 
 void WriteLine(std::string_view outcome, const PlanItem& item, std::ostream& out)
 {
@@ -126,21 +134,43 @@ bool ShortOutput(ConversionEngine& engine, const PlanItem& item, std::ostream& e
     shown.outputPath = item.output;
     shown.shortOutputMs = static_cast<std::int32_t>(measured);
     shown.expectedOutputMs = static_cast<std::int32_t>(item.durationMs);
-    err << "pellumar-cli: " << item.input << ": " << ConversionRun::ShortOutputText(shown) << "\n";
+    err << "pellumar-cli: " << EscapeField(item.input) << ": "
+        << EscapeField(ConversionRun::ShortOutputText(shown)) << "\n";
     return true;
 }
 
-// Converts one item that the plan decided to convert and that is not done; returns its
-// outcome's name.
+// The input of an item as a message names it: escaped, so that no control character of a
+// file name (or of a plan written by someone else) reaches a terminal.
+std::string Named(const PlanItem& item)
+{
+    return EscapeField(item.input);
+}
+
+// Converts one item that the plan decided to convert, that was not done when its claim was
+// taken and whose claim this task holds; returns its outcome's name. Every end of the attempt
+// settles the item's markers before it returns (ItemMarkers says what each one means):
+//   converted  done marker written, the started and failed ones removed;
+//   failed     failed marker written, the started one removed (the engine put nothing in
+//              place), or kept when the output is converted but its done marker cannot be
+//              written: a rerun converts the item again over its own output;
+//   stopped    the started marker removed (the engine removed what it had written), so that a
+//              file put at the output afterwards is the user's, and a rerun leaves it alone.
+// Only a task that dies in the middle leaves its started marker; its claim dies with it.
 std::string_view ConvertItem(ConversionEngine& engine, const PlanItem& item,
                              const ItemMarkers& markers, StopFlag& stop, std::ostream& err)
 {
-    const auto fail = [&](const std::string& error) {
-        err << "pellumar-cli: " << item.input << ": " << error << "\n";
-        markers.MarkFailed(item.index, error);
+    const std::string name = Named(item);
+    const auto fail = [&](const std::string& error, bool shown = false,
+                          ItemMarkers::Left left = ItemMarkers::Left::Nothing) {
+        if (!shown)
+            err << "pellumar-cli: " << name << ": " << EscapeField(error) << "\n";
+        if (std::string why; !markers.MarkFailed(item.index, error, left, &why))
+            err << "pellumar-cli: " << name << ": " << EscapeField(why) << "\n";
         return OutcomeName(Outcome::Failed);
     };
-    // An output the plan did not write and was not told to replace stays as it is.
+    // An output the plan did not write and was not told to replace stays as it is. A started
+    // marker found here is a dead task's (a living one would hold the claim), so the output
+    // may be the one it converted.
     if (item.decision == PlanDecision::Convert && PathExists(item.output) &&
         !markers.Attempted(item.index))
         return fail("the output '" + item.output +
@@ -148,24 +178,64 @@ std::string_view ConvertItem(ConversionEngine& engine, const PlanItem& item,
                     "the plan again, with --overwrite to replace it)");
     if (stop.Stopped())
         return OutcomeName(Outcome::NotStarted);
-    if (!markers.MarkStarted(item.index))
-        return fail("cannot write the item's marker into the folder '" + markers.Folder() + "'");
+    if (std::string why; !markers.MarkStarted(item.index, &why))
+        return fail(why);
 
     ItemSink sink(item.input, stop.Flag(), err);
+    // Converting until the markers are settled: a second stop signal waits for that (up to
+    // kUnwindTime) before it ends the process.
     stop.SetConverting(true);
+    struct Settled {
+        StopFlag& stop;
+        ~Settled() { stop.SetConverting(false); }
+    } settled{stop};
     const int result = engine.Convert(item.engine, &sink);
-    stop.SetConverting(false);
     if (result == 0) {
-        if (!markers.MarkDone(item.index, item.output))
-            return fail("converted, but its done marker cannot be written into the folder '" +
-                        markers.Folder() + "'");
+        if (std::string why; !markers.MarkDone(item.index, item.output, &why))
+            return fail("converted, but " + why + "; the item is not done (run it again)", false,
+                        ItemMarkers::Left::Converted);
         return ShortOutput(engine, item, err) ? OutcomeName(Outcome::Short)
                                               : OutcomeName(Outcome::Converted);
     }
-    if (stop.Stopped())
+    if (stop.Stopped()) {
+        if (std::string why; !markers.MarkStopped(item.index, &why))
+            err << "pellumar-cli: " << name << ": " << EscapeField(why) << "\n";
         return OutcomeName(Outcome::Stopped);
-    return fail(sink.Error().empty() ? "the engine failed (code " + std::to_string(result) + ")"
-                                     : sink.Error());
+    }
+    // The sink has shown the engine's messages already.
+    if (sink.Error().empty())
+        return fail("the engine failed (code " + std::to_string(result) + ")");
+    return fail(sink.Error(), true);
+}
+
+// Runs one item the plan decided to convert under its claim; returns its outcome's name, or
+// nothing when the engine cannot start. The claim is taken before anything else and the done
+// marker read again under it: a task that finished the item a moment ago released the claim
+// only after its markers were written. A task that finds the item claimed leaves it to the
+// task that holds it ("claimed").
+std::optional<std::string_view> RunItem(const PlanItem& item, const ItemMarkers& markers,
+                                        const std::function<ConversionEngine*()>& engine,
+                                        StopFlag& stop, std::ostream& err)
+{
+    ItemClaim claim = ItemClaim::Take(markers.ClaimPath(item.index));
+    switch (claim.GetState()) {
+        case ItemClaim::State::Busy:
+            err << "pellumar-cli: item " << item.index << " (" << Named(item)
+                << "): claimed by another task, which runs it; not converted here\n";
+            return kClaimed;
+        case ItemClaim::State::Failed:
+            err << "pellumar-cli: " << Named(item) << ": cannot claim the item: its claim file "
+                << EscapeField(claim.Error()) << "\n";
+            return OutcomeName(Outcome::Failed);
+        case ItemClaim::State::Taken:
+            break;
+    }
+    if (markers.Read(item.index, item.output).state == ItemMarkers::State::Done)
+        return kDone;
+    ConversionEngine* const loaded = engine();
+    if (loaded == nullptr)
+        return std::nullopt;
+    return ConvertItem(*loaded, item, markers, stop, err);
 }
 
 }  // namespace
@@ -192,14 +262,12 @@ int RunPlanItems(const CliRequest& request, std::ostream& out, std::ostream& err
     // Loaded for the first item that is not done yet: loading the engine and its libraries is
     // most of what a task costs beyond its conversion, and a rerun mostly finds items done.
     ConversionEngine engine;
-    const auto engineReady = [&] {
-        if (engine.IsLoaded())
-            return true;
-        if (engine.Load(ProgramFolder(), error))
-            return true;
+    const std::function<ConversionEngine*()> engineReady = [&]() -> ConversionEngine* {
+        if (engine.IsLoaded() || engine.Load(ProgramFolder(), error))
+            return &engine;
         err << "pellumar-cli: cannot start the conversion engine"
             << (error.empty() ? std::string() : ": " + error) << "\n";
-        return false;
+        return nullptr;
     };
     StopFlag stop;
     bool allDone = true;
@@ -210,20 +278,25 @@ int RunPlanItems(const CliRequest& request, std::ostream& out, std::ostream& err
                 outcome = OutcomeName(Outcome::Skipped);
                 break;
             case PlanDecision::Refuse:
-                err << "pellumar-cli: " << item.input << ": refused: " << item.reason << "\n";
+                err << "pellumar-cli: " << Named(item) << ": refused: " << EscapeField(item.reason)
+                    << "\n";
                 outcome = OutcomeName(Outcome::Failed);
                 break;
             case PlanDecision::Convert:
             case PlanDecision::Overwrite:
-                if (markers.Read(item.index, item.output).state == ItemMarkers::State::Done)
-                    outcome = "done";
-                else if (!engineReady())
+                // Read first without the claim: a rerun mostly finds items done.
+                if (markers.Read(item.index, item.output).state == ItemMarkers::State::Done) {
+                    outcome = kDone;
+                } else if (const auto ran = RunItem(item, markers, engineReady, stop, err)) {
+                    outcome = *ran;
+                } else {
                     return kExitFailed;
-                else
-                    outcome = ConvertItem(engine, item, markers, stop, err);
+                }
                 break;
         }
-        allDone = allDone && (outcome == "done" || outcome == OutcomeName(Outcome::Converted) ||
+        // An item another task holds is that task's to report.
+        allDone = allDone && (outcome == kDone || outcome == kClaimed ||
+                              outcome == OutcomeName(Outcome::Converted) ||
                               outcome == OutcomeName(Outcome::Short) ||
                               outcome == OutcomeName(Outcome::Skipped));
         WriteLine(outcome, item, out);
@@ -278,8 +351,8 @@ int ReportPlanStatus(const CliRequest& request, std::ostream& out, std::ostream&
         out << state << '\t' << item.index << '\t' << EscapeField(item.input) << '\t'
             << EscapeField(item.output) << '\n';
         if (!why.empty())
-            err << "pellumar-cli: item " << item.index << " (" << item.input << "): " << why
-                << "\n";
+            err << "pellumar-cli: item " << item.index << " (" << EscapeField(item.input)
+                << "): " << EscapeField(why) << "\n";
     }
     err << plan.items.size() << " items: " << counts["done"] << " done, " << counts["skipped"]
         << " skipped, " << counts["failed"] << " failed, " << counts["unfinished"]

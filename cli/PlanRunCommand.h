@@ -8,13 +8,17 @@ struct CliRequest;
 
 // --run-plan FILE: converts the plan's items of the request's range (--item, --items, else the
 // job array task's item) one after the other, each once: an item whose done marker still fits
-// its output is passed over as "done"; one whose output exists without the plan having written
+// its output is passed over as "done"; one another task holds the claim of (ItemClaim) is left
+// to it as "claimed", said on `err`; one whose output exists without the plan having written
 // it (and the plan did not decide to overwrite it) fails and the file is left as it is. Each
 // item gets a line on `out` as the converting command writes them (outcome, input, output;
 // "done" for an item converted earlier, "short" for one whose output lasts less than 90% of
-// the time the plan expects) and leaves its markers (ItemMarkers). The stop signals
-// stop the item being converted (the engine removes its partial output) and the rest.
-// @retval kExitOk     every item of the range is converted (short ones too), done or skipped
+// the time the plan expects) and leaves its markers (ItemMarkers); a marker that cannot be
+// written fails the item, naming the marker and the reason. The stop signals stop the item
+// being converted (the engine removes its partial output, and its started marker goes) and the
+// rest.
+// @retval kExitOk     every item of the range is converted (short ones too), done, claimed or
+//                     skipped
 // @retval kExitFailed an item failed or was stopped, or the engine could not start
 // @retval kExitUsage  a bad command line, or the plan is unreadable or broken
 int RunPlanItems(const CliRequest& request, std::ostream& out, std::ostream& err);

@@ -1,13 +1,15 @@
 // A plan made by pellumar-cli run by real cluster engines on this machine: as a Slurm job array
 // on a one-node cluster of the test's own (a task killed in the middle of its item, then the
-// array submitted again with a range of items per task), and by GNU parallel with two slots.
-// Every output is checked with ffprobe and the plan's status.
+// array submitted again with a range of items per task), by GNU parallel with two slots, and by
+// two xargs runners over the same items at once. Every output is checked with ffprobe and the
+// plan's status.
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QStringList>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -180,9 +182,14 @@ TEST_F(Cluster, ASlurmJobArrayConvertsThePlanAndAResubmissionCompletesAKilledTas
                              {"--full", "--signal=KILL", QString::fromStdString(jobId + "_4")}),
               0);
     ASSERT_TRUE(cluster.WaitForIdle(60000));
+    // Slurm ends a cancelled task as it ends one at its time limit: SIGTERM, then SIGKILL after
+    // KillWait. A task that stopped in time says so, and its item is left with no marker (the
+    // engine removed what it wrote); one that had to be killed leaves its started marker.
+    const std::vector<std::string> log = Lines(test::ReadAll(work.File("task-4.log")));
+    const bool stopped = !log.empty() && log.back().rfind("stopped\t", 0) == 0;
     int status = 0;
-    EXPECT_EQ(States(status),
-              (std::vector<std::string>{"done", "done", "done", "done", "unfinished"}));
+    EXPECT_EQ(States(status), (std::vector<std::string>{"done", "done", "done", "done",
+                                                        stopped ? "missing" : "unfinished"}));
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(fs::exists(work.File("out/long.mp4"))) << "no output is ever half written";
     fs::copy_file(planned, longClip, fs::copy_options::overwrite_existing);
@@ -237,6 +244,72 @@ TEST_F(Cluster, GnuParallelConvertsThePlanOnTwoSlots)
     ASSERT_EQ(Run("parallel", arguments, &out), 0);
     for (const std::string& line : Lines(out))
         EXPECT_EQ(line.substr(0, 5), "done\t");
+}
+
+// Two runners over the same items at the same time, as an array submitted again while the first
+// still runs: every item is converted by one task only, and each other task on it finds it
+// claimed (or done) and exits 0 without converting it.
+TEST_F(Cluster, TwoRunnersOverTheSameItemsConvertEachItemOnce)
+{
+    constexpr int kItems = 40;
+    std::vector<std::string> inputs;
+    std::string numbers;
+    for (int i = 0; i < kItems; ++i) {
+        if (i >= kShortClips)
+            fs::copy_file(In(0), In(i));
+        inputs.push_back(In(i));
+        numbers += std::to_string(i) + "\n";
+    }
+    ASSERT_EQ(MakePlan(inputs), std::to_string(kItems) + "\n");
+    const std::string items = work.Write("items.txt", numbers);
+
+    // Each runs four tasks at a time, one item each, in the same order: the two meet on
+    // nearly every item.
+    QProcess runners[2];
+    for (QProcess& runner : runners) {
+        runner.setProcessEnvironment(Environment());
+        runner.setWorkingDirectory(QString::fromStdString(work.Path()));
+        runner.setStandardInputFile(QString::fromStdString(items));
+        runner.setProgram("xargs");
+        runner.setArguments({"-P", "4", "-I", "{}", PELLUMAR_CLI_PATH, "--run-plan",
+                             QString::fromStdString(plan), "--item", "{}"});
+    }
+    for (QProcess& runner : runners)
+        runner.start();
+    std::map<std::string, int> outcomes;
+    std::map<std::string, int> conversions;  // per input
+    for (QProcess& runner : runners) {
+        ASSERT_TRUE(runner.waitForFinished(240000));
+        EXPECT_EQ(runner.exitStatus(), QProcess::NormalExit);
+        const std::string err = runner.readAllStandardError().toStdString();
+        EXPECT_EQ(runner.exitCode(), 0) << "every task exits 0\n" << err;
+        for (const std::string& line : Lines(runner.readAllStandardOutput().toStdString())) {
+            const std::string outcome = line.substr(0, line.find('\t'));
+            ++outcomes[outcome];
+            if (outcome == "converted")
+                ++conversions[line.substr(outcome.size() + 1,
+                                          line.rfind('\t') - outcome.size() - 1)];
+        }
+    }
+    for (const auto& [outcome, count] : outcomes)
+        EXPECT_TRUE(outcome == "converted" || outcome == "claimed" || outcome == "done") << outcome;
+    EXPECT_EQ(outcomes["converted"], kItems);
+    EXPECT_EQ(outcomes["claimed"] + outcomes["done"], kItems);
+    for (int i = 0; i < kItems; ++i)
+        EXPECT_EQ(conversions[In(i)], 1) << In(i);
+
+    // One done marker per item and no failed one, and every output whole.
+    std::map<std::string, int> markers;
+    for (const auto& entry : fs::directory_iterator(plan + ".items"))
+        ++markers[entry.path().extension().string()];
+    EXPECT_EQ(markers[".done"], kItems);
+    EXPECT_EQ(markers[".failed"], 0);
+    EXPECT_EQ(markers[".started"], 0);
+    int status = 0;
+    EXPECT_EQ(States(status), std::vector<std::string>(kItems, "done"));
+    EXPECT_EQ(status, 0);
+    for (int i = 0; i < kItems; ++i)
+        ExpectConverted(Out(i), 1.0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "support/CliProcess.h"
@@ -245,6 +246,9 @@ TEST_F(Plans, AnOutputThePlanDidNotWriteIsLeftAloneAndAChangedOneIsConvertedAgai
     Result r = Run({"--run-plan", plan, "--item", "0"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(States()[0], "failed");
+    EXPECT_EQ(Lines(r.err), std::vector<std::string>{"pellumar-cli: " + In("one.wav") + ": \"" +
+                                                     In("one.wav") + "\" does not exist."})
+        << "the engine's message, once";
     fs::rename(In("away.wav"), In("one.wav"));
     // ...so someone else's file where item 0 writes, made after the plan, is left alone.
     work.Write("out/one.mp3", "made since the plan");
@@ -313,12 +317,21 @@ TEST_F(Plans, AShortOutputIsNamedAndCountsAsDone)
 struct KillCase {
     const char* name;
     int signal;
-    bool partFileLeft;  // only a process that cannot clean up leaves its temporary file
+    // Only a process that cannot clean up leaves its temporary file, and only where the file
+    // system cannot hold the output as a file without a name.
+    bool partFileLeft;
+    // The item's state afterwards: a task stopped by SIGTERM (as scancel and a time limit
+    // stop it) knows that nothing of its attempt is at the output and leaves no marker; one
+    // killed cannot say, and its started marker stays.
+    const char* state;
 };
 
+// While a task converts an item, a second task on the same item leaves it alone; the claim
+// goes with the first task however it ends.
 TEST_F(Plans, AKilledTaskLeavesNoOutputAndARerunCompletesTheItem)
 {
-    const KillCase cases[] = {{"kill", SIGKILL, true}, {"term", SIGTERM, false}};
+    const KillCase cases[] = {{"kill", SIGKILL, true, "unfinished"},
+                              {"term", SIGTERM, false, "missing"}};
     for (const KillCase& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(Out(""));
@@ -340,6 +353,15 @@ TEST_F(Plans, AKilledTaskLeavesNoOutputAndARerunCompletesTheItem)
                std::chrono::steady_clock::now() < limit) {
         }
         ASSERT_TRUE(HasPartFile(Out(""))) << "the item is being converted";
+        const Result second = Run({"--run-plan", plan, "--item", "0"});
+        EXPECT_EQ(second.status, 0) << second.err;
+        EXPECT_EQ(Lines(second.out),
+                  std::vector<std::string>{"claimed\t" + In("long.mp4") + "\t" + Out("long.mp4")});
+        EXPECT_NE(second.err.find("pellumar-cli: item 0 (" + In("long.mp4") +
+                                  "): claimed by another task"),
+                  std::string::npos)
+            << second.err;
+        EXPECT_TRUE(HasPartFile(Out(""))) << "the first task goes on";
         ASSERT_EQ(::kill(static_cast<pid_t>(task.processId()), c.signal), 0);
         ASSERT_TRUE(task.waitForFinished(30000));
         if (c.signal == SIGTERM) {
@@ -347,10 +369,19 @@ TEST_F(Plans, AKilledTaskLeavesNoOutputAndARerunCompletesTheItem)
             EXPECT_EQ(task.readAllStandardOutput().toStdString().substr(0, 8), "stopped\t");
         }
         EXPECT_FALSE(fs::exists(Out("long.mp4"))) << "no output is ever half written";
-        EXPECT_EQ(HasPartFile(Out("")), c.partFileLeft);
-        EXPECT_EQ(States(), std::vector<std::string>{"unfinished"});
+        EXPECT_EQ(HasPartFile(Out("")), c.partFileLeft && !test::MakesUnnamedFiles(Out("")));
+        EXPECT_EQ(States(), std::vector<std::string>{c.state});
 
         Copy(PlannedClip(), In("long.mp4"));
+        if (c.signal == SIGTERM) {
+            // A file the user puts at the output after the stop is the user's.
+            work.Write("out/long.mp4", "the user's own file");
+            const Result kept = Run({"--run-plan", plan, "--item", "0"});
+            EXPECT_EQ(kept.status, 1);
+            EXPECT_NE(kept.err.find("it is left as it is"), std::string::npos) << kept.err;
+            EXPECT_EQ(test::ReadAll(Out("long.mp4")), "the user's own file");
+            fs::remove(Out("long.mp4"));
+        }
         const Result r = Run({"--run-plan", plan, "--item", "0"});
         EXPECT_EQ(r.status, 0) << r.err;
         int status = 0;
@@ -361,6 +392,45 @@ TEST_F(Plans, AKilledTaskLeavesNoOutputAndARerunCompletesTheItem)
         EXPECT_NEAR(probed.duration, 12.0, 0.2);
         EXPECT_EQ(test::CountVideoFrames(Out("long.mp4")), 300);
     }
+}
+
+struct ClaimFileCase {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* reason;
+};
+
+// What is at an item's claim file without being a file (put there by hand or by someone else)
+// is not opened for what it is or leads to: the item fails naming it, and nothing is converted.
+TEST_F(Plans, AClaimFileThatIsNoFileFailsTheItem)
+{
+    Copy(Tone(0.5), In("one.wav"));
+    fs::create_directories(Out(""));
+    ASSERT_EQ(
+        Run({"--plan", plan, "--format", "MP3", "--output-dir", Out(""), In("one.wav")}).status, 0);
+    const std::string claim = plan + ".items/0.claim";
+    const std::string target = work.Write("elsewhere.txt", "someone's file");
+    const ClaimFileCase cases[] = {
+        {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
+         "is a FIFO"},
+        {"link", [&](const std::string& path) { fs::create_symlink(target, path); }, "is a link"},
+        {"folder", [](const std::string& path) { fs::create_directory(path); }, "is a folder"},
+    };
+    for (const ClaimFileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(plan + ".items");
+        c.make(claim);
+        const Result r = Run({"--run-plan", plan, "--item", "0"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(Lines(r.out),
+                  std::vector<std::string>{"failed\t" + In("one.wav") + "\t" + Out("one.mp3")});
+        EXPECT_NE(r.err.find("cannot claim the item: its claim file '" + claim + "': " + c.reason),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(Out("one.mp3")));
+        fs::remove(claim);
+    }
+    EXPECT_EQ(test::ReadAll(target), "someone's file");
 }
 
 struct RefusalCase {
