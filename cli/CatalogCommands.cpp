@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "RunSummary.h"
 #include "core/catalog/MediaCatalogue.h"
 #include "core/catalog/PresetText.h"
 
@@ -27,9 +28,10 @@ void ListFormats(const MediaCatalogue& catalogue, std::ostream& out)
 {
     for (const auto& group : catalogue.Groups()) {
         for (const auto& format : group->Formats()) {
-            out << group->Name() << '\t' << format->DisplayName() << '\t' << format->Extension()
-                << '\t' << format->Muxer() << '\t' << JoinKeys(format->AudioCodecs()) << '\t'
-                << JoinKeys(format->VideoCodecs()) << '\n';
+            out << EscapeField(group->Name()) << '\t' << EscapeField(format->DisplayName()) << '\t'
+                << EscapeField(format->Extension()) << '\t' << EscapeField(format->Muxer()) << '\t'
+                << EscapeField(JoinKeys(format->AudioCodecs())) << '\t'
+                << EscapeField(JoinKeys(format->VideoCodecs())) << '\n';
         }
     }
 }
@@ -44,10 +46,12 @@ void ListPresets(const MediaCatalogue& catalogue, const OutputFormat* only, std:
             for (std::size_t i = 0; i < presets.size(); ++i) {
                 const Preset& preset = *presets[i];
                 const bool isDefault = static_cast<int>(i) == format->DefaultPreset();
-                out << group->Name() << '\t' << format->DisplayName() << '\t'
-                    << preset.settings().name.view() << '\t' << (isDefault ? "default" : "-")
-                    << '\t' << (preset.IsFavorite() ? "favorite" : "-") << '\t'
-                    << SettingsSummary(preset) << '\n';
+                // A name read from a file may hold anything: escaped, it stays one field.
+                out << EscapeField(group->Name()) << '\t' << EscapeField(format->DisplayName())
+                    << '\t' << EscapeField(preset.settings().name.view()) << '\t'
+                    << (isDefault ? "default" : "-") << '\t'
+                    << (preset.IsFavorite() ? "favorite" : "-") << '\t'
+                    << EscapeField(SettingsSummary(preset)) << '\n';
             }
         }
     }

@@ -9,6 +9,9 @@ class OutputFormat;
 
 namespace pellumar::cli {
 
+// The listings' fields are escaped as the result lines' paths are (EscapeField): a backslash,
+// newline and tab as "\\", "\n" and "\t", any other control character as "\xHH".
+
 // One line per format in catalogue order, tab-separated: category, display name, extension,
 // muxer, audio codec keys and video codec keys (comma-separated).
 void ListFormats(const MediaCatalogue& catalogue, std::ostream& out);

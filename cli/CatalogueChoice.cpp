@@ -1,5 +1,6 @@
 #include "CatalogueChoice.h"
 
+#include "RunSummary.h"
 #include "core/catalog/CatalogueLookup.h"
 #include "core/catalog/MediaCatalogue.h"
 
@@ -13,7 +14,7 @@ std::string JoinNames(const std::vector<std::string>& names)
     for (const std::string& name : names) {
         if (!text.empty())
             text += ", ";
-        text += "\"" + name + "\"";
+        text += "\"" + EscapeField(name) + "\"";
     }
     return text;
 }
@@ -26,7 +27,7 @@ OutputFormat* ChooseFormat(const MediaCatalogue& catalogue, const std::string& n
     const NameLookup lookup = LookupName(FormatNames(catalogue), name);
     if (lookup.index >= 0)
         return catalogue.Formats()[static_cast<std::size_t>(lookup.index)];
-    error = "unknown format \"" + name + "\"";
+    error = "unknown format \"" + EscapeField(name) + "\"";
     if (!lookup.closeMatches.empty())
         error += "; did you mean " + JoinNames(lookup.closeMatches) + "?";
     else
@@ -51,7 +52,7 @@ const Preset* ChoosePreset(const OutputFormat& format, const std::optional<std::
     const NameLookup lookup = LookupName(PresetNames(format), *name);
     if (lookup.index >= 0)
         return presets[static_cast<std::size_t>(lookup.index)].get();
-    error = "unknown preset \"" + *name + "\" of the format \"" + formatName + "\"";
+    error = "unknown preset \"" + EscapeField(*name) + "\" of the format \"" + formatName + "\"";
     if (!lookup.closeMatches.empty())
         error += "; did you mean " + JoinNames(lookup.closeMatches) + "?";
     else

@@ -23,17 +23,18 @@ namespace {
 
 int SavePresetsTo(const MediaCatalogue& catalogue, const std::string& path, std::ostream& err)
 {
-    switch (WritePresets(catalogue, path)) {
+    std::string why;
+    switch (WritePresetsText(path, PresetsToXml(catalogue), catalogue.FactoryName(), &why)) {
         case PresetWriteResult::Written:
             return kExitOk;
         case PresetWriteResult::Refused:
-            err << "pellumar-cli: will not save the presets over '" << path
-                << "': it is not a presets file; it is left as it is\n";
+            err << "pellumar-cli: will not save the presets over '" << path << "': it " << why
+                << "; it is left as it is\n";
             return kExitUsage;
         case PresetWriteResult::Failed:
             break;
     }
-    err << "pellumar-cli: cannot write the preset store to " << path << "\n";
+    err << "pellumar-cli: cannot write the preset store to '" << path << "': it " << why << "\n";
     return kExitFailed;
 }
 
@@ -80,6 +81,17 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     if (request.presetsFile)
         store = PresetStoreLocation{*request.presetsFile, {}, true};
     MediaCatalogue catalogue{std::string(kPlainTitle)};
+    // An import reads the store, adds to it and writes it back: the store's lock is held from
+    // before the read to the end, so that imports run at once each add to what the one before
+    // wrote, and none is lost.
+    if (request.importPresets && !store.userPath.empty()) {
+        std::string why;
+        if (!catalogue.LockStore(store, why)) {
+            err << "pellumar-cli: Cannot import presets: the preset store '" << store.userPath
+                << "' cannot be written; it " << why << ".\n";
+            return kExitFailed;
+        }
+    }
     catalogue.BuildCatalogue(store);
     if (catalogue.StoreRefused()) {
         // Replaced by something else since it was checked.
@@ -95,10 +107,13 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         if (only == nullptr)
             status = UsageError(err, error);
     }
-    // An import comes first, so that what is listed, saved or exported includes it.
-    std::size_t imported = 0;
-    if (status == kExitOk && request.importPresets)
-        status = ImportPresetsInto(catalogue, *request.importPresets, imported, out, err);
+    // An import comes first, so that what is listed, saved or exported includes it; it is
+    // written to the store at once. When it fails, nothing else is done.
+    if (status == kExitOk && request.importPresets) {
+        status = ImportPresetsInto(catalogue, *request.importPresets, out, err);
+        if (status != kExitOk)
+            return status;
+    }
     if (status == kExitOk) {
         if (request.listFormats)
             ListFormats(catalogue, out);
@@ -109,12 +124,13 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     }
     if (status == kExitOk && request.exportPresets)
         status = ExportPresetsFrom(catalogue, only, *request.exportPresets, out, err);
-    // Like the program at exit, write the store back when it changed or does not exist yet.
-    if (!catalogue.SavePresets() && imported > 0) {
-        err << "pellumar-cli: Cannot write the imported presets to the preset store '"
-            << catalogue.StoreLocation().userPath << "'.\n";
-        status = kExitFailed;
-    }
+    // Like the program at exit, write the store back when it does not exist yet. A store
+    // left alone on purpose (no file, or refused) was told about at the start.
+    std::string why;
+    const std::string& path = catalogue.StoreLocation().userPath;
+    if (!catalogue.SavePresets(&why) && !path.empty() && catalogue.StoreCheck().writable)
+        err << "pellumar-cli: The preset store '" << path << "' was not written: it " << why
+            << ".\n";
     return status;
 }
 

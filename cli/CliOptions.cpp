@@ -31,6 +31,10 @@ std::string ApplyNumber(const std::string& value, std::int64_t low, std::int64_t
     return error;
 }
 
+// A task takes one range; a second one is not quietly put over the first.
+constexpr const char* kItemsGivenTwice =
+    "--item or --items is given already; a task takes one range";
+
 constexpr OptionRow kOptions[] = {
     {"--list-formats", "",
      "List the output formats: category, name, extension, container, audio codecs, video codecs.",
@@ -40,7 +44,8 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--list-presets", "",
      "List the presets (of --format NAME only, when given): category, format, preset, "
-     "default, favorite, settings.",
+     "default, favorite, settings. The fields are escaped as the paths of the result lines "
+     "are.",
      [](CliRequest& r, const std::string&) -> std::string {
          r.listPresets = true;
          return {};
@@ -69,7 +74,9 @@ constexpr OptionRow kOptions[] = {
          r.sameAsInput = true;
          return {};
      }},
-    {"--overwrite", "", "Replace outputs that exist already, without asking.",
+    {"--overwrite", "",
+     "Replace outputs that exist already, without asking; with --export-presets, replace a "
+     "preset file that exists already.",
      [](CliRequest& r, const std::string&) -> std::string {
          r.overwrite = true;
          return {};
@@ -217,6 +224,8 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--item", "N", "With --run-plan: convert item N (from 0).",
      [](CliRequest& r, const std::string& v) -> std::string {
+         if (r.items)
+             return kItemsGivenTwice;
          ItemRange range;
          std::string error = ReadItem(v, range);
          if (error.empty())
@@ -227,6 +236,8 @@ constexpr OptionRow kOptions[] = {
      "With --run-plan: convert items A to B, both included, one after the other (an end past "
      "the plan's last item stops at it).",
      [](CliRequest& r, const std::string& v) -> std::string {
+         if (r.items)
+             return kItemsGivenTwice;
          ItemRange range;
          std::string error = ReadItemRange(v, range);
          if (error.empty())
@@ -257,7 +268,8 @@ constexpr OptionRow kOptions[] = {
     {"--export-presets", "FILE",
      "Write the presets (of --format NAME only, when given) to FILE in the preset store's form, "
      "to be imported elsewhere with --import-presets. FILE is written only when it is new, "
-     "empty or a preset file of this program; anything else is refused and left as it is.",
+     "empty or (with --overwrite) a preset file of this program; anything else, and the preset "
+     "store in use by any path, is refused and left as it is.",
      [](CliRequest& r, const std::string& v) -> std::string {
          r.exportPresets = v;
          return {};
@@ -268,7 +280,9 @@ constexpr OptionRow kOptions[] = {
      "favorite; a name the format has already gets \" (2)\", \" (3)\", ... Presets of formats "
      "this program does not have, with a codec or value their format does not take, or beyond "
      "1000 presets in a format are skipped. Prints \"Imported N presets, skipped M (reasons).\" "
-     "A file that is not a preset file of this program is refused.",
+     "Control characters and bytes that are not UTF-8 in a name are replaced, and an empty "
+     "name becomes \"Imported Preset\", which the line tells. A file that is not a preset "
+     "file of this program is refused.",
      [](CliRequest& r, const std::string& v) -> std::string {
          r.importPresets = v;
          return {};

@@ -64,9 +64,9 @@ inline constexpr std::string_view kHelpDescription[] = {
     "Progress and messages go to standard error; at the end, one line per item\n"
     "goes to standard output, in input order: outcome, input and output, separated\n"
     "by tabs. In the paths a backslash, a newline and a tab are written as \\\\, \\n\n"
-    "and \\t. The outcome is one of: converted; short (converted, but the output lasts\n"
-    "less than 90% of the expected time: the input may end early); skipped; failed;\n"
-    "stopped; not started.\n",
+    "and \\t, any other control character as \\xHH. The outcome is one of: converted;\n"
+    "short (converted, but the output lasts less than 90% of the expected time: the\n"
+    "input may end early); skipped; failed; stopped; not started.\n",
     "Ctrl+C, SIGTERM and SIGHUP stop the run (the outputs being written are removed);\n"
     "a second one quits with status 128 + the signal's number once the outputs being\n"
     "written are removed (after two seconds at most).\n",

@@ -8,10 +8,9 @@
 
 namespace pellumar::cli {
 
-int ImportPresetsInto(MediaCatalogue& catalogue, const std::string& path, std::size_t& added,
-                      std::ostream& out, std::ostream& err)
+int ImportPresetsInto(MediaCatalogue& catalogue, const std::string& path, std::ostream& out,
+                      std::ostream& err)
 {
-    added = 0;
     const std::string& store = catalogue.StoreLocation().userPath;
     if (store.empty() || !catalogue.StoreCheck().writable) {
         err << "pellumar-cli: Cannot import presets: the preset store '" << store
@@ -27,7 +26,13 @@ int ImportPresetsInto(MediaCatalogue& catalogue, const std::string& path, std::s
         for (auto& preset : list.presets)
             list.format->Presets().push_back(std::move(preset));
     }
-    added = imported.added;
+    // Told as imported only once the store holds them.
+    std::string why;
+    if (!catalogue.SavePresets(&why)) {
+        err << "pellumar-cli: Cannot write the imported presets to the preset store '" << store
+            << "': it " << why << ".\n";
+        return kExitFailed;
+    }
     out << ImportSummary(imported) << "\n";
     return kExitOk;
 }

@@ -12,12 +12,12 @@ class OutputFormat;
 namespace pellumar::cli {
 
 // --import-presets: appends the presets of `path` to the catalogue's formats (ImportPresets
-// with the catalogue's names) and prints the summary line on `out`; the caller saves the
-// store. A file refused as no presets file of this program: the message on `err`, kExitUsage.
-// A store that cannot be written: nothing is imported, kExitFailed. `added` tells how many
-// presets joined the catalogue.
-int ImportPresetsInto(MediaCatalogue& catalogue, const std::string& path, std::size_t& added,
-                      std::ostream& out, std::ostream& err);
+// with the catalogue's names), writes the store (SavePresets) and then prints the summary line
+// on `out`. A file refused as no presets file of this program: the message on `err`,
+// kExitUsage. A store that cannot be written, or whose write fails: nothing is imported, the
+// store is left as it was and `err` says why, kExitFailed.
+int ImportPresetsInto(MediaCatalogue& catalogue, const std::string& path, std::ostream& out,
+                      std::ostream& err);
 
 // --export-presets: writes the presets of `only` (of every format when null) to `path`, with
 // "Exported N presets to 'FILE'." on `out`. A refused target: kExitUsage; a failed write:

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -439,6 +440,161 @@ TEST_F(Cli, ImportIntoAStoreThatCannotBeWrittenFails)
                          "' cannot be written"),
               std::string::npos)
         << r.err;
+}
+
+// A presets file of `presets` MP3 presets named "<stem> 1", "<stem> 2", ...
+std::string Mp3PresetsFile(const std::string& stem, int presets)
+{
+    std::string xml =
+        "<Presets><Factory Name=\"Korvane Drennick\"><Group Name=\"Audios\">"
+        "<Format Name=\"MP3\">";
+    for (int i = 1; i <= presets; ++i) {
+        xml += "<Preset Name=\"" + stem + " " + std::to_string(i) +
+               "\" Favorite=\"0\"><Audio Format=\"mp3\" Channels=\"2\" SampleRate=\"44100\" "
+               "BitRate=\"128000\" Disable=\"0\"/></Preset>";
+    }
+    return xml + "</Format></Group></Factory></Presets>";
+}
+
+// Imports run at once, on a store that does not exist yet: each adds to what the one before
+// wrote, so every imported preset is in the store at the end.
+TEST_F(Cli, ImportsAtOnceAllLand)
+{
+    constexpr int kImports = 8;
+    std::vector<std::unique_ptr<QProcess>> imports;
+    std::set<std::string> expected;
+    for (int i = 0; i < kImports; ++i) {
+        const std::string stem = "Set " + std::to_string(i);
+        const std::string file =
+            home.Write("in/" + std::to_string(i) + ".xml", Mp3PresetsFile(stem, 2));
+        expected.insert({stem + " 1", stem + " 2"});
+        auto& process = imports.emplace_back(std::make_unique<QProcess>());
+        test::PrepareProgram(*process, QStringLiteral(PELLUMAR_CLI_PATH),
+                             {"--import-presets", file}, test::CliEnvironment(home));
+        process->setStandardInputFile(QProcess::nullDevice());
+    }
+    for (auto& process : imports)
+        process->start();
+    for (auto& process : imports) {
+        ASSERT_TRUE(process->waitForFinished(120000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+        EXPECT_EQ(process->readAllStandardOutput().toStdString(), "Imported 2 presets.\n");
+    }
+    std::set<std::string> listed;
+    for (const std::string& line : Lines(Run({"--list-presets", "--format", "MP3"}).out)) {
+        const std::string name = Fields(line)[2];
+        if (name.rfind("Set ", 0) == 0) {
+            EXPECT_TRUE(listed.insert(name).second) << name;
+        }
+    }
+    EXPECT_EQ(listed, expected);
+    // The lock's file stays beside the store.
+    EXPECT_EQ(Entries(home.File("data/Korvane/Drennick")),
+              (std::set<std::string>{"Presets.xml", "Presets.xml.lock"}));
+}
+
+// An export of some presets over the store in use would lose all others: refused by every
+// path that leads to it, --overwrite or not, and the store is left as it is.
+TEST_F(Cli, ExportOntoTheStoreInUseIsRefused)
+{
+    ASSERT_EQ(Run({"--list-formats"}).status, 0);  // the first run writes the per-user store
+    const std::string chosen = home.File("chosen.xml");
+    ASSERT_EQ(Run({"--save-presets", QString::fromStdString(chosen)}).status, 0);
+    const std::string link = home.File("link.xml");
+    const std::string hardLink = home.File("hard.xml");
+    ASSERT_EQ(symlink(UserStore().c_str(), link.c_str()), 0);
+    ASSERT_EQ(::link(UserStore().c_str(), hardLink.c_str()), 0);
+    const Node user = Look(UserStore());
+    const Node named = Look(chosen);
+    const struct {
+        std::string target;
+        std::string store;
+        QStringList more;
+    } cases[] = {
+        {UserStore(), UserStore(), {}},
+        {link, UserStore(), {"--overwrite"}},
+        {hardLink, UserStore(), {"--overwrite"}},
+        {home.File("data/Korvane/../Korvane/Drennick/Presets.xml"), UserStore(), {}},
+        {chosen, chosen, {"--presets-file", QString::fromStdString(chosen), "--overwrite"}},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(
+            QStringList{"--export-presets", QString::fromStdString(c.target), "--format", "MP3"} +
+            c.more);
+        EXPECT_EQ(r.status, 2) << c.target;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_EQ(r.err, "pellumar-cli: Will not export the presets to '" + c.target +
+                             "': it is the preset store in use ('" + c.store +
+                             "'); it is left as it is.\n");
+    }
+    EXPECT_EQ(Look(UserStore()), user);
+    EXPECT_EQ(Look(chosen), named);
+    EXPECT_EQ(Lines(Run({"--list-presets"}).out).size(),
+              Lines(Run({"--list-presets", "--presets-file", QString::fromStdString(chosen)}).out)
+                  .size());
+}
+
+// An export does not replace a presets file that is there already unless asked to; a new or
+// empty file is written either way.
+TEST_F(Cli, ExportOverAPresetsFileNeedsOverwrite)
+{
+    const std::string sent = home.File("sent.xml");
+    ASSERT_EQ(Run({"--export-presets", QString::fromStdString(sent), "--format", "MP3"}).status, 0);
+    const Node first = Look(sent);
+    const Result again = Run({"--export-presets", QString::fromStdString(sent)});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_EQ(again.err, "pellumar-cli: Will not export the presets to '" + sent +
+                             "': it holds presets already; it is left as it is (--overwrite "
+                             "replaces it).\n");
+    EXPECT_EQ(Look(sent), first);
+
+    const Result replaced = Run({"--export-presets", QString::fromStdString(sent), "--overwrite"});
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_NE(test::ReadAll(sent).find("<Format Name=\"MP4\""), std::string::npos);
+    const std::string empty = home.Write("empty.xml", "");
+    EXPECT_EQ(Run({"--export-presets", QString::fromStdString(empty)}).status, 0);
+}
+
+// Names from a file may hold anything. An import replaces what a listing or a terminal cannot
+// show, and says so; a store written by hand keeps its names, and the listing escapes them as
+// the result lines escape paths, so that every preset stays one line of six fields.
+TEST_F(Cli, PresetNamesNeverReachTheTerminalRaw)
+{
+    const std::string odd = home.Write(
+        "odd.xml",
+        "<Presets><Factory Name=\"Korvane Drennick\"><Group Name=\"Audios\"><Format Name=\"MP3\">"
+        "<Preset Name=\"tab&#9;new&#10;cr&#13;esc&#27;[2Jbel&#7;del&#127;\" Favorite=\"0\"><Audio "
+        "Format=\"mp3\" Channels=\"0\" SampleRate=\"0\" BitRate=\"128000\" Disable=\"0\"/>"
+        "</Preset><Preset Name=\"\" Favorite=\"0\"><Audio Format=\"mp3\" Channels=\"0\" "
+        "SampleRate=\"0\" BitRate=\"160000\" Disable=\"0\"/></Preset><Preset Name=\"bad\xFF\" "
+        "Favorite=\"0\"><Audio Format=\"mp3\" Channels=\"0\" SampleRate=\"0\" "
+        "BitRate=\"192000\" Disable=\"0\"/></Preset></Format></Group></Factory></Presets>");
+    const Result imported = Run({"--import-presets", QString::fromStdString(odd)});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out,
+              "Imported 3 presets (3 renamed: their names were empty or held control characters "
+              "or bytes that are not UTF-8).\n");
+    auto lines = Lines(Run({"--list-presets", "--format", "MP3"}).out);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(Fields(lines[4])[2], "tab new cr esc [2Jbel del ");
+    EXPECT_EQ(Fields(lines[5])[2], "Imported Preset");
+    EXPECT_EQ(Fields(lines[6])[2], "bad\xEF\xBF\xBD");
+
+    const std::string byHand = home.Write(
+        "by hand.xml",
+        "<Presets><Factory Name=\"Korvane Drennick\"><Group Name=\"Audios\"><Format Name=\"MP3\">"
+        "<Preset Name=\"a&#9;b&#10;c\\d&#27;[31m&#133;\" Favorite=\"1\"><Audio Format=\"mp3\" "
+        "Channels=\"0\" SampleRate=\"0\" BitRate=\"128000\" Disable=\"0\"/></Preset>"
+        "</Format></Group></Factory></Presets>");
+    const Result listed = Run(
+        {"--presets-file", QString::fromStdString(byHand), "--list-presets", "--format", "MP3"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    lines = Lines(listed.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const auto fields = Fields(lines[0]);
+    ASSERT_EQ(fields.size(), 6u);
+    EXPECT_EQ(fields[2], "a\\tb\\nc\\\\d\\x1b[31m\\xc2\\x85");
+    EXPECT_EQ(fields[4], "favorite");
 }
 
 TEST_F(Cli, UnwritableSaveTargetFails)

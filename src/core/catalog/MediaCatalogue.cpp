@@ -6,7 +6,7 @@ namespace pellumar {
 
 MediaCatalogue::MediaCatalogue(std::string factoryName) : m_factoryName(std::move(factoryName)) {}
 
-bool MediaCatalogue::BuildCatalogue(const PresetStoreLocation& store)
+void MediaCatalogue::BuildFormats()
 {
     m_flags |= kOffersFavorites;
     m_groups.clear();
@@ -14,7 +14,11 @@ bool MediaCatalogue::BuildCatalogue(const PresetStoreLocation& store)
         m_groups.push_back(std::make_unique<FormatGroup>(name));
     for (const FormatRow& row : FormatTable())
         m_groups[row.group]->Formats().push_back(std::make_unique<OutputFormat>(row));
+}
 
+bool MediaCatalogue::BuildCatalogue(const PresetStoreLocation& store)
+{
+    BuildFormats();
     m_store = store;
     m_storeCheck = {};
     m_storedXml.clear();
@@ -36,7 +40,13 @@ bool MediaCatalogue::BuildCatalogue(const PresetStoreLocation& store)
         for (OutputFormat* format : Formats())
             format->LoadFactoryPresets();
     }
+    m_storedRecords = RecordsOf(*this);
     return true;
+}
+
+bool MediaCatalogue::LockStore(const PresetStoreLocation& store, std::string& why)
+{
+    return m_lock.Acquire(store.userPath, &why);
 }
 
 bool MediaCatalogue::StoreRefused() const
@@ -45,16 +55,53 @@ bool MediaCatalogue::StoreRefused() const
                               m_storeCheck.result == PresetLoadResult::NotAFile);
 }
 
-bool MediaCatalogue::SavePresets()
+bool MediaCatalogue::SavePresets(std::string* why)
 {
-    if (m_store.userPath.empty() || !m_storeCheck.writable)
+    const auto fail = [why](std::string text) {
+        if (why != nullptr)
+            *why = std::move(text);
+        return false;
+    };
+    if (m_store.userPath.empty())
+        return fail("has no place: no data folder is known");
+    if (!m_storeCheck.writable)
+        return fail("is left as it is");
+    if (PresetsToXml(*this) == m_storedXml)
+        return true;
+    // The lock is held from the read of what is on disk now to the rename of the new file.
+    PresetStoreLock lock;
+    if (!m_lock.Held() && !lock.Acquire(m_store.userPath, why))
+        return false;
+    if (!MergeStoreChanges(why))
         return false;
     std::string xml = PresetsToXml(*this);
-    if (xml == m_storedXml)
-        return true;
-    if (WritePresetsText(m_store.userPath, xml, m_factoryName) != PresetWriteResult::Written)
-        return false;
+    std::string reason;
+    if (WritePresetsText(m_store.userPath, xml, m_factoryName, &reason) !=
+        PresetWriteResult::Written)
+        return fail(reason);
     m_storedXml = std::move(xml);
+    m_storedRecords = RecordsOf(*this);
+    return true;
+}
+
+bool MediaCatalogue::MergeStoreChanges(std::string* why)
+{
+    MediaCatalogue disk(m_factoryName);
+    disk.BuildFormats();
+    std::string reason;
+    switch (LoadPresets(disk, m_store.userPath, &reason)) {
+        case PresetLoadResult::Loaded:
+            break;
+        case PresetLoadResult::Missing:
+            return true;  // nothing of another program's to keep
+        case PresetLoadResult::Unusable:
+        case PresetLoadResult::NotAFile:
+            if (why != nullptr)
+                *why = reason;
+            return false;
+    }
+    // Unchanged since the read, the disk's records are the base, and the merge gives ours.
+    ApplyRecords(*this, MergeRecords(m_storedRecords, RecordsOf(*this), RecordsOf(disk)));
     return true;
 }
 

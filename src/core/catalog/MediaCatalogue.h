@@ -8,6 +8,8 @@
 
 #include "core/catalog/FormatGroup.h"
 #include "core/catalog/PresetStore.h"
+#include "core/catalog/PresetStoreLock.h"
+#include "core/catalog/PresetStoreMerge.h"
 
 namespace pellumar {
 
@@ -35,8 +37,27 @@ public:
     // Writes the store to the location's per-user (or chosen) path, atomically, unless the
     // check at build time found that the path must be left alone, or nothing changed since the
     // store was read or last written (the file then keeps its bytes and its time).
+    //
+    // Another program may have written the store since it was read (the command line's
+    // import while the window is open, a second window): the file is never written over
+    // blindly. Under the store's lock (PresetStoreLock, taken here unless LockStore holds it),
+    // the store is read again and this catalogue's own changes since the read (adds, edits,
+    // deletes, order, defaults) are merged with the other program's (MergeRecords); the
+    // catalogue then holds the merged lists, and that is what is written. A merge is sound
+    // here because every change on either side is a change of whole preset records against a
+    // common base: nothing either side added or changed is dropped, and what either side
+    // deleted stays deleted. Preset lists may be made anew: whoever shows presets of the
+    // catalogue must show them again.
     // @retval true the file holds the catalogue
-    bool SavePresets();
+    // @retval false with the reason in `why` (when given), to follow the store's name
+    bool SavePresets(std::string* why = nullptr);
+
+    // Takes the lock of the store at `store.userPath` (waiting while another program holds
+    // it) and keeps it until the catalogue ends. For a front end that reads, changes and writes
+    // the store in one go (the command line's import): called before BuildCatalogue, it keeps
+    // every other writer out from the read to SavePresets. False with the reason in `why`, to
+    // follow the store's name (a store that is not a file gets no lock).
+    bool LockStore(const PresetStoreLocation& store, std::string& why);
 
     const std::string& FactoryName() const { return m_factoryName; }
     std::uint32_t Flags() const { return m_flags; }
@@ -64,6 +85,13 @@ public:
     OutputFormat* FindFormat(std::string_view displayName) const;
 
 private:
+    // Creates the groups and formats, with empty preset lists.
+    void BuildFormats();
+    // Under the store's lock: merges what another program wrote to the store since it was
+    // read into this catalogue. False when the store now holds something that must not be
+    // written over.
+    bool MergeStoreChanges(std::string* why);
+
     std::string m_factoryName;
     std::uint32_t m_flags = 0;
     std::vector<std::unique_ptr<FormatGroup>> m_groups;
@@ -72,6 +100,8 @@ private:
     PresetLoadResult m_loadResult = PresetLoadResult::Missing;
     PresetStoreCheck m_storeCheck;
     std::string m_storedXml;  // what the store's file holds, as PresetsToXml would write it
+    CatalogueRecords m_storedRecords;  // the same as records: the base of a merge
+    PresetStoreLock m_lock;            // held from LockStore on
     int m_currentTab = 0;
     int m_currentFavorite = 0;
 };

@@ -7,6 +7,7 @@
 #include "core/catalog/CatalogueLookup.h"
 #include "core/catalog/MediaCatalogue.h"
 #include "core/catalog/PresetNameSet.h"
+#include "core/catalog/PresetStoreFile.h"
 #include "core/catalog/PresetStoreReader.h"
 #include "core/catalog/PresetStoreWriter.h"
 
@@ -102,7 +103,13 @@ public:
             return;
         }
         PresetSettings named = preset->settings();
-        named.name = target.names.Claim(named.name.view());
+        // A name from a file may hold anything: what a list or a terminal cannot show is
+        // replaced (and counted), then the name is made unique in its list.
+        bool replaced = false;
+        const std::string printable = PrintablePresetName(named.name.view(), replaced);
+        if (replaced)
+            ++m_result.renamed;
+        named.name = target.names.Claim(printable);
         named.flags &= ~static_cast<std::uint32_t>(kFavorite);
         preset->InitFromSettings(named);
         m_result.formats[target.index].presets.push_back(std::move(preset));
@@ -191,7 +198,15 @@ PresetExport ExportPresets(const MediaCatalogue& catalogue, const std::string& p
     const std::string xml =
         WritePresetDocument(catalogue.FactoryName(), catalogue.DefaultGroup(), groups);
     std::string why;
-    result.result = WritePresetsText(path, xml, catalogue.FactoryName(), &why);
+    // The store in use holds every format's presets: an export of some over it would lose
+    // the others, whichever path leads to it.
+    const std::string store = StoreInUseAt(catalogue, path);
+    if (!store.empty()) {
+        result.result = PresetWriteResult::Refused;
+        why = "is the preset store in use ('" + store + "')";
+    } else {
+        result.result = WritePresetsText(path, xml, catalogue.FactoryName(), &why);
+    }
     switch (result.result) {
         case PresetWriteResult::Written:
             break;
@@ -206,6 +221,16 @@ PresetExport ExportPresets(const MediaCatalogue& catalogue, const std::string& p
             break;
     }
     return result;
+}
+
+std::string StoreInUseAt(const MediaCatalogue& catalogue, const std::string& path)
+{
+    const PresetStoreLocation& location = catalogue.StoreLocation();
+    for (const std::string& store : {location.userPath, location.fallbackPath}) {
+        if (SameExistingFile(path, store))
+            return store;
+    }
+    return {};
 }
 
 PresetNamesByFormat CatalogueNames(const MediaCatalogue& catalogue)
@@ -234,6 +259,10 @@ PresetImport ImportPresets(const MediaCatalogue& catalogue, const std::string& p
 std::string ImportSummary(const PresetImport& import)
 {
     std::string text = "Imported " + Count(import.added, "preset", "presets");
+    if (import.renamed > 0)
+        text += " (" + std::to_string(import.renamed) +
+                " renamed: " + (import.renamed == 1 ? "its name was" : "their names were") +
+                " empty or held control characters or bytes that are not UTF-8)";
     if (import.Skipped() == 0)
         return text + ".";
     text += ", skipped " + std::to_string(import.Skipped()) + " (";

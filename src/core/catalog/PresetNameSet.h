@@ -36,4 +36,12 @@ private:
     std::unordered_map<std::string, std::uint64_t> m_next;
 };
 
+// A name fit to be shown in a list and written to a terminal, for presets that come from a
+// file: each control character (C0, DEL, and the C1 ones U+0080 to U+009F) becomes a blank,
+// each byte that is not part of well-formed UTF-8 becomes U+FFFD, and a name that is empty or
+// blank after that becomes kImportedPresetName. `changed` tells whether any of that happened.
+std::string PrintablePresetName(std::string_view name, bool& changed);
+
+inline constexpr std::string_view kImportedPresetName = "Imported Preset";
+
 }  // namespace pellumar

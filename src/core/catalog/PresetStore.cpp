@@ -1,8 +1,10 @@
 #include "core/catalog/PresetStore.h"
 
 #include <QStandardPaths>
+#include <filesystem>
 #include <limits>
 #include <set>
+#include <system_error>
 
 #include "core/catalog/MediaCatalogue.h"
 #include "core/catalog/PresetStoreFile.h"
@@ -203,6 +205,16 @@ PresetWriteResult WritePresetsText(const std::string& path, std::string_view xml
     if (file.state == StoreFileState::Regular &&
         ProbePresets(file.target, factoryName, why) != PresetLoadResult::Loaded)
         return PresetWriteResult::Refused;
+    // A missing folder is made here, so that the reason it cannot be made is told.
+    const std::filesystem::path folder = std::filesystem::path(file.target).parent_path();
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::exists(folder, error) &&
+        !std::filesystem::create_directories(folder, error) && error) {
+        if (why != nullptr)
+            *why = "cannot be written: its folder '" + folder.string() + "' cannot be made (" +
+                   error.message() + ")";
+        return PresetWriteResult::Failed;
+    }
     const WriteResult written = WriteFileAtomically(file.target, xml);
     if (written)
         return PresetWriteResult::Written;

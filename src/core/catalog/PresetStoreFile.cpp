@@ -76,6 +76,15 @@ StoreFileInfo InspectStoreFile(const std::string& path)
     return info;
 }
 
+bool SameExistingFile(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    if (a.empty() || b.empty() || stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 std::string RenameAside(const std::string& path, std::string& error)
 {
     constexpr int kLastNumber = 99;

@@ -24,6 +24,10 @@ struct StoreFileInfo {
 // Looks at `path` without opening it (so a FIFO or device never blocks).
 StoreFileInfo InspectStoreFile(const std::string& path);
 
+// Whether `a` and `b` lead to one file that exists (the same device and inode, links followed):
+// a second path, a hard link, a symbolic link or a bind mount of it.
+bool SameExistingFile(const std::string& a, const std::string& b);
+
 // Renames `path` (a link itself, not its target) to the first free name of "<path>.bak",
 // "<path>.bak.1", ..., "<path>.bak.99"; an existing file of any of these names is never
 // replaced. Returns the new name, or empty with the reason in `error`.

@@ -11,7 +11,6 @@
 #include <memory>
 #include <random>
 
-
 namespace pellumar {
 
 namespace {
@@ -94,7 +93,8 @@ bool WriteAll(int fd, std::string_view bytes)
 // (cut so that the whole fits a file name) + "." + six random letters + ".tmp".
 int CreateSibling(const std::string& target, mode_t mode, std::string& name)
 {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     constexpr std::size_t kKeptName = 200;
     std::random_device device;
     std::mt19937 random(device());
@@ -115,8 +115,8 @@ int CreateSibling(const std::string& target, mode_t mode, std::string& name)
 
 // Where the bytes go: `path`, or with links followed the file at the end of the chain. Empty
 // with the reason in `error` when that is not a regular file or a new name.
-std::string ResolveTarget(const std::string& path, bool replaceLink, struct stat& old,
-                          bool& exists, std::string& error)
+std::string ResolveTarget(const std::string& path, bool replaceLink, struct stat& old, bool& exists,
+                          std::string& error)
 {
     exists = false;
     struct stat own {};
@@ -129,8 +129,8 @@ std::string ResolveTarget(const std::string& path, bool replaceLink, struct stat
     std::string target = path;
     old = own;
     if (S_ISLNK(own.st_mode) && !replaceLink) {
-        const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                                   &std::free);
+        const std::unique_ptr<char, decltype(&std::free)> resolved(
+            ::realpath(path.c_str(), nullptr), &std::free);
         if (resolved == nullptr || ::stat(resolved.get(), &old) != 0) {
             error = "is a link that leads nowhere";
             return {};

@@ -485,6 +485,75 @@ TEST_F(PresetExchange, NamesAreCutAndMadeUnique)
         EXPECT_FALSE(preset->IsFavorite());
 }
 
+// What a list or a terminal cannot show is replaced, and said; every other name is kept as it
+// is, and a name that becomes the same as another is made unique as any other.
+TEST_F(PresetExchange, UnprintableNamesAreReplacedAndCounted)
+{
+    const struct {
+        std::string written;  // as the attribute holds it
+        std::string taken;
+    } names[] = {
+        {"a&#9;b", "a b"},
+        {"line&#10;break&#13;", "line break "},
+        {"&#27;[31mred&#7;&#127;", " [31mred  "},
+        {"next&#133;line", "next line"},  // U+0085, a C1 control
+        {"", "Imported Preset"},
+        {"&#9; ", "Imported Preset (2)"},
+        {"bad\xFF\xC0\xAF", "bad\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},      // overlong "/" too
+        {"half \xED\xA0\x80", "half \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+        {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"},            // well-formed: kept
+    };
+    std::string presets;
+    std::vector<std::string> expected;
+    for (const auto& name : names) {
+        presets += Mp3(name.written);
+        expected.push_back(name.taken);
+    }
+    const PresetImport imported = Import(Store(Mp3Group(presets)), CatalogueNames(catalogue));
+    ASSERT_TRUE(imported.error.empty()) << imported.error;
+    EXPECT_EQ(Names(ByName(imported)["MP3"]), expected);
+    EXPECT_EQ(imported.added, 9u);
+    EXPECT_EQ(imported.renamed, 8u);
+    EXPECT_EQ(ImportSummary(imported),
+              "Imported 9 presets (8 renamed: their names were empty or held control characters "
+              "or bytes that are not UTF-8).");
+}
+
+// The store in use holds every format's presets: an export over it, by any path that leads to
+// it, would keep only the exported ones.
+TEST_F(PresetExchange, ExportOntoTheStoreInUseIsRefused)
+{
+    const std::string store = dir.File("data/Presets.xml");
+    const std::string fallback = dir.Write("program/Presets.xml", Store(Mp3Group(Mp3("Old"))));
+    MediaCatalogue inUse{std::string(kName)};
+    inUse.BuildCatalogue({store, fallback});
+    ASSERT_TRUE(inUse.SavePresets());
+    const std::string link = dir.File("link.xml");
+    const std::string hardLink = dir.File("hard.xml");
+    ASSERT_EQ(symlink(store.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::link(store.c_str(), hardLink.c_str()), 0);
+    const Node before = Look(store);
+    const Node fallbackBefore = Look(fallback);
+    const OutputFormat& mp3 = *inUse.FindFormat("MP3");
+    const ExportList one{&mp3, {mp3.Presets()[0].get()}};
+    for (const auto& [path, named] : {std::pair{store, store},
+                                      {link, store},
+                                      {hardLink, store},
+                                      {dir.File("data/../data/Presets.xml"), store},
+                                      {fallback, fallback}}) {
+        const PresetExport result = ExportPresets(inUse, path, {&one, 1});
+        EXPECT_EQ(result.result, PresetWriteResult::Refused) << path;
+        EXPECT_EQ(result.error, "Will not export the presets to '" + path +
+                                    "': it is the preset store in use ('" + named +
+                                    "'); it is left as it is.");
+    }
+    EXPECT_EQ(Look(store), before);
+    EXPECT_EQ(Look(fallback), fallbackBefore);
+    // Anywhere else, it is written.
+    EXPECT_EQ(ExportPresets(inUse, dir.File("elsewhere.xml"), {&one, 1}).result,
+              PresetWriteResult::Written);
+}
+
 // A list takes at most 1,000 presets; a file of 100,000 is read whole and the rest counted.
 TEST_F(PresetExchange, ManyPresetsStopAtTheLimitPerFormat)
 {

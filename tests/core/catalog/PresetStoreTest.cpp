@@ -562,7 +562,8 @@ TEST(PresetStoreFile, EmptyFileIsNoStoreYet)
     EXPECT_TRUE(catalogue.StoreCheck().notice.empty());
     ASSERT_TRUE(catalogue.SavePresets());
     EXPECT_EQ(test::ReadAll(path), PresetsToXml(catalogue));
-    EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"chosen.xml"});
+    // The write took the store's lock, whose file stays.
+    EXPECT_EQ(Entries(dir.Path()), (std::set<std::string>{"chosen.xml", "chosen.xml.lock"}));
     // Saving elsewhere: onto an empty file, a store, or nothing yet.
     dir.Write("empty.xml", "");
     for (const char* name : {"empty.xml", "chosen.xml", "new.xml"})
@@ -608,8 +609,10 @@ TEST(PresetStoreFile, LinkIsWrittenThroughToItsTarget)
 
     EXPECT_EQ(std::filesystem::read_symlink(link), target);
     EXPECT_EQ(test::ReadAll(target), PresetsToXml(catalogue));
+    // The lock file is the target's, which every path to the store shares.
     EXPECT_EQ(Entries(dir.File("config")), std::set<std::string>{"Presets.xml"});
-    EXPECT_EQ(Entries(dir.File("real")), std::set<std::string>{"Presets.xml"});
+    EXPECT_EQ(Entries(dir.File("real")),
+              (std::set<std::string>{"Presets.xml", "Presets.xml.lock"}));
 }
 
 // A preset's numbers as a hand-edited file may hold them, read and then resolved against a

@@ -85,7 +85,8 @@ TEST(WriteFileAtomically, ANewFileGetsTheUmasksBitsAndAReplacedOneKeepsItsOwn)
     executable.mode = 0755;
     ASSERT_TRUE(WriteFileAtomically(old, "#!/bin/sh\n", executable));
     EXPECT_EQ(ModeOf(old), 0755u);
-    EXPECT_EQ(test::Entries(dir.Path()), (std::set<std::string>{"sub folder", "not utf-8 \xff\xfe", "old.txt"}));
+    EXPECT_EQ(test::Entries(dir.Path()),
+              (std::set<std::string>{"sub folder", "not utf-8 \xff\xfe", "old.txt"}));
     // The temporary folder's own removal goes by text and cannot name this one.
     std::filesystem::remove_all(dir.File("not utf-8 \xff\xfe"));
 }

@@ -22,6 +22,7 @@
 #include "core/catalog/PresetExchange.h"
 #include "core/catalog/PresetStore.h"
 #include "core/catalog/PresetText.h"
+#include "support/FileNode.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
 #include "support/TempDir.h"
@@ -681,6 +682,75 @@ TEST_F(PresetsSheetTest, ImportAppendsToEveryCategoryAndOnlyOkKeepsIt)
     EXPECT_EQ(mp3Now, mp3Before);
     // FLV's default is the same preset, one row up.
     EXPECT_EQ(flv.DefaultPreset(), 1);
+}
+
+// The store in use holds every format's presets: Export over it would keep only the exported
+// ones. It is refused, after the file dialog's own question, and the store is left as it is.
+TEST_F(PresetsSheetTest, ExportOntoThePresetStoreInUseIsRefused)
+{
+    ASSERT_TRUE(Catalogue().SavePresets());
+    const std::string store = Catalogue().StoreLocation().userPath;
+    const test::Node before = test::Look(store);
+    CPresetsSheet sheet(Catalogue());
+    // The file dialog is ended from the event loop, so that its question about the file that
+    // exists comes up where the answerer can answer it.
+    test::ModalAnswerer answerer([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            questions.push_back(box->text());
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            (yes != nullptr ? yes : box->button(QMessageBox::Ok))->click();
+            return true;
+        }
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            const QFileInfo chosen(QString::fromStdString(store));
+            dialog->setDirectory(chosen.absolutePath());
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(chosen.fileName());
+            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+            return true;
+        }
+        if (modal != &sheet)
+            return false;
+        QMetaObject::invokeMethod(
+            &sheet,
+            [&] {
+                ShowFormat(sheet, "FLV")->ExportButton()->click();
+                Cancel(sheet);
+            },
+            Qt::QueuedConnection);
+        return true;
+    });
+    sheet.exec();
+    ASSERT_EQ(questions.size(), 2) << questions.join('\n').toStdString();
+    EXPECT_EQ(questions.back().toStdString(), "Will not export the presets to '" + store +
+                                                  "': it is the preset store in use ('" + store +
+                                                  "'); it is left as it is.");
+    EXPECT_EQ(test::Look(store), before);
+}
+
+// Import goes through the same rules as the command line's: what a list cannot show in a
+// name is replaced, and the box says so.
+TEST_F(PresetsSheetTest, ImportReplacesWhatANameCannotShowAndSaysSo)
+{
+    test::TempDir files;
+    const std::string sent = files.Write(
+        "odd.xml",
+        "<Presets><Factory Name=\"Korvane Drennick\"><Group Name=\"Audios\"><Format Name=\"MP3\">"
+        "<Preset Name=\"tab&#9;bell&#7;\" Favorite=\"0\"><Audio Format=\"mp3\" Channels=\"0\" "
+        "SampleRate=\"0\" BitRate=\"128000\" Disable=\"0\"/></Preset><Preset Name=\"\" "
+        "Favorite=\"0\"><Audio Format=\"mp3\" Channels=\"0\" SampleRate=\"0\" "
+        "BitRate=\"160000\" Disable=\"0\"/></Preset></Format></Group></Factory></Presets>");
+    CPresetsSheet sheet(Catalogue());
+    Drive(sheet, [&] {
+        CPresetsPage* page = ShowFormat(sheet, "MP3");
+        chosenFile = sent;
+        page->ImportButton()->click();
+        EXPECT_EQ(RowNames(*page).mid(4), (QStringList{"tab bell ", "Imported Preset"}));
+        Ok(sheet);
+    });
+    EXPECT_EQ(questions, QStringList{"Imported 2 presets (2 renamed: their names were empty or "
+                                     "held control characters or bytes that are not UTF-8)."});
+    EXPECT_EQ(Format("MP3").Presets().back()->settings().name.str(), "Imported Preset");
 }
 
 TEST_F(PresetsSheetTest, ButtonsAreEnabledByTheFormatAndTheSelectedRows)

@@ -550,6 +550,72 @@ TEST_F(Wizard, PresetEditsInTheWindowReachThePresetStoreAtExit)
     EXPECT_EQ(QString::fromUtf8(cli.readAllStandardOutput()), expected);
 }
 
+// The names of the format's presets in the store, as pellumar-cli lists them.
+std::vector<std::string> StoredNames(const std::string& store, const char* format)
+{
+    QProcess cli;
+    cli.start(QStringLiteral(PELLUMAR_CLI_PATH), {"--list-presets", "--format", format,
+                                                  "--presets-file", QString::fromStdString(store)});
+    EXPECT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    std::vector<std::string> names;
+    for (const QString& line : QString::fromUtf8(cli.readAllStandardOutput()).split('\n')) {
+        if (!line.isEmpty())
+            names.push_back(line.section('\t', 2, 2).toStdString());
+    }
+    return names;
+}
+
+// pellumar-cli imports presets into the store while the window is open; the window's write at
+// exit keeps them, and the window's own edits, in the same format and in another.
+TEST_F(Wizard, PresetsImportedWhileTheWindowIsOpenSurviveItsExit)
+{
+    test::TestApp app;
+    MediaCatalogue& catalogue = app.App().Catalogue();
+    ASSERT_TRUE(catalogue.SavePresets());  // the store the window started from
+    const std::string store = catalogue.StoreLocation().userPath;
+    std::vector<std::string> mp3 = StoredNames(store, "MP3");
+    ASSERT_EQ(mp3.size(), 4u);
+    const std::string sent = app.Home().Write(
+        "sent.xml",
+        "<Presets><Factory Name=\"Korvane Drennick\"><Group Name=\"Audios\"><Format Name=\"MP3\">"
+        "<Preset Name=\"Sent\" Favorite=\"0\"><Audio Format=\"mp3\" Channels=\"1\" "
+        "SampleRate=\"22050\" BitRate=\"64000\" Disable=\"0\"/></Preset></Format></Group>"
+        "</Factory></Presets>");
+    {
+        FakeActions actions;
+        CConvertWizard wizard(app.App(), actions);
+        ModalAnswerer editor(PresetNamer("Mine"));
+        RunPresetsManager(wizard, false, [](CPresetsSheet& sheet) {
+            CPresetsPage* flash = sheet.PageAt(3);
+            sheet.Tabs()->setCurrentWidget(flash);
+            flash->FormatTree()->setCurrentItem(flash->FormatItem("FLV"));
+            flash->PresetList()->topLevelItem(2)->setSelected(true);
+            flash->EditButton()->click();
+            CPresetsPage* audios = sheet.PageAt(1);
+            sheet.Tabs()->setCurrentWidget(audios);
+            audios->FormatTree()->setCurrentItem(audios->FormatItem("MP3"));
+            audios->AddButton()->click();
+            sheet.Buttons()->button(QDialogButtonBox::Ok)->click();
+        });
+        ASSERT_EQ(Name(catalogue.FindFormat("MP3")->Presets().back().get()), "Mine");
+
+        QProcess cli;
+        cli.start(QStringLiteral(PELLUMAR_CLI_PATH),
+                  {"--import-presets", Q(sent), "--presets-file", Q(store)});
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+        EXPECT_EQ(cli.readAllStandardOutput(), "Imported 1 preset.\n");
+    }
+    app.App().Shutdown();
+
+    mp3.insert(mp3.end(), {"Sent", "Mine"});
+    EXPECT_EQ(StoredNames(store, "MP3"), mp3);
+    const std::vector<std::string> flv = StoredNames(store, "FLV");
+    ASSERT_GE(flv.size(), 3u);
+    EXPECT_EQ(flv[2], "Mine");
+}
+
 TEST_F(Wizard, AfterResetAllTheOutputPageListsTheBuiltInPresetsEvenOnCancel)
 {
     test::TestApp app;
