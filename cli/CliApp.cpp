@@ -81,13 +81,13 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     if (request.presetsFile)
         store = PresetStoreLocation{*request.presetsFile, {}, true};
     MediaCatalogue catalogue{std::string(kPlainTitle)};
-    // An import reads the store, adds to it and writes it back: the store's lock is held from
-    // before the read to the end, so that imports run at once each add to what the one before
-    // wrote, and none is lost.
-    if (request.importPresets && !store.userPath.empty()) {
+    // An import reads the store, adds to it and writes it back, and a save may write what was
+    // read over the store itself: the store's lock is held from before the read to the end, so
+    // that runs at once each start from what the one before wrote, and no import is lost.
+    if ((request.importPresets || request.savePresets) && !store.userPath.empty()) {
         std::string why;
         if (!catalogue.LockStore(store, why)) {
-            err << "pellumar-cli: Cannot import presets: the preset store '" << store.userPath
+            err << "pellumar-cli: Cannot change the presets: the preset store '" << store.userPath
                 << "' cannot be written; it " << why << ".\n";
             return kExitFailed;
         }

@@ -473,12 +473,28 @@ TEST_F(Cli, ImportsAtOnceAllLand)
                              {"--import-presets", file}, test::CliEnvironment(home));
         process->setStandardInputFile(QProcess::nullDevice());
     }
-    for (auto& process : imports)
-        process->start();
+    // Saves of the whole store over itself, among the imports: each writes what it read.
+    ASSERT_EQ(Run({"--list-formats"}).status, 0);
+    std::vector<std::unique_ptr<QProcess>> saves;
+    for (int i = 0; i < kImports / 2; ++i) {
+        auto& process = saves.emplace_back(std::make_unique<QProcess>());
+        test::PrepareProgram(*process, QStringLiteral(PELLUMAR_CLI_PATH),
+                             {"--save-presets", UserStore()}, test::CliEnvironment(home));
+        process->setStandardInputFile(QProcess::nullDevice());
+    }
+    for (std::size_t i = 0; i < imports.size(); ++i) {
+        imports[i]->start();
+        if (i < saves.size())
+            saves[i]->start();
+    }
     for (auto& process : imports) {
         ASSERT_TRUE(process->waitForFinished(120000));
         EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
         EXPECT_EQ(process->readAllStandardOutput().toStdString(), "Imported 2 presets.\n");
+    }
+    for (auto& process : saves) {
+        ASSERT_TRUE(process->waitForFinished(120000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
     }
     std::set<std::string> listed;
     for (const std::string& line : Lines(Run({"--list-presets", "--format", "MP3"}).out)) {
