@@ -84,10 +84,12 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     // An import reads the store, adds to it and writes it back, and a save may write what was
     // read over the store itself: the store's lock is held from before the read to the end, so
     // that runs at once each start from what the one before wrote, and no import is lost.
+    // A store that cannot be locked cannot be written either: an import fails, a save to
+    // another file goes on.
     if ((request.importPresets || request.savePresets) && !store.userPath.empty()) {
         std::string why;
-        if (!catalogue.LockStore(store, why)) {
-            err << "pellumar-cli: Cannot change the presets: the preset store '" << store.userPath
+        if (!catalogue.LockStore(store, why) && request.importPresets) {
+            err << "pellumar-cli: Cannot import presets: the preset store '" << store.userPath
                 << "' cannot be written; it " << why << ".\n";
             return kExitFailed;
         }
