@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <atomic>
 #include <clocale>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,13 @@ int main(int argc, char** argv)
             wizard.exec();
         stopSignals.SetHandler([&stopRequested](int, int) { stopRequested.store(true); });
     }
-    app.Shutdown();
+    // After a stop signal nobody may be there to close a message: the warning goes to the
+    // error stream only.
+    const std::string warning = app.Shutdown();
+    if (!warning.empty()) {
+        std::fprintf(stderr, "%s\n", warning.c_str());
+        if (!stopRequested.load())
+            QMessageBox::warning(nullptr, title, QString::fromStdString(warning));
+    }
     return 0;
 }

@@ -60,19 +60,24 @@ const std::string& ConverterApp::StartupWarning() const
     return m_catalogue ? m_catalogue->StoreCheck().notice : kNone;
 }
 
-void ConverterApp::Shutdown()
+std::string ConverterApp::Shutdown()
 {
+    std::string warning;
     if (m_store) {
         m_settings.Save(*m_store);
         m_store->sync();
         m_store.reset();
     }
-    if (m_catalogue && m_started)
-        m_catalogue->SavePresets();
+    std::string why;
+    if (m_catalogue && m_started && !m_catalogue->SavePresets(&why) &&
+        m_catalogue->StoreCheck().writable && !m_catalogue->StoreLocation().userPath.empty())
+        warning = "The presets could not be saved to '" + m_catalogue->StoreLocation().userPath +
+                  "': it " + why + ". The file there is left as it was.";
     m_catalogue.reset();
     m_player.Unload();
     m_engine.Unload();
     m_started = false;
+    return warning;
 }
 
 }  // namespace pellumar

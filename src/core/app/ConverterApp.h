@@ -46,8 +46,10 @@ public:
     //               store was refused, else is empty
     bool Startup(const StartupOptions& options, std::string& error);
     // Writes the settings, then the preset store, then unloads the engine. Runs once; the
-    // destructor calls it when the front end did not.
-    void Shutdown();
+    // destructor calls it when the front end did not. Returns what the front end tells the
+    // user when the preset store could not be written (the file and the reason; the store on
+    // disk is then as it was), else empty.
+    std::string Shutdown();
 
     AppSettings& Settings() { return m_settings; }
     ConversionEngine& Engine() { return m_engine; }

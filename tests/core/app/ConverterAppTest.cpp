@@ -131,6 +131,24 @@ TEST_F(App, PresetStoreCanBeChosen)
     EXPECT_TRUE(test::ReadAll(home.File("data/Korvane/Drennick/Presets.xml")).empty());
 }
 
+// A store that cannot be written at the end is told about, with the file and the reason, and
+// what took its place is left alone.
+TEST_F(App, AStoreThatCannotBeWrittenAtTheEndIsToldAbout)
+{
+    const std::string store = home.File("mine.xml");
+    ConverterApp app;
+    std::string error;
+    ASSERT_TRUE(app.Startup({{}, store, false, PELLUMAR_PROGRAM_DIR}, error)) << error;
+    ASSERT_TRUE(std::filesystem::create_directory(store));
+    EXPECT_EQ(app.Shutdown(), "The presets could not be saved to '" + store +
+                                  "': it is a folder. The file there is left as it was.");
+    EXPECT_TRUE(std::filesystem::is_empty(store));
+
+    ConverterApp written;
+    ASSERT_TRUE(written.Startup({{}, home.File("other.xml"), false, PELLUMAR_PROGRAM_DIR}, error));
+    EXPECT_EQ(written.Shutdown(), "");
+}
+
 TEST_F(App, ChosenStoreThatIsNoPresetStoreStopsTheStartAndIsLeftAlone)
 {
     const std::string video = home.Write("movie.mp4", std::string("\0\0\0\x18"

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -216,6 +217,39 @@ TEST(ProgramSignals, EndTheProgramWithItsSettingsWritten)
         const std::string written = test::ReadAll(conf);
         EXPECT_NE(written.find("Overwrite=1"), std::string::npos) << written;
     }
+}
+
+// A preset store that cannot be written on the way out is told on the error stream, with the
+// file and the reason; after a stop signal no message waits for a user who may not be there.
+TEST(ProgramSignals, AStoreThatCannotBeWrittenIsToldOnTheWayOut)
+{
+    const test::PrivateXServer server;
+    if (server.Display().empty())
+        GTEST_SKIP() << "no X server (Xvfb) to show the window on";
+    const test::TempDir home;
+    const std::string store = home.File("data/Korvane/Drennick/Presets.xml");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", Q(home.File("config")));
+    env.insert("XDG_DATA_HOME", Q(home.File("data")));
+    env.insert("DISPLAY", Q(server.Display()));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    program.setProcessEnvironment(env);
+    program.setStandardInputFile(QProcess::nullDevice());
+    program.start(QStringLiteral(PELLUMAR_GUI_PATH), {});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(server.WaitForWindowOf(program.processId(), 60000))
+        << program.readAllStandardError().toStdString();
+    std::filesystem::remove(store);
+    ASSERT_TRUE(std::filesystem::create_directories(store));
+    ASSERT_EQ(kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+    const std::string err = program.readAllStandardError().toStdString();
+    EXPECT_NE(err.find("The presets could not be saved to '" + store + "': it is a folder."),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(std::filesystem::is_empty(store));
 }
 
 }  // namespace
