@@ -8,27 +8,9 @@
 #include <cstring>
 #include <utility>
 
+#include "core/shell/FileIo.h"
+
 namespace pellumar::cli {
-
-namespace {
-
-// What is at a path that is not a regular file, as a claim refuses it.
-std::string DescribeOther(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "is a folder";
-    if (S_ISLNK(mode))
-        return "is a link";
-    if (S_ISFIFO(mode))
-        return "is a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "is a device";
-    if (S_ISSOCK(mode))
-        return "is a socket";
-    return "is not a regular file";
-}
-
-}  // namespace
 
 ItemClaim::~ItemClaim()
 {
@@ -79,7 +61,7 @@ ItemClaim ItemClaim::Take(const std::string& path)
     // put there in between from blocking.
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        failed(DescribeOther(info.st_mode));
+        failed(DescribeFileType(info.st_mode));
         return claim;
     }
     claim.m_fd = ::open(path.c_str(),
@@ -93,7 +75,7 @@ ItemClaim ItemClaim::Take(const std::string& path)
         return claim;
     }
     if (!S_ISREG(info.st_mode)) {
-        failed(DescribeOther(info.st_mode));
+        failed(DescribeFileType(info.st_mode));
         return claim;
     }
     // The whole file, for writing; an open file description lock, so that it is this open

@@ -7,25 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/shell/FileIo.h"
+
 namespace pellumar::cli {
 
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kMebibyte = 1024 * 1024;
-
-std::string DescribeType(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "is a folder";
-    if (S_ISFIFO(mode))
-        return "is a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "is a device";
-    if (S_ISSOCK(mode))
-        return "is a socket";
-    return "is not a regular file";
-}
 
 }  // namespace
 
@@ -50,7 +39,7 @@ bool LineFile::Open(const std::string& path, std::string& why)
     // keeps a FIFO put there in between from holding the open).
     struct stat before {};
     if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
-        why = DescribeType(before.st_mode);
+        why = DescribeFileType(before.st_mode);
         return false;
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -62,7 +51,7 @@ bool LineFile::Open(const std::string& path, std::string& why)
     if (::fstat(fd, &info) != 0)
         why = std::strerror(errno);
     else if (!S_ISREG(info.st_mode))
-        why = DescribeType(info.st_mode);
+        why = DescribeFileType(info.st_mode);
     else
         why.clear();
     if (!why.empty()) {

@@ -10,22 +10,11 @@
 #include <cstring>
 #include <memory>
 
+#include "core/shell/FileIo.h"
+
 namespace pellumar {
 
 namespace {
-
-std::string DescribeType(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "is a folder";
-    if (S_ISFIFO(mode))
-        return "is a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "is a device";
-    if (S_ISSOCK(mode))
-        return "is a socket";
-    return "is not a regular file";
-}
 
 // Renames `from` to `to` unless something already has the name `to`.
 bool RenameNoReplace(const std::string& from, const std::string& to)
@@ -68,7 +57,7 @@ StoreFileInfo InspectStoreFile(const std::string& path)
     }
     if (!S_ISREG(end.st_mode)) {
         info.state = StoreFileState::NotAFile;
-        info.why = DescribeType(end.st_mode);
+        info.why = DescribeFileType(end.st_mode);
         return info;
     }
     info.size = end.st_size;

@@ -20,19 +20,6 @@ std::string SystemError(int code)
     return std::strerror(code);
 }
 
-std::string DescribeType(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "is a folder";
-    if (S_ISFIFO(mode))
-        return "is a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "is a device";
-    if (S_ISSOCK(mode))
-        return "is a socket";
-    return "is not a regular file";
-}
-
 std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -138,7 +125,7 @@ std::string ResolveTarget(const std::string& path, bool replaceLink, struct stat
         target = resolved.get();
     }
     if (!S_ISREG(old.st_mode) && !(replaceLink && S_ISLNK(old.st_mode))) {
-        error = DescribeType(old.st_mode);
+        error = DescribeFileType(old.st_mode);
         return {};
     }
     exists = true;
@@ -146,6 +133,21 @@ std::string ResolveTarget(const std::string& path, bool replaceLink, struct stat
 }
 
 }  // namespace
+
+std::string DescribeFileType(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "is a folder";
+    if (S_ISLNK(mode))
+        return "is a link";
+    if (S_ISFIFO(mode))
+        return "is a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device";
+    if (S_ISSOCK(mode))
+        return "is a socket";
+    return "is not a regular file";
+}
 
 bool PathExists(const std::string& path)
 {
@@ -165,7 +167,7 @@ bool ReadRegularFile(const std::string& path, std::string& bytes, std::string* w
     // check is made again on what was opened, which O_NONBLOCK keeps from waiting.
     struct stat before {};
     if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode))
-        return fail(DescribeType(before.st_mode));
+        return fail(DescribeFileType(before.st_mode));
     Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.Get() < 0)
         return fail(errno == ENOENT ? "does not exist" : SystemError(errno));
@@ -173,7 +175,7 @@ bool ReadRegularFile(const std::string& path, std::string& bytes, std::string* w
     if (::fstat(file.Get(), &info) != 0)
         return fail(SystemError(errno));
     if (!S_ISREG(info.st_mode))
-        return fail(DescribeType(info.st_mode));
+        return fail(DescribeFileType(info.st_mode));
     if (static_cast<std::uint64_t>(info.st_size) > limit)
         return fail("is larger than " + std::to_string(limit) + " bytes");
     std::string data;

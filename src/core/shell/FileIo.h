@@ -12,6 +12,10 @@ namespace pellumar {
 // Whether anything is at `path` (a link is followed; one that leads nowhere is nothing).
 bool PathExists(const std::string& path);
 
+// What a path that is no regular file holds, as the refusals say it: "is a folder", "is a
+// link", "is a FIFO", "is a device", "is a socket".
+std::string DescribeFileType(mode_t mode);
+
 // Reads the whole of a regular file into `bytes`. A missing file, a folder, a FIFO or device
 // (never opened in a way that could block), a file larger than `limit` bytes or one that cannot
 // be read gives false, with the reason in `*why` when given ("is a FIFO", "is larger than
