@@ -55,6 +55,18 @@ void CarryColours(const VideoSource& source, VideoTarget& target)
         target.colorSpace = source.colorSpace;
 }
 
+// An HDR source coded again in 10 bits or more keeps its signal range and the light of its
+// mastering display and content, which the encoders and containers write only when given them.
+// An output of fewer bits keeps only the colour description: its pictures are not tone mapped,
+// so the light of the source does not describe them.
+void CarryHdr(const VideoSource& source, VideoTarget& target)
+{
+    if (!IsHdrTransfer(source.colorTransfer) || !HoldsTenBits(target.pixelFormat))
+        return;
+    target.colorRange = source.colorRange;
+    target.hdr = source.hdr;
+}
+
 std::string SizeText(int width, int height)
 {
     return std::to_string(width) + "x" + std::to_string(height);
@@ -169,6 +181,7 @@ bool ChooseVideoTarget(const JobOptions& job, const AVOutputFormat& format,
         target.bitRate = job.quality > 0 ? 0 : job.videoBitRate;
         target.speed = job.speed;
         CarryColours(source, target);
+        CarryHdr(source, target);
     }
     target.sampleAspect = KeptAspect(job, source, target.width, target.height);
     return true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AmrEncoder.h"
+#include "HdrMetadata.h"
 #include "JobOptions.h"
 #include "StreamFacts.h"
 
@@ -33,6 +34,10 @@ struct VideoTarget {
     AVColorPrimaries colorPrimaries = AVCOL_PRI_UNSPECIFIED;
     AVColorTransferCharacteristic colorTransfer = AVCOL_TRC_UNSPECIFIED;
     AVColorSpace colorSpace = AVCOL_SPC_UNSPECIFIED;
+    // An HDR source's range and light, kept where the output holds 10 bits (CarryHdr); an
+    // UNSPECIFIED range and empty metadata otherwise.
+    AVColorRange colorRange = AVCOL_RANGE_UNSPECIFIED;
+    HdrMetadata hdr;
 };
 
 // The audio encoder of a run and what it is to receive.

@@ -4,6 +4,7 @@
 #include "EncoderTuning.h"
 #include "ErrorText.h"
 #include "FfmpegHandles.h"
+#include "HdrMetadata.h"
 
 namespace kestrum {
 
@@ -77,9 +78,12 @@ CodecContext OpenVideoEncoder(const VideoTarget& target, const EncoderSettings& 
     e->color_primaries = target.colorPrimaries;
     e->color_trc = target.colorTransfer;
     e->colorspace = target.colorSpace;
+    if (target.colorRange != AVCOL_RANGE_UNSPECIFIED)
+        e->color_range = target.colorRange;
+    auto tuning = EncoderTuning(target.codec->name, target.quality, target.speed, notes);
+    AddHdrEncoderOptions(target.codec->name, target.hdr, tuning);
     AVDictionary* options = nullptr;
-    for (const auto& [name, value] :
-         EncoderTuning(target.codec->name, target.quality, target.speed, notes))
+    for (const auto& [name, value] : tuning)
         av_dict_set(&options, name.c_str(), value.c_str(), 0);
     const int result = avcodec_open2(e, target.codec, &options);
     av_dict_free(&options);

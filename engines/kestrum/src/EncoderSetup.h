@@ -15,8 +15,9 @@ struct EncoderSettings {
 };
 
 // The opened video encoder for `target`: its size, pixel format (full range for the JPEG
-// ones), frame rate as time base, pixel aspect, colour description, bit rate, and its constant
-// quality and speed (EncoderTuning; `notes` says what it could not take). Null with `error` set
+// ones), frame rate as time base, pixel aspect, colour description, bit rate, its constant
+// quality and speed (EncoderTuning; `notes` says what it could not take), and an HDR source's
+// range and light (AddHdrEncoderOptions). Null with `error` set
 // when the encoder refuses them.
 CodecContext OpenVideoEncoder(const VideoTarget& target, const EncoderSettings& settings,
                               std::vector<std::string>& notes, std::string& error);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FfmpegHandles.h"
+#include "HdrMetadata.h"
 #include "StreamFacts.h"
 
 namespace kestrum {
@@ -27,6 +28,9 @@ bool ReceivePicture(Measure& measure, AVFrame* frame)
         if (frame->width > 0 && frame->height > 0) {
             parameters->width = frame->width;
             parameters->height = frame->height;
+            // HEVC and AV1 carry an HDR picture's light in messages of the coding, which the
+            // container often leaves unsaid: the first picture tells it for the stream.
+            AddHdrMetadata(measure.stream, HdrMetadataOfFrame(frame));
             measure.done = true;
         }
         av_frame_unref(frame);
@@ -107,6 +111,7 @@ std::vector<PictureFacts> PictureSizesOf(const AVFormatContext* input)
         if (IsRealVideo(stream)) {
             sizes[i].width = stream->codecpar->width;
             sizes[i].height = stream->codecpar->height;
+            sizes[i].hdr = HdrMetadataOfStream(stream);
         }
     }
     return sizes;
@@ -125,6 +130,7 @@ bool ApplyPictureSizes(const std::vector<PictureFacts>& sizes, AVFormatContext* 
         if (IsRealVideo(input->streams[i]) && sizes[i].width > 0 && sizes[i].height > 0) {
             to->width = sizes[i].width;
             to->height = sizes[i].height;
+            AddHdrMetadata(input->streams[i], sizes[i].hdr);
         }
     }
     return true;

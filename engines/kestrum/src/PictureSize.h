@@ -19,7 +19,8 @@ inline constexpr int kPictureSizePackets = 256;
 // file says 65535 wide of a picture 256 wide, and FFmpeg takes the claim as long as no parser
 // corrects it), while the pictures are what is scaled, cropped and encoded: sizing the output by
 // the claim would scale every picture up to it, at the cost of gigabytes. A stream none of whose
-// first packets decodes keeps the header's size.
+// first packets decodes keeps the header's size. The HDR light the first picture tells
+// (HdrMetadataOfFrame) goes beside a stream that does not carry it yet, for the encoders.
 //
 // Reads `input` on from where it stands, within its interrupt callback's bounds. The packets it
 // read are handed to `kept` in their order when it is given (a conversion feeds them to its
@@ -29,7 +30,8 @@ void TakeDecodedPictureSizes(AVFormatContext* input, std::deque<Packet>* kept = 
 // The sizes of `input`'s streams as they stand (after TakeDecodedPictureSizes), per stream.
 std::vector<PictureFacts> PictureSizesOf(const AVFormatContext* input);
 
-// Gives `input`'s video streams the sizes measured on an earlier opening of the same file.
+// Gives `input`'s video streams the sizes (and HDR light) measured on an earlier opening of the
+// same file.
 // False, changing nothing, when the streams are not those measured (another count or coding).
 bool ApplyPictureSizes(const std::vector<PictureFacts>& sizes, AVFormatContext* input);
 

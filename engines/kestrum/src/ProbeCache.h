@@ -12,6 +12,8 @@
 #include <tuple>
 #include <vector>
 
+#include "HdrMetadata.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -41,6 +43,7 @@ struct PictureFacts {
     AVCodecID codec = AV_CODEC_ID_NONE;
     int width = 0;  // 0: not a stream of moving pictures, or none of its first packets decoded
     int height = 0;
+    HdrMetadata hdr;  // beside the stream, or told by its first picture
 };
 
 // What opening a file taught: enough for a later opening of the same, unchanged file to skip

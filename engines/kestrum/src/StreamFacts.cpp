@@ -30,6 +30,8 @@ VideoSource VideoSourceOf(const AVStream* stream, const AVCodecContext* decoder)
     source.colorPrimaries = decoder->color_primaries;
     source.colorTransfer = decoder->color_trc;
     source.colorSpace = decoder->colorspace;
+    source.colorRange = decoder->color_range;
+    source.hdr = HdrMetadataOfStream(stream);
     return source;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DisplayRotation.h"
+#include "HdrMetadata.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,6 +22,8 @@ struct VideoSource {
     AVColorPrimaries colorPrimaries = AVCOL_PRI_UNSPECIFIED;
     AVColorTransferCharacteristic colorTransfer = AVCOL_TRC_UNSPECIFIED;
     AVColorSpace colorSpace = AVCOL_SPC_UNSPECIFIED;
+    AVColorRange colorRange = AVCOL_RANGE_UNSPECIFIED;
+    HdrMetadata hdr;  // beside the stream (or its first picture: TakeDecodedPictureSizes)
 
     // The picture as it is shown: turned as the stream asks.
     int ShownWidth() const { return rotation.swapsSides ? height : width; }

@@ -298,7 +298,7 @@ TEST(ProbeCacheTest, BoundedAndKeepsMeasuredPictures)
     kestrum::ProbeFacts measured;
     measured.format = mkv;
     measured.pictures = true;
-    measured.sizes = {{AV_CODEC_ID_H264, 176, 144}};
+    measured.sizes = {{AV_CODEC_ID_H264, 176, 144, {}}};
     cache.Store(identity(1), measured);
     kestrum::ProbeFacts plain;
     plain.format = mkv;
