@@ -144,8 +144,9 @@ constexpr OptionRow kOptions[] = {
          return {};
      }},
     {"--title", "TEXT",
-     "Write this title into the outputs; any tag option writes the tags, the input's own "
-     "standing for those not given.",
+     "Write this title into the outputs. Any tag option replaces just its tag of the "
+     "input's, which the outputs get unless --no-tags is given; a tag given as \"\" is "
+     "removed.",
      [](CliRequest& r, const std::string& v) -> std::string {
          r.item.title = v;
          return {};
@@ -172,6 +173,10 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--year", "N", "Write this year (1 to 9999) into the outputs.",
      [](CliRequest& r, const std::string& v) -> std::string {
+         if (v.empty()) {
+             r.item.year = 0;  // removes the input's
+             return {};
+         }
          std::int32_t year = 0;
          std::string error = ApplyNumber(v, 1, 9999, year);
          if (error.empty())
@@ -180,11 +185,22 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--track", "N", "Write this track number (0 to 65535) into the outputs.",
      [](CliRequest& r, const std::string& v) -> std::string {
+         if (v.empty()) {
+             r.item.track = -1;  // removes the input's
+             return {};
+         }
          std::int32_t track = 0;
          std::string error = ApplyNumber(v, 0, 65535, track);
          if (error.empty())
              r.item.track = track;
          return error;
+     }},
+    {"--no-tags", "",
+     "Write none of the inputs' tags into the outputs (their chapters stay); the tags given "
+     "with the tag options are still written.",
+     [](CliRequest& r, const std::string&) -> std::string {
+         r.item.noTags = true;
+         return {};
      }},
     {"--jobs", "N|auto",
      "Convert N items at once (1 to 64; default 1). With \"auto\" as many as there are "

@@ -190,13 +190,15 @@ RunSelection SetAside(ConversionEngine& engine, const std::vector<ConversionItem
     return selection;
 }
 
-int PrintDryRun(const std::vector<ConversionItem*>& items, std::ostream& out, std::ostream& err)
+int PrintDryRun(const std::vector<ConversionItem*>& items, const RunSettings& settings,
+                std::ostream& out, std::ostream& err)
 {
     for (ConversionItem* item : items) {
         EngineOptions options;
         if (!FillOptions(*item, options))
             err << "pellumar-cli: " << item->inputPath
                 << ": cannot be fully prepared with this preset\n";
+        options.keepSourceTags = settings.keepTags;
         std::string line = BuildArgumentLine(options);
         line.erase(0, line.find_first_not_of(' '));
         out << line << '\n';
@@ -306,6 +308,7 @@ int RunConvert(const CliRequest& given, std::ostream& out, std::ostream& err)
     settings.skipExisting = request.skipExisting;
     settings.preset = preset;
     settings.jobs = request.jobs;  // kAutoJobs is resolved over the items the run takes
+    settings.keepTags = !request.item.noTags;
 
     // A crop cannot change an output without a picture: no borders are looked for then.
     const bool cropAuto = request.item.cropAuto && WritesVideo(*preset);
@@ -338,7 +341,7 @@ int RunConvert(const CliRequest& given, std::ostream& out, std::ostream& err)
         ConsoleObserver quiet(selection.run, {}, err, ConsoleOptions{});
         ConversionRun run(app.Engine(), selection.run, settings, quiet);
         run.Prepare();
-        PrintDryRun(selection.run, out, err);
+        PrintDryRun(selection.run, settings, out, err);
         return std::find(selection.setAside.begin(), selection.setAside.end(), Outcome::Failed) ==
                        selection.setAside.end()
                    ? kExitOk

@@ -35,13 +35,15 @@ void ApplyItemSettings(const ItemSettings& settings, const ConversionItem* audio
     }
     if (settings.HasTags()) {
         item.flags |= kItemWriteTags;
-        item.title = settings.title.value_or(item.title);
-        item.author = settings.author.value_or(item.author);
-        item.copyright = settings.copyright.value_or(item.copyright);
-        item.comment = settings.comment.value_or(item.comment);
-        item.album = settings.album.value_or(item.album);
-        item.year = settings.year.value_or(item.year);
-        item.track = settings.track.value_or(item.track);
+        const ConversionItem none;
+        const ConversionItem& kept = settings.noTags ? none : item;
+        item.title = settings.title.value_or(kept.title);
+        item.author = settings.author.value_or(kept.author);
+        item.copyright = settings.copyright.value_or(kept.copyright);
+        item.comment = settings.comment.value_or(kept.comment);
+        item.album = settings.album.value_or(kept.album);
+        item.year = settings.year.value_or(kept.year);
+        item.track = settings.track.value_or(kept.track);
     }
 }
 

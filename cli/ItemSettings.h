@@ -35,13 +35,15 @@ struct ItemSettings {
     std::optional<std::string> album;
     std::optional<std::int32_t> year;
     std::optional<std::int32_t> track;
+    bool noTags = false;  // --no-tags: the outputs get no tag of the inputs
 
     // True when any tag is given: the item then writes its tags.
     bool HasTags() const;
 };
 
 // Puts `settings` into an inspected `item`: the range, size limit and crop with their flags,
-// the given tags over the file's own (switching kItemWriteTags on), and, when `audio` is not
+// the given tags over the file's own (switching kItemWriteTags on; with noTags the tags not
+// given are cleared, so that none of the file's is written), and, when `audio` is not
 // null, its replacement audio (path and media information of an item on which
 // SetReplacementAudio succeeded). Range and crop are corrected later by FillOptions.
 void ApplyItemSettings(const ItemSettings& settings, const ConversionItem* audio,

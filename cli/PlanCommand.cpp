@@ -45,12 +45,13 @@ std::string RefusedTarget(const std::string& path)
 }
 
 // The item's engine line and the media time it converts (FillOptions corrects the item).
-void FillEngine(ConversionItem& item, PlanItem& entry, std::ostream& err)
+void FillEngine(ConversionItem& item, bool keepTags, PlanItem& entry, std::ostream& err)
 {
     EngineOptions options;
     if (!FillOptions(item, options))
         err << "pellumar-cli: " << EscapeField(item.inputPath)
             << ": cannot be fully prepared with this preset\n";
+    options.keepSourceTags = keepTags;
     std::string line = BuildArgumentLine(options);
     line.erase(0, line.find_first_not_of(' '));
     entry.engine = std::move(line);
@@ -119,7 +120,7 @@ int WritePlan(const std::string& path, const std::vector<ConversionItem*>& items
                     << "' exists; its item is skipped (--overwrite replaces it)\n";
         }
         if (entry.Converts())
-            FillEngine(*items[chosen], entry, err);
+            FillEngine(*items[chosen], settings.keepTags, entry, err);
     }
 
     PlanHeader head = header;

@@ -247,8 +247,9 @@ TEST_F(PlanSafety, FifosAndDevicesAreNeitherReadNorReplaced)
             EXPECT_EQ(r.status, 2);
             EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
             EXPECT_NE(r.err.find(occupant.reason), std::string::npos) << r.err;
-            if (option == std::string("--plan"))
+            if (option == std::string("--plan")) {
                 EXPECT_NE(r.err.find("left as it is"), std::string::npos) << r.err;
+            }
             EXPECT_TRUE(r.out.empty()) << r.out;
             EXPECT_EQ(test::Look(path), before);
             EXPECT_EQ(test::Entries(dir.Path()), entries);

@@ -8,6 +8,8 @@
 #include <deque>
 #include <vector>
 
+#include "CoverArt.h"
+#include "CoverOutput.h"
 #include "ErrorText.h"
 #include "JobOptions.h"
 #include "MediaFile.h"
@@ -17,6 +19,8 @@
 #include "PictureSize.h"
 #include "Reporter.h"
 #include "ShrinkWatch.h"
+#include "SourceChapters.h"
+#include "SourceTags.h"
 #include "StreamFacts.h"
 #include "StreamPipeline.h"
 
@@ -117,6 +121,7 @@ private:
     std::unique_ptr<OutputFile> m_output;
     TargetState m_approved;  // the file at the output's path that the run may replace
     std::vector<std::unique_ptr<StreamPipeline>> m_pipelines;
+    CoverOutput m_cover;
     bool m_limitReached = false;
 };
 
@@ -220,8 +225,18 @@ bool Conversion::Prepare(std::string& error)
                 "\" can hold.";
         return false;
     }
-    for (const auto& [key, value] : m_job.metadata)
-        av_dict_set(&m_output->Context()->metadata, key.c_str(), value.c_str(), 0);
+    // The first input's tags and chapters, never those of a replacement audio.
+    SetGlobalTags(m_job, m_inputs.front().context.get(), m_output->Context());
+    if (!CopyChapters(m_job, m_inputs.front().context.get(), m_output->Context(), error))
+        return false;
+    // The first input's cover, as the container keeps covers (a picture output has no room).
+    CoverPicture cover;
+    if (!image && FindCover(m_inputs.front().context.get(), cover)) {
+        std::vector<std::string> coverNotes;
+        m_cover.Add(std::move(cover), *m_output, coverNotes);
+        for (const std::string& note : coverNotes)
+            m_reporter.Status(note);
+    }
 
     AVDictionary* muxerOptions = nullptr;
     if (image)
@@ -231,7 +246,7 @@ bool Conversion::Prepare(std::string& error)
         av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
     const bool begun = m_output->Begin(&muxerOptions, error);
     av_dict_free(&muxerOptions);
-    if (!begun)
+    if (!begun || !m_cover.Write(*m_output, error))
         return false;
 
     // Seek near the start of the range; the trim filters then cut exactly.

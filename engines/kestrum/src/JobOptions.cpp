@@ -92,15 +92,16 @@ constexpr OptionHandler kHandlers[] = {
     {kArgCopyright, [](Parser& p, std::string_view v) { return SetTag(p, "copyright", v); }},
     {kArgComment, [](Parser& p, std::string_view v) { return SetTag(p, "comment", v); }},
     {kArgAlbum, [](Parser& p, std::string_view v) { return SetTag(p, "album", v); }},
+    // A year or track given empty removes that tag, as an empty text does.
     {kArgYear,
      [](Parser& p, std::string_view v) {
          int year = 0;
-         return ParseNonNegative(v, year) && SetTag(p, "date", v);
+         return (v.empty() || ParseNonNegative(v, year)) && SetTag(p, "date", v);
      }},
     {kArgTrack,
      [](Parser& p, std::string_view v) {
          int track = 0;
-         return ParseNonNegative(v, track) && SetTag(p, "track", v);
+         return (v.empty() || ParseNonNegative(v, track)) && SetTag(p, "track", v);
      }},
     {kArgFormat,
      [](Parser& p, std::string_view v) {
@@ -168,6 +169,7 @@ constexpr OptionHandler kHandlers[] = {
      [](Parser& p, std::string_view v) {
          return ParseNonNegative(v, p.job.threads) && p.job.threads <= 256;
      }},
+    {kArgNoTags, [](Parser& p, std::string_view) { return p.job.noSourceTags = true; }},
 };
 
 static_assert(std::size(kHandlers) == kEncoderOptionCount - kArgInput,

@@ -24,7 +24,9 @@ struct JobOptions {
     int cropTop = 0;
     int cropRight = 0;
     int cropBottom = 0;
-    std::vector<std::pair<std::string, std::string>> metadata;  // FFmpeg metadata keys
+    // FFmpeg metadata keys with the values the output gets; an empty value removes the tag.
+    std::vector<std::pair<std::string, std::string>> metadata;
+    bool noSourceTags = false;  // "-notags": the output gets none of the source's tags
     std::string format;
     bool noVideo = false;
     std::string videoCodec;

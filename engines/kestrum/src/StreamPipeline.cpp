@@ -9,7 +9,9 @@
 #include "ErrorText.h"
 #include "FilterChain.h"
 #include "FilterGraphLink.h"
+#include "HdrMetadata.h"
 #include "OutputFile.h"
+#include "SourceTags.h"
 #include "StreamFacts.h"
 
 extern "C" {
@@ -98,13 +100,15 @@ bool StreamPipeline::Choose(std::vector<std::string>& notes, std::string& error)
 bool StreamPipeline::OpenEncoder(std::vector<std::string>& notes, std::string& error)
 {
     AVFormatContext* output = m_config.output->Context();
-    // A stream of its own, not a copy of the source's: neither the source's display matrix nor
-    // its tags reach the output, whose pixels are already turned.
+    // A stream of its own, not a copy of the source's: the source's display matrix does not
+    // reach the output, whose pixels are already turned; its tags do, but those of its old
+    // encoding.
     m_stream = avformat_new_stream(output, nullptr);
     if (m_stream == nullptr) {
         error = "Out of memory.";
         return false;
     }
+    CopyStreamTags(*m_config.job, m_config.source, m_stream);
     if (m_config.kind == Kind::Audio && m_audio.amr) {
         m_amr = AmrEncoder::Create(m_audio.amrBand, static_cast<int>(m_audio.bitRate), error);
         if (!m_amr)
@@ -133,6 +137,11 @@ bool StreamPipeline::OpenEncoder(std::vector<std::string>& notes, std::string& e
         (muxer == "mp4" || muxer == "mov" || muxer == "ipod"))
         m_stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
     if (m_config.kind == Kind::Video) {
+        // The containers that describe HDR light (Matroska, WebM, MP4) take it from here.
+        if (!AddHdrMetadata(m_stream, m_video.hdr)) {
+            error = "Out of memory.";
+            return false;
+        }
         m_stream->avg_frame_rate = m_video.rate;
         m_stream->r_frame_rate = m_video.rate;
         m_stream->sample_aspect_ratio = m_encoder->sample_aspect_ratio;

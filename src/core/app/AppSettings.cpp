@@ -55,6 +55,7 @@ void AppSettings::Load(const QSettings& s)
     volume = ReadSettingsInt(s, kSettings + "Volume", 50);
     mute = ReadFlag(s, kSettings + "Mute", false);
     disableScreenSaver = ReadFlag(s, kSettings + "DisableScreenSaver", true);
+    keepTags = ReadFlag(s, kSettings + "KeepTags", true);
     // Anything but a count the window offers is Auto.
     simultaneousConversions = ReadSettingsInt(s, kSettings + "SimultaneousConversions", kAutoJobs);
     if (simultaneousConversions < 1 || simultaneousConversions > kMaxJobs)
@@ -87,6 +88,7 @@ void AppSettings::Save(QSettings& s) const
     WriteSettingsValue(s, kSettings + "Volume", volume);
     WriteFlag(s, kSettings + "Mute", mute);
     WriteFlag(s, kSettings + "DisableScreenSaver", disableScreenSaver);
+    WriteFlag(s, kSettings + "KeepTags", keepTags);
     WriteSettingsValue(s, kSettings + "SimultaneousConversions", simultaneousConversions);
     WriteText(s, kSettings + "SupportAddress", supportAddress);
     WriteText(s, kSettings + "WebSite", webAddress);

@@ -34,6 +34,7 @@ struct AppSettings {
     int volume = 50;                 // Settings/Volume
     bool mute = false;               // Settings/Mute
     bool disableScreenSaver = true;  // Settings/DisableScreenSaver
+    bool keepTags = true;            // Settings/KeepTags: outputs get their sources' tags
     // Items the window converts at once: kAutoJobs (0, "Auto") or 1 to kMaxJobs.
     int simultaneousConversions = kAutoJobs;                 // Settings/SimultaneousConversions
     std::string supportAddress = "support@korvane.example";  // Settings/SupportAddress

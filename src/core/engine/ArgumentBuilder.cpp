@@ -1,5 +1,8 @@
 #include "core/engine/ArgumentBuilder.h"
 
+#include <string>
+#include <tuple>
+
 #include "core/base/IntegerFormat.h"
 #include "core/catalog/PixelFormats.h"
 #include "core/engine/ArgumentLine.h"
@@ -43,10 +46,39 @@ public:
     }
 
 private:
-    static const ArgumentRow& Row(ArgumentRowId id) { return ArgumentTable()[id]; }
+    // The rows the program writes; "-notags" comes after the engine's own "-threads".
+    static const ArgumentRow& Row(ArgumentRowId id)
+    {
+        return id == kArgNoTags ? kestrum::kEncoderOptions[id] : ArgumentTable()[id];
+    }
 
     std::string m_line;
 };
+
+// The item's tags. Without writeTags the fields that are set; with it every field that the
+// output would not have anyway: one set is written, one given empty is written empty (the
+// engine removes that tag), and one that holds the source's own value is left to the engine's
+// copy of the source's tags while it makes one.
+void WriteTags(LineWriter& w, const EngineOptions& o)
+{
+    const std::string year = o.year > 0 ? std::to_string(o.year) : std::string();
+    const std::string track = o.track >= 0 ? std::to_string(o.track) : std::string();
+    const std::tuple<ArgumentRowId, TagField, const std::string*> tags[] = {
+        {kArgTitle, kTagTitle, &o.title},
+        {kArgAuthor, kTagAuthor, &o.author},
+        {kArgCopyright, kTagCopyright, &o.copyright},
+        {kArgComment, kTagComment, &o.comment},
+        {kArgAlbum, kTagAlbum, &o.album},
+        {kArgYear, kTagYear, &year},
+        {kArgTrack, kTagTrack, &track},
+    };
+    for (const auto& [id, bit, text] : tags) {
+        const bool copied = o.writeTags && o.keepSourceTags && (o.sourceTags & bit) != 0;
+        const bool removes = o.writeTags && o.keepSourceTags && text->empty();
+        if (!copied && (!text->empty() || removes))
+            w.Text(id, *text);
+    }
+}
 
 }  // namespace
 
@@ -83,18 +115,9 @@ std::string BuildArgumentLine(const EngineOptions& o)
             w.Numbers(id, {value});
     }
 
-    const std::pair<ArgumentRowId, const std::string*> tags[] = {
-        {kArgTitle, &o.title},     {kArgAuthor, &o.author}, {kArgCopyright, &o.copyright},
-        {kArgComment, &o.comment}, {kArgAlbum, &o.album},
-    };
-    for (const auto& [id, text] : tags) {
-        if (!text->empty())
-            w.Text(id, *text);
-    }
-    if (o.year > 0)
-        w.Numbers(kArgYear, {o.year});
-    if (o.track >= 0)
-        w.Numbers(kArgTrack, {o.track});
+    if (!o.keepSourceTags)
+        w.Flag(kArgNoTags);
+    WriteTags(w, o);
 
     if (!o.containerFormat.empty())
         w.Text(kArgFormat, o.containerFormat);

@@ -338,6 +338,7 @@ void ConversionRun::Convert(int index)
     m_observer.ItemStarted(index);
     EngineOptions options;
     FillOptions(item, options);  // the engine decides, also when filling stopped early
+    options.keepSourceTags = m_settings.keepTags;
     ItemSink sink(index, m_observer, m_stop);
     const int result = m_engine.Convert(BuildArgumentLine(options), &sink);
     item.state = result == 0 ? ItemState::Converted : ItemState::Error;

@@ -37,6 +37,9 @@ struct RunSettings {
     // output is read only to measure it and nothing of it is kept, so that a batch of
     // thousands of files holds no such information per item.
     bool keepOutputInfo = false;
+    // The outputs get the tags of their sources (global and of each kept stream); off, only
+    // the items' own tags, as "-notags" tells the engine.
+    bool keepTags = true;
 };
 
 // One batch conversion: the items of the input list, one after the other (or `jobs` at once)

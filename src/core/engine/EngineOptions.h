@@ -5,6 +5,17 @@
 
 namespace pellumar {
 
+// Bits of EngineOptions::sourceTags, one per tag field.
+enum TagField : std::uint32_t {
+    kTagTitle = 1u << 0,
+    kTagAuthor = 1u << 1,
+    kTagCopyright = 1u << 2,
+    kTagComment = 1u << 3,
+    kTagAlbum = 1u << 4,
+    kTagYear = 1u << 5,
+    kTagTrack = 1u << 6,
+};
+
 // What one engine run must do, collected by the conversion run, the catalogue's formats and the
 // snapshot, and turned into the engine's argument line by BuildArgumentLine. Value-initialised
 // members are the reset values; only values that are "set" (see the builder) reach the line.
@@ -50,7 +61,14 @@ struct EngineOptions {
     std::string sixthTag;  // carried, never written
     std::int32_t year = 0;
     std::int32_t track = -1;
-    std::string extraOptions;  // appended verbatim to the line
+    // Set when the item writes its tags: the fields above are then all given, and one given
+    // empty (year 0, track -1) removes its tag from the output. Those whose TagField bit is in
+    // `sourceTags` hold what the source has already; while the source's tags are kept (which
+    // the engine copies whole) they are not written. Unset, the non-empty fields are written.
+    bool writeTags = false;
+    std::uint32_t sourceTags = 0;
+    bool keepSourceTags = true;  // false: none of the source's tags reaches the output
+    std::string extraOptions;    // appended verbatim to the line
 
     void Reset() { *this = EngineOptions{}; }
 };

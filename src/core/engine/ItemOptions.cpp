@@ -90,6 +90,21 @@ bool FillOptions(ConversionItem& item, EngineOptions& options)
         options.album = item.album;
         options.year = item.year;
         options.track = item.track;
+        options.writeTags = true;
+        // The fields as the source has them (as inspected); the engine copies those whole.
+        const std::pair<TagField, bool> same[] = {
+            {kTagTitle, item.title == input.Title()},
+            {kTagAuthor, item.author == input.Author()},
+            {kTagCopyright, item.copyright == input.Copyright()},
+            {kTagComment, item.comment == input.Comment()},
+            {kTagAlbum, item.album == input.Album()},
+            {kTagYear, item.year == input.Block().year},
+            {kTagTrack, item.track == input.Block().track},
+        };
+        for (const auto& [bit, unchanged] : same) {
+            if (unchanged)
+                options.sourceTags |= bit;
+        }
     }
 
     if (item.preset == nullptr)

@@ -51,6 +51,12 @@ COptionsDialog::COptionsDialog(AppSettings& settings, FileManagerMenu& menu,
     conversionsRow->addWidget(m_conversions);
     conversionsRow->addStretch(1);
 
+    m_keepTags = new QCheckBox(tr("Keep the source's tags"), this);
+    m_keepTags->setToolTip(
+        tr("The outputs get the tags and the language of each track of the "
+           "files they are made from."));
+    m_keepTags->setChecked(settings.keepTags);
+
     auto* group = new QGroupBox(tr("File Manager Extension"), this);
     m_extension =
         new QCheckBox(tr("Add 'Convert' command to the file manager context menu"), group);
@@ -67,6 +73,7 @@ COptionsDialog::COptionsDialog(AppSettings& settings, FileManagerMenu& menu,
     layout->addWidget(m_filter);
     layout->addWidget(explanation);
     layout->addLayout(conversionsRow);
+    layout->addWidget(m_keepTags);
     layout->addWidget(group);
     layout->addStretch(1);
     layout->addWidget(m_buttons);
@@ -77,6 +84,7 @@ void COptionsDialog::accept()
 {
     m_settings.defaultFilter = ToStdString(m_filter->text());
     m_settings.simultaneousConversions = m_conversions->currentData().toInt();
+    m_settings.keepTags = m_keepTags->isChecked();
     std::string error;
     const bool done =
         m_extension->isChecked() ? m_menu.Register(m_programFolder, error) : m_menu.Remove(error);

@@ -15,13 +15,15 @@ class FileManagerMenu;
 
 // "Options": the default file filter that folders dropped from the file manager or sent by its
 // "Convert Video..." command are filtered with, how many items the window converts at once
-// ("Auto", then 1 to the number of processors; a stored count above that is offered too), and
-// the box that puts that command into the file managers' menus.
+// ("Auto", then 1 to the number of processors; a stored count above that is offered too),
+// whether the outputs keep their sources' tags (every run's choice), and the box that puts that
+// command into the file managers' menus.
 //
-// The box opens ticked when any of the command's entries is there. OK stores the filter (empty
-// stays empty) and the count, and then registers the command again when the box is ticked (also
-// when it was there already, so a moved program is found again) or removes it when the box is
-// clear; a registration that fails is shown with its reason. Cancel and closing change nothing.
+// The command's box opens ticked when any of the command's entries is there. OK stores the
+// filter (empty stays empty), the count and the tags' box, and then registers the command
+// again when its box is ticked (also when it was there already, so a moved program is found
+// again) or removes it when that box is clear; a registration that fails is shown with its reason.
+// Cancel and closing change nothing.
 //
 // Threads: GUI thread only. The settings and the menu must outlive the dialog.
 class COptionsDialog : public QDialog {
@@ -36,6 +38,7 @@ public:
     QLineEdit* FilterEdit() const { return m_filter; }
     // "Auto" (data kAutoJobs), then the counts (data: the count).
     QComboBox* ConversionsCombo() const { return m_conversions; }
+    QCheckBox* KeepTagsBox() const { return m_keepTags; }
     QCheckBox* ExtensionBox() const { return m_extension; }
     QDialogButtonBox* Buttons() const { return m_buttons; }
 
@@ -47,6 +50,7 @@ private:
     std::string m_programFolder;
     QLineEdit* m_filter = nullptr;
     QComboBox* m_conversions = nullptr;
+    QCheckBox* m_keepTags = nullptr;
     QCheckBox* m_extension = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
 };

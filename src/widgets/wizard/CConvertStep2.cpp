@@ -545,6 +545,7 @@ RunSettings CConvertStep2::MakeRunSettings() const
     run.preset = m_preset;
     run.jobs = m_app.Settings().simultaneousConversions;  // "Auto" is resolved over the items
     run.keepOutputInfo = true;                            // the results page shows it
+    run.keepTags = m_app.Settings().keepTags;
     return run;
 }
 

@@ -25,6 +25,7 @@ TEST(AppSettings, FirstStartGivesTheDefaults)
     EXPECT_EQ(settings.preset, -1);
     EXPECT_EQ(settings.volume, 50);
     EXPECT_TRUE(settings.disableScreenSaver);
+    EXPECT_TRUE(settings.keepTags);
     EXPECT_FALSE(settings.mute);
     EXPECT_EQ(settings.simultaneousConversions, kAutoJobs);
     EXPECT_TRUE(settings.recentFilters.Entries().empty());
@@ -57,6 +58,7 @@ TEST(AppSettings, SavedFieldsReadBackUnderTheirNames)
     settings.volume = 80;
     settings.mute = true;
     settings.disableScreenSaver = false;
+    settings.keepTags = false;
     settings.simultaneousConversions = 3;
     settings.webAddress = "https://example.org/x?a=1&b=2";
     {
@@ -67,6 +69,7 @@ TEST(AppSettings, SavedFieldsReadBackUnderTheirNames)
     QSettings raw(file, QSettings::IniFormat);
     EXPECT_EQ(raw.value("Settings/KeepOnTop").toString(), "1");
     EXPECT_EQ(raw.value("Settings/DisableScreenSaver").toString(), "0");
+    EXPECT_EQ(raw.value("Settings/KeepTags").toString(), "0");
     EXPECT_EQ(raw.value("Recent/FilterIndex").toInt(), 3);
     EXPECT_EQ(raw.value("Recent/Filters/1").toString(), "#;x=y");
     EXPECT_EQ(raw.value("Recent/Filters/2").toString(), "*.avi");
@@ -94,6 +97,7 @@ TEST(AppSettings, SavedFieldsReadBackUnderTheirNames)
     EXPECT_EQ(loaded.volume, 80);
     EXPECT_TRUE(loaded.mute);
     EXPECT_FALSE(loaded.disableScreenSaver);
+    EXPECT_FALSE(loaded.keepTags);
     EXPECT_EQ(loaded.simultaneousConversions, 3);
     EXPECT_EQ(loaded.webAddress, "https://example.org/x?a=1&b=2");
     EXPECT_EQ(loaded.supportAddress, "support@korvane.example");

@@ -138,6 +138,35 @@ TEST(ArgumentBuilder, TextsCannotInjectOptions)
     EXPECT_EQ(tokens, expected);
 }
 
+// The item's tags: without writeTags the set fields; with it, while the source's tags are kept,
+// the fields that differ from the source's (empty ones too, which remove the tag); without the
+// source's tags "-notags" and the set fields.
+TEST(ArgumentBuilder, TagsAsTheItemGivesThem)
+{
+    struct Case {
+        bool writeTags;
+        bool keepSourceTags;
+        std::string tags;
+    };
+    const Case cases[] = {
+        {false, true, " -title T -comment \"from the source\" -year 2007"},
+        {true, true, " -title T -author \"\" -copyright \"\" -year 2007 -track \"\""},
+        {false, false, " -notags -title T -comment \"from the source\" -year 2007"},
+        {true, false, " -notags -title T -comment \"from the source\" -year 2007"},
+    };
+    for (const Case& c : cases) {
+        EngineOptions o = InOut();
+        o.title = "T";
+        o.comment = "from the source";
+        o.year = 2007;
+        o.writeTags = c.writeTags;
+        o.keepSourceTags = c.keepSourceTags;
+        o.sourceTags = kTagComment | kTagAlbum;
+        EXPECT_EQ(BuildArgumentLine(o), " encoder -i \"/in/a.avi\"" + c.tags + " -y \"/out/a.mp4\"")
+            << c.writeTags << c.keepSourceTags;
+    }
+}
+
 // Constant quality, speed and bit depth follow the video bit rate, and only when set.
 TEST(ArgumentBuilder, QualitySpeedAndDepth)
 {

@@ -192,5 +192,40 @@ TEST_F(OptionsDialogTest, SimultaneousConversionsRoundTrip)
     EXPECT_EQ(settings.simultaneousConversions, 6);
 }
 
+// "Keep the source's tags" opens ticked by default, is stored by OK only, and outlives the
+// program as Settings/KeepTags.
+TEST_F(OptionsDialogTest, KeepTheSourcesTagsRoundTrip)
+{
+    bool opened = false;
+    const auto keep = [&opened](bool ticked) {
+        return [&opened, ticked](COptionsDialog& dialog) {
+            EXPECT_EQ(dialog.KeepTagsBox()->text(), "Keep the source's tags");
+            opened = dialog.KeepTagsBox()->isChecked();
+            dialog.KeepTagsBox()->setChecked(ticked);
+        };
+    };
+    EXPECT_FALSE(Run(QDialogButtonBox::Cancel, keep(false)));
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(settings.keepTags);
+    EXPECT_TRUE(Run(QDialogButtonBox::Ok, keep(false)));
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(settings.keepTags);
+
+    const QString file = QString::fromStdString(home.File("Drennick.conf"));
+    {
+        QSettings store(file, QSettings::IniFormat);
+        settings.Save(store);
+    }
+    EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("Settings/KeepTags").toString(), "0");
+    settings = AppSettings{};
+    {
+        QSettings store(file, QSettings::IniFormat);
+        settings.Load(store);
+    }
+    EXPECT_TRUE(Run(QDialogButtonBox::Ok, keep(true)));
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(settings.keepTags);
+}
+
 }  // namespace
 }  // namespace pellumar

@@ -611,14 +611,17 @@ TEST_F(ConvertStep2Test, MakeRunSettingsCarriesThePageChoices)
     EXPECT_TRUE(run.overwrite);
     EXPECT_EQ(run.preset, PresetOf(kAudios, 0, 0));
     EXPECT_EQ(run.jobs, kAutoJobs);  // the settings' "Simultaneous conversions:"
+    EXPECT_TRUE(run.keepTags);       // and "Keep the source's tags"
 
     Settings().simultaneousConversions = 3;
+    Settings().keepTags = false;
     page->SameAsInputBox()->setChecked(true);
     page->OverwriteBox()->setChecked(false);
     run = page->MakeRunSettings();
     EXPECT_TRUE(run.sameAsInput);
     EXPECT_FALSE(run.overwrite);
     EXPECT_EQ(run.jobs, 3);
+    EXPECT_FALSE(run.keepTags);
 }
 
 }  // namespace

@@ -92,7 +92,10 @@ enum ArgumentRowId : std::size_t {
     // Read by the engine only: the number of codec threads (0 lets the codecs choose). The
     // program never writes it; the engine's own tools and benchmarks do.
     kArgThreads = 35,
-    kEncoderOptionCount = 36,
+    // Written by the program too, past the engine's own row: no tag of the source reaches the
+    // output (the line's own tags still do).
+    kArgNoTags = 36,
+    kEncoderOptionCount = 37,
 };
 
 inline constexpr std::array<ArgumentRow, kEncoderOptionCount> kEncoderOptions = {{
@@ -137,6 +140,7 @@ inline constexpr std::array<ArgumentRow, kEncoderOptionCount> kEncoderOptions = 
     // Bits per sample of the coded picture: 8 (the default) or 10.
     {"-bitdepth", ArgumentKind::Integer, "%d"},
     {"-threads", ArgumentKind::Integer, "%d"},
+    {"-notags", ArgumentKind::None, ""},
 }};
 
 // The row whose option text is `option` (never the program name or the output), or
