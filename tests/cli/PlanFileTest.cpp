@@ -370,8 +370,9 @@ TEST(PlanFile, LinesAreReadOneByOneWithinTheirBound)
             lines.push_back(line);
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(file.Error(), c.tooLong ? "the line is longer than 102400 bytes" : "");
-        if (c.tooLong)
+        if (c.tooLong) {
             EXPECT_EQ(file.LineNumber(), static_cast<std::int64_t>(c.lines.size()) + 1);
+        }
     }
     LineFile missing(kLimit);
     std::string why;
@@ -427,8 +428,9 @@ TEST(ItemRanges, ItemsAndRangesAreReadAndFittedToThePlan)
     for (const RangeCase& c : items) {
         ItemRange range;
         EXPECT_EQ(ReadItem(c.text, range).empty(), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(range, c.range) << c.text;
+        }
     }
     const RangeCase ranges[] = {
         {"0-9", true, {0, 9}}, {"5-5", true, {5, 5}}, {"1000-1999", true, {1000, 1999}},
@@ -438,8 +440,9 @@ TEST(ItemRanges, ItemsAndRangesAreReadAndFittedToThePlan)
     for (const RangeCase& c : ranges) {
         ItemRange range;
         EXPECT_EQ(ReadItemRange(c.text, range).empty(), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(range, c.range) << c.text;
+        }
     }
 
     // A range past the plan's end stops at its last item; one that starts past it is refused.

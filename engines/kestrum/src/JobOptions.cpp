@@ -38,6 +38,29 @@ bool ParsePairOf(std::string_view text, char separator, int& a, int& b)
     return ParseNumber(text.substr(0, at), a) && ParseNumber(text.substr(at + 1), b);
 }
 
+// "all", "none" or numbers from 1 joined by commas ("1,3"), each once.
+bool ParseSubtitleChoice(std::string_view text, JobOptions& job)
+{
+    job.subtitles.clear();
+    job.allSubtitles = text == "all";
+    if (job.allSubtitles || text == "none")
+        return true;
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        int number = 0;
+        if (!ParseNumber(text.substr(0, comma), number) || number < 1 ||
+            std::find(job.subtitles.begin(), job.subtitles.end(), number) != job.subtitles.end())
+            return false;
+        job.subtitles.push_back(number);
+        if (comma == std::string_view::npos)
+            return true;
+        text.remove_prefix(comma + 1);
+        if (text.empty())
+            return false;
+    }
+    return false;
+}
+
 struct Parser {
     JobOptions& job;
     std::int64_t pendingOffset = 0;
@@ -170,6 +193,12 @@ constexpr OptionHandler kHandlers[] = {
          return ParseNonNegative(v, p.job.threads) && p.job.threads <= 256;
      }},
     {kArgNoTags, [](Parser& p, std::string_view) { return p.job.noSourceTags = true; }},
+    {kArgAllAudio, [](Parser& p, std::string_view) { return p.job.allAudio = true; }},
+    {kArgSubtitles, [](Parser& p, std::string_view v) { return ParseSubtitleChoice(v, p.job); }},
+    {kArgBurnSubtitles,
+     [](Parser& p,
+        std::string_view
+            v) { return ParseNumber(v, p.job.burnSubtitles) && p.job.burnSubtitles >= 1; }},
 };
 
 static_assert(std::size(kHandlers) == kEncoderOptionCount - kArgInput,

@@ -27,6 +27,12 @@ struct JobOptions {
     // FFmpeg metadata keys with the values the output gets; an empty value removes the tag.
     std::vector<std::pair<std::string, std::string>> metadata;
     bool noSourceTags = false;  // "-notags": the output gets none of the source's tags
+    bool allAudio = false;      // "-allaudio": every audio stream, the chosen one first
+    // "-subtitles": the subtitle streams kept, by number from 1 among the input's subtitle
+    // streams; `allSubtitles` (the default) keeps every one the output can hold.
+    bool allSubtitles = true;
+    std::vector<int> subtitles;
+    int burnSubtitles = 0;  // "-burnsubtitles": the subtitle stream drawn onto the picture, or 0
     std::string format;
     bool noVideo = false;
     std::string videoCodec;

@@ -46,10 +46,11 @@ public:
     }
 
 private:
-    // The rows the program writes; "-notags" comes after the engine's own "-threads".
+    // The rows the program writes; "-notags" and those after it come after the engine's own
+    // "-threads".
     static const ArgumentRow& Row(ArgumentRowId id)
     {
-        return id == kArgNoTags ? kestrum::kEncoderOptions[id] : ArgumentTable()[id];
+        return id >= kArgNoTags ? kestrum::kEncoderOptions[id] : ArgumentTable()[id];
     }
 
     std::string m_line;
@@ -118,6 +119,12 @@ std::string BuildArgumentLine(const EngineOptions& o)
     if (!o.keepSourceTags)
         w.Flag(kArgNoTags);
     WriteTags(w, o);
+    if (o.allAudio)
+        w.Flag(kArgAllAudio);
+    if (!o.subtitles.empty())
+        w.Text(kArgSubtitles, o.subtitles);
+    if (o.burnSubtitles > 0)
+        w.Numbers(kArgBurnSubtitles, {o.burnSubtitles});
 
     if (!o.containerFormat.empty())
         w.Text(kArgFormat, o.containerFormat);

@@ -68,7 +68,12 @@ struct EngineOptions {
     bool writeTags = false;
     std::uint32_t sourceTags = 0;
     bool keepSourceTags = true;  // false: none of the source's tags reaches the output
-    std::string extraOptions;    // appended verbatim to the line
+    bool allAudio = false;       // every audio stream of the input, the chosen one first
+    // The subtitle streams kept, as the line writes them: empty (every one the output can
+    // hold), "none", or numbers from 1 among the input's subtitle streams ("1,3").
+    std::string subtitles;
+    std::int32_t burnSubtitles = 0;  // the subtitle stream drawn onto the picture, or 0
+    std::string extraOptions;        // appended verbatim to the line
 
     void Reset() { *this = EngineOptions{}; }
 };

@@ -183,6 +183,22 @@ TEST(ArgumentBuilder, QualitySpeedAndDepth)
     EXPECT_EQ(BuildArgumentLine(o), " encoder -i \"/in/a.avi\" -f mp4 -vn -y \"/out/a.mp4\"");
 }
 
+TEST(ArgumentBuilder, AudioTracksAndSubtitles)
+{
+    EngineOptions o = InOut();
+    o.containerFormat = "matroska";
+    o.allAudio = true;
+    o.subtitles = "1,3";
+    o.burnSubtitles = 2;
+    const std::string line = BuildArgumentLine(o);
+    EXPECT_EQ(line,
+              " encoder -i \"/in/a.avi\" -allaudio -subtitles 1,3 -burnsubtitles 2 -f matroska"
+              " -y \"/out/a.mp4\"");
+    std::vector<kestrum::LineArgument> arguments;
+    std::string error;
+    EXPECT_TRUE(kestrum::ReadArgumentLine(line, arguments, error)) << error;
+}
+
 TEST(ArgumentTable, RowsAndPixelFormats)
 {
     const auto rows = ArgumentTable();

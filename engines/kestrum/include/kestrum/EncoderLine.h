@@ -95,7 +95,16 @@ enum ArgumentRowId : std::size_t {
     // Written by the program too, past the engine's own row: no tag of the source reaches the
     // output (the line's own tags still do).
     kArgNoTags = 36,
-    kEncoderOptionCount = 37,
+    // Every audio stream of the first input is converted (the chosen one first), not only the
+    // chosen one.
+    kArgAllAudio = 37,
+    // The subtitle streams kept: "all" (what the engine does without the option), "none", or
+    // the input's subtitle streams by number from 1 in the file's order ("1,3").
+    kArgSubtitles = 38,
+    // The input's subtitle stream (by number from 1 among its subtitle streams) drawn onto the
+    // picture; it is then carried as a stream no more.
+    kArgBurnSubtitles = 39,
+    kEncoderOptionCount = 40,
 };
 
 inline constexpr std::array<ArgumentRow, kEncoderOptionCount> kEncoderOptions = {{
@@ -141,6 +150,9 @@ inline constexpr std::array<ArgumentRow, kEncoderOptionCount> kEncoderOptions = 
     {"-bitdepth", ArgumentKind::Integer, "%d"},
     {"-threads", ArgumentKind::Integer, "%d"},
     {"-notags", ArgumentKind::None, ""},
+    {"-allaudio", ArgumentKind::None, ""},
+    {"-subtitles", ArgumentKind::Text, "%s"},
+    {"-burnsubtitles", ArgumentKind::Integer, "%d"},
 }};
 
 // The row whose option text is `option` (never the program name or the output), or
