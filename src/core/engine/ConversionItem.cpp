@@ -11,7 +11,8 @@ bool ConversionItem::SettingsEqual(const ConversionItem& o) const
            cropTop == o.cropTop && cropRight == o.cropRight && cropBottom == o.cropBottom &&
            audioPath == o.audioPath && title == o.title && author == o.author &&
            copyright == o.copyright && comment == o.comment && album == o.album &&
-           sixthTag == o.sixthTag && year == o.year && track == o.track &&
+           sixthTag == o.sixthTag && year == o.year && track == o.track && allAudio == o.allAudio &&
+           subtitles == o.subtitles && burnSubtitles == o.burnSubtitles &&
            inputInfo.SelectedAudioIndex() == o.inputInfo.SelectedAudioIndex() &&
            inputInfo.SelectedVideoIndex() == o.inputInfo.SelectedVideoIndex() &&
            audioInfo.SelectedAudioIndex() == o.audioInfo.SelectedAudioIndex();

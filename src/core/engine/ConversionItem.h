@@ -52,6 +52,13 @@ struct ConversionItem {
     std::string sixthTag;
     std::int32_t year = 0;
     std::int32_t track = -1;
+    // The streams beyond the selected ones: every audio track (the selected one first), the
+    // subtitle streams kept (empty: every one the output can hold; "none"; or numbers from 1
+    // among the input's subtitle streams, "1,3"), and the subtitle stream drawn onto the
+    // picture (0: none).
+    bool allAudio = false;
+    std::string subtitles;
+    std::int32_t burnSubtitles = 0;
     std::string outputPath;
     MediaInfo outputInfo;
     const Preset* preset = nullptr;
@@ -70,6 +77,7 @@ struct ConversionItem {
 
     // True when the per-file settings match: flags, input path, range, size limit, crop,
     // replacement audio path, tags, year and track, and the streams selected for conversion
+    // (with the audio tracks and subtitles kept and burnt in)
     // (output, preset and state are not compared).
     bool SettingsEqual(const ConversionItem& other) const;
 

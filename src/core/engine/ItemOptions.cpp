@@ -82,6 +82,10 @@ bool FillOptions(ConversionItem& item, EngineOptions& options)
             options.duration = length - options.start;
     }
 
+    options.allAudio = item.allAudio;
+    options.subtitles = item.subtitles;
+    options.burnSubtitles = item.burnSubtitles;
+
     if ((item.flags & kItemWriteTags) != 0) {
         options.title = item.title;
         options.author = item.author;
