@@ -7,6 +7,7 @@
 #include "PlanRunCommand.h"
 #include "PresetExchangeCommands.h"
 #include "PresetStorePaths.h"
+#include "StreamListCommand.h"
 #include "core/app/ProgramFolder.h"
 #include "core/base/AppIdentity.h"
 #include "core/catalog/MediaCatalogue.h"
@@ -53,6 +54,11 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     if (request.version) {
         out << "pellumar-cli " << kProgramVersion << "\n";
         return kExitOk;
+    }
+    if (request.listStreams) {
+        if (!request.paths.empty())
+            return UsageError(err, "--list-streams takes one FILE and no other paths");
+        return ListStreams(*request.listStreams, out, err);
     }
     if (request.runPlan)
         return RunPlanItems(request, out, err);

@@ -50,6 +50,15 @@ constexpr OptionRow kOptions[] = {
          r.listPresets = true;
          return {};
      }},
+    {"--list-streams", "FILE",
+     "List the streams of FILE, one line each: number within its kind (from 1, as the "
+     "subtitle numbers of the settings count), kind (video, audio or subtitle), coding, "
+     "language, title; separated by tabs and escaped as the paths of the result lines are. "
+     "Attached pictures (covers) and data streams are not listed.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         r.listStreams = v;
+         return {};
+     }},
     {"--format", "NAME",
      "Choose an output format by the name --list-formats shows; needed to convert PATHs.",
      [](CliRequest& r, const std::string& v) -> std::string {
@@ -142,6 +151,53 @@ constexpr OptionRow kOptions[] = {
      [](CliRequest& r, const std::string& v) -> std::string {
          r.item.audioPath = v;
          return {};
+     }},
+    {"--all-audio", "",
+     "Convert every audio track of each input, the selected one first and marked as the "
+     "default, each with its language and title, where the format holds several (MKV, WebM, "
+     "MP4, MOV; not the device formats). Elsewhere, and with --audio, the one track is "
+     "converted.",
+     [](CliRequest& r, const std::string&) -> std::string {
+         r.item.allAudio = true;
+         return {};
+     }},
+    {"--subtitles", "all|none|N,M",
+     "Which subtitle streams of each input the outputs keep: all of them (the default), none, "
+     "or those numbered N,M counting the input's subtitle streams from 1 in the file's order. "
+     "Each keeps its language and title where the format holds subtitles: text ones in MKV, "
+     "MP4, MOV and WebM (turned into the container's own kind where needed), picture ones in "
+     "MKV only; the device formats keep none.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         if (v == "all" || v == "none") {
+             r.item.subtitles = v == "all" ? std::string() : v;
+             return {};
+         }
+         std::string numbers;
+         for (std::size_t start = 0; start <= v.size();) {
+             std::size_t comma = v.find(',', start);
+             if (comma == std::string::npos)
+                 comma = v.size();
+             std::int64_t number = 0;
+             if (!ReadNumber(std::string_view(v).substr(start, comma - start), 1, 999, number)
+                      .empty())
+                 return "all, none, or subtitle stream numbers from 1 to 999 with commas between "
+                        "(1,3) are needed";
+             numbers += (numbers.empty() ? "" : ",") + std::to_string(number);
+             start = comma + 1;
+         }
+         r.item.subtitles = numbers;
+         return {};
+     }},
+    {"--burn-subtitles", "N",
+     "Draw the input's subtitle stream N (counted from 1 among its subtitle streams, in the "
+     "file's order) onto the picture, for any format with video; it is then not kept as a "
+     "stream. An input with fewer subtitle streams fails. Formats without video ignore it.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         std::int32_t number = 0;
+         std::string error = ApplyNumber(v, 1, 9999, number);
+         if (error.empty())
+             r.item.burnSubtitles = number;
+         return error;
      }},
     {"--title", "TEXT",
      "Write this title into the outputs. Any tag option replaces just its tag of the "

@@ -17,6 +17,7 @@ struct CliRequest {
     bool version = false;
     bool listFormats = false;
     bool listPresets = false;
+    std::optional<std::string> listStreams;    // --list-streams FILE
     std::optional<std::string> format;         // --format NAME
     std::optional<std::string> presetsFile;    // --presets-file PATH
     std::optional<std::string> savePresets;    // --save-presets PATH

@@ -28,6 +28,12 @@ void ApplyItemSettings(const ItemSettings& settings, const ConversionItem* audio
         item.cropRight = settings.crop->right;
         item.cropBottom = settings.crop->bottom;
     }
+    if (settings.allAudio)
+        item.allAudio = true;
+    if (settings.subtitles)
+        item.subtitles = *settings.subtitles;
+    if (settings.burnSubtitles)
+        item.burnSubtitles = *settings.burnSubtitles;
     if (audio != nullptr) {
         item.flags |= kItemReplacementAudio;
         item.audioPath = audio->audioPath;

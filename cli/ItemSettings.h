@@ -36,12 +36,20 @@ struct ItemSettings {
     std::optional<std::int32_t> year;
     std::optional<std::int32_t> track;
     bool noTags = false;  // --no-tags: the outputs get no tag of the inputs
+    // --burn-subtitles N: the input's subtitle stream N (from 1) drawn onto the picture.
+    std::optional<std::int32_t> burnSubtitles;
+    bool allAudio = false;  // --all-audio: every audio track of each input
+    // --subtitles: the subtitle streams kept, as the item writes them ("" every one, "none",
+    // "1,3"); unset: the item's own.
+    std::optional<std::string> subtitles;
 
     // True when any tag is given: the item then writes its tags.
     bool HasTags() const;
 };
 
 // Puts `settings` into an inspected `item`: the range, size limit and crop with their flags,
+// whether every audio track is converted, which subtitle streams are kept and which is burnt
+// into the picture,
 // the given tags over the file's own (switching kItemWriteTags on; with noTags the tags not
 // given are cleared, so that none of the file's is written), and, when `audio` is not
 // null, its replacement audio (path and media information of an item on which

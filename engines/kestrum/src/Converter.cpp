@@ -8,6 +8,7 @@
 #include <deque>
 #include <vector>
 
+#include "AudioTracks.h"
 #include "CoverArt.h"
 #include "CoverOutput.h"
 #include "ErrorText.h"
@@ -23,6 +24,9 @@
 #include "SourceTags.h"
 #include "StreamFacts.h"
 #include "StreamPipeline.h"
+#include "SubtitleBurn.h"
+#include "SubtitleStream.h"
+#include "TrackLabels.h"
 
 namespace kestrum {
 
@@ -39,7 +43,11 @@ struct Input {
     std::int64_t readMs = 0;   // where reading has got to, on the output's time line
     std::deque<Packet> early;  // read while the pictures were measured; fed before reading on
     std::vector<std::pair<int, StreamPipeline*>> routes;  // (stream index, pipeline)
+    std::vector<SubtitleRoute> subtitles;                 // the subtitle streams kept
 };
+
+// How long before the range's start reading begins when subtitles are kept.
+constexpr std::int64_t kSubtitleLeadMs = 10000;
 
 bool SameFile(const std::string& a, const std::string& b)
 {
@@ -191,7 +199,8 @@ bool Conversion::Prepare(std::string& error)
         !m_job.noAudio && audioInput >= 0 && !image && format->audio_codec != AV_CODEC_ID_NONE;
 
     std::vector<std::string> notes;
-    const auto add = [&](StreamPipeline::Kind kind, int inputIndex, int streamIndex) {
+    const auto add = [&](StreamPipeline::Kind kind, int inputIndex, int streamIndex,
+                         int disposition) {
         Input& input = m_inputs[static_cast<std::size_t>(inputIndex)];
         const AVStream* source = input.context->streams[streamIndex];
         StreamPipeline::Config config;
@@ -200,6 +209,7 @@ bool Conversion::Prepare(std::string& error)
         config.job = &m_job;
         config.output = m_output.get();
         config.maxFrames = image ? 1 : 0;
+        config.disposition = disposition;
         config.cancelled = [this] { return m_reporter.Cancelled(); };
         // Timestamps start at 0 on the output's time line; an offset input starts later.
         std::int64_t shift = 0;
@@ -207,15 +217,37 @@ bool Conversion::Prepare(std::string& error)
             shift -= av_rescale_q(input.context->start_time, AV_TIME_BASE_Q, source->time_base);
         shift += av_rescale_q(input.offsetMs, AVRational{1, 1000}, source->time_base);
         config.timestampShift = shift;
+        // "-burnsubtitles": a subtitle stream of the picture's input drawn onto the picture.
+        if (kind == StreamPipeline::Kind::Video && m_job.burnSubtitles > 0) {
+            config.burnInput = input.context.get();
+            config.burnStream =
+                FindBurnStream(input.path, config.burnInput, m_job.burnSubtitles, error);
+            if (config.burnStream < 0)
+                return false;
+        }
         auto pipeline = StreamPipeline::Create(config, notes, error);
         if (!pipeline)
             return false;
         input.routes.emplace_back(streamIndex, pipeline.get());
+        if (config.burnStream >= 0)
+            input.routes.emplace_back(config.burnStream, pipeline.get());
         m_pipelines.push_back(std::move(pipeline));
         return true;
     };
-    const bool added = (!wantVideo || add(StreamPipeline::Kind::Video, videoInput, videoStream)) &&
-                       (!wantAudio || add(StreamPipeline::Kind::Audio, audioInput, audioStream));
+    // The audio tracks: the chosen stream, or with "-allaudio" every audio stream of the input.
+    // A replacement audio is the item's sound as a whole: its chosen stream alone, and
+    // "-allaudio" adds nothing then.
+    std::vector<int> audioTracks;
+    if (wantAudio && m_inputs.size() == 1)
+        audioTracks = AudioTracksToConvert(m_job, m_inputs.front().context.get(), audioStream,
+                                           m_output->MuxerName(), notes);
+    else if (wantAudio)
+        audioTracks.push_back(audioStream);
+    bool added = !wantVideo ||
+                 add(StreamPipeline::Kind::Video, videoInput, videoStream, AV_DISPOSITION_DEFAULT);
+    for (std::size_t i = 0; added && i < audioTracks.size(); ++i)
+        added =
+            add(StreamPipeline::Kind::Audio, audioInput, audioTracks[i], AudioTrackDisposition(i));
     for (const std::string& note : notes)
         m_reporter.Status(note);
     if (!added)
@@ -224,6 +256,17 @@ bool Conversion::Prepare(std::string& error)
         error = "\"" + m_job.inputs.front().path + "\" has no stream that \"" + m_job.output +
                 "\" can hold.";
         return false;
+    }
+    // The first input's subtitles beside its picture (a picture output has no room for them).
+    if (wantVideo && !image) {
+        std::vector<std::string> subtitleNotes;
+        Input& first = m_inputs.front();
+        const bool kept = AddSubtitleStreams(m_job, first.context.get(), first.offsetMs, *m_output,
+                                             first.subtitles, subtitleNotes, error);
+        for (const std::string& note : subtitleNotes)
+            m_reporter.Status(note);
+        if (!kept)
+            return false;
     }
     // The first input's tags and chapters, never those of a replacement audio.
     SetGlobalTags(m_job, m_inputs.front().context.get(), m_output->Context());
@@ -238,6 +281,7 @@ bool Conversion::Prepare(std::string& error)
             m_reporter.Status(note);
     }
 
+    FitTrackLabels(m_output->Context());
     AVDictionary* muxerOptions = nullptr;
     if (image)
         av_dict_set(&muxerOptions, "update", "1", 0);  // one picture under exactly this name
@@ -252,7 +296,10 @@ bool Conversion::Prepare(std::string& error)
     // Seek near the start of the range; the trim filters then cut exactly.
     if (m_job.startMs > 0) {
         for (Input& input : m_inputs) {
-            const std::int64_t from = m_job.startMs - input.offsetMs;
+            // Subtitle events that began a while before the range and last into it are
+            // read too: the seek lands that much earlier.
+            const std::int64_t lead = input.subtitles.empty() ? 0 : kSubtitleLeadMs;
+            const std::int64_t from = m_job.startMs - input.offsetMs - lead;
             if (from <= 0)
                 continue;
             std::int64_t target = av_rescale(from, AV_TIME_BASE, 1000);
@@ -348,6 +395,11 @@ bool Conversion::Pump(std::string& error)
                                next->offsetMs;
             }
             if (!pipeline->Feed(packet.get(), error))
+                return false;
+        }
+        for (SubtitleRoute& route : next->subtitles) {
+            if (route.streamIndex == packet->stream_index &&
+                !route.stream->Feed(packet.get(), error))
                 return false;
         }
         av_packet_unref(packet.get());

@@ -62,10 +62,23 @@ std::int32_t LeadingNumber(std::string_view text, std::int32_t absent)
     return result.ec == std::errc() ? value : absent;
 }
 
+// A tag of the stream itself, "" when it has none.
+std::string_view StreamTag(const AVStream* stream, const char* key)
+{
+    const AVDictionaryEntry* entry = av_dict_get(stream->metadata, key, nullptr, 0);
+    return entry != nullptr ? std::string_view(entry->value) : std::string_view();
+}
+
 void FillStream(const AVStream* stream, KestrumStreamInfo& info)
 {
     const AVCodecParameters* codec = stream->codecpar;
     CopyToField(info.codec, avcodec_get_name(codec->codec_id));
+    CopyToField(info.language, StreamTag(stream, "language"));
+    CopyToField(info.title, StreamTag(stream, "title"));
+    if (codec->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+        info.type = KESTRUM_STREAM_SUBTITLE;
+        return;
+    }
     if (codec->codec_type == AVMEDIA_TYPE_AUDIO) {
         info.type = KESTRUM_STREAM_AUDIO;
         info.value0 = codec->sample_rate;

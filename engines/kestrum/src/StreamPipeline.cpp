@@ -13,6 +13,7 @@
 #include "OutputFile.h"
 #include "SourceTags.h"
 #include "StreamFacts.h"
+#include "SubtitleBurn.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -34,6 +35,16 @@ std::unique_ptr<StreamPipeline> StreamPipeline::Create(const Config& config,
         return nullptr;
     if (!p->Choose(notes, error) || !p->OpenEncoder(notes, error))
         return nullptr;
+    if (config.kind == Kind::Video && config.burnStream >= 0) {
+        // The subtitle's times move with the picture's.
+        const std::int64_t shiftUs =
+            av_rescale_q(config.timestampShift, config.source->time_base, AV_TIME_BASE_Q);
+        p->m_burner = SubtitleBurner::Create(
+            config.burnInput, config.burnStream, shiftUs, config.source->codecpar->width,
+            config.source->codecpar->height, p->m_video.width, p->m_video.height, error);
+        if (!p->m_burner)
+            return nullptr;
+    }
     // Build the filters now when the decoder already knows its output; otherwise the first
     // decoded frame builds them.
     const AVCodecContext* d = p->m_decoder.get();
@@ -87,7 +98,8 @@ bool StreamPipeline::Choose(std::vector<std::string>& notes, std::string& error)
         if (!ChooseVideoTarget(job, format, source, m_video, notes, error))
             return false;
         m_encoderCodec = m_video.codec;
-        m_chain = ChainText(VideoChain(job, source, m_video));
+        const FilterChain chain = VideoChain(job, source, m_video);
+        m_chain = m_config.burnStream >= 0 ? BurnChainText(chain) : ChainText(chain);
     } else {
         if (!ChooseAudioTarget(job, format, AudioSourceOf(m_decoder.get()), m_audio, notes, error))
             return false;
@@ -109,6 +121,7 @@ bool StreamPipeline::OpenEncoder(std::vector<std::string>& notes, std::string& e
         return false;
     }
     CopyStreamTags(*m_config.job, m_config.source, m_stream);
+    m_stream->disposition = m_config.disposition;
     if (m_config.kind == Kind::Audio && m_audio.amr) {
         m_amr = AmrEncoder::Create(m_audio.amrBand, static_cast<int>(m_audio.bitRate), error);
         if (!m_amr)
@@ -207,7 +220,17 @@ bool StreamPipeline::BuildFilters(const AVFrame* like, std::string& error)
         return false;
     }
 
-    if (!LinkFilterChain(m_graph.get(), m_source, m_sink, m_chain, result)) {
+    if (result >= 0 && m_burner)
+        result = MakeOverlaySource(m_graph.get(), timeBase, m_burner->Width(), m_burner->Height(),
+                                   &m_overlays);
+    if (result < 0) {
+        error = "The filters cannot be set up (" + AvErrorText(result) + ").";
+        return false;
+    }
+    const bool linked =
+        m_burner ? LinkBurnChain(m_graph.get(), m_source, m_overlays, m_sink, m_chain, result)
+                 : LinkFilterChain(m_graph.get(), m_source, m_sink, m_chain, result);
+    if (!linked) {
         error = "Out of memory.";
         return false;
     }
@@ -231,6 +254,10 @@ bool StreamPipeline::Feed(AVPacket* packet, std::string& error)
 {
     if (m_done)
         return true;
+    if (m_burner && packet->stream_index == m_burner->StreamIndex()) {
+        m_burner->Feed(packet);
+        return true;
+    }
     if (packet->pts != AV_NOPTS_VALUE)
         packet->pts += m_config.timestampShift;
     if (packet->dts != AV_NOPTS_VALUE)
@@ -307,19 +334,46 @@ bool StreamPipeline::Filter(AVFrame* frame, std::string& error)
     } else if (m_endPts != AV_NOPTS_VALUE) {
         // Closing at the end of the last frame, not at its start, keeps the frame-rate filter
         // from dropping that frame.
-        const int result = av_buffersrc_close(m_source, m_endPts, AV_BUFFERSRC_FLAG_PUSH);
+        int result = 0;
+        if (m_overlays != nullptr)
+            result = av_buffersrc_close(m_overlays, m_endPts, AV_BUFFERSRC_FLAG_PUSH);
+        if (result >= 0 || result == AVERROR_EOF)
+            result = av_buffersrc_close(m_source, m_endPts, AV_BUFFERSRC_FLAG_PUSH);
         if (result < 0 && result != AVERROR_EOF) {
             error = "Filtering failed (" + AvErrorText(result) + ").";
             return false;
         }
         return Drain(error);
     }
+    if (m_burner && frame != nullptr && !AddOverlay(frame->pts, error))
+        return false;
     const int result = av_buffersrc_add_frame_flags(m_source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
     if (result < 0 && result != AVERROR_EOF) {
         error = "Filtering failed (" + AvErrorText(result) + ").";
         return false;
     }
     return Drain(error);
+}
+
+bool StreamPipeline::AddOverlay(std::int64_t pts, std::string& error)
+{
+    // The subtitle as it shows at the picture's time, under the picture's timestamp, so that
+    // the overlay filter pairs the two.
+    const std::int64_t us =
+        pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, m_config.source->time_base, AV_TIME_BASE_Q);
+    const AVFrame* shown = m_burner->OverlayAt(us);
+    Frame overlay = MakeFrame();
+    if (shown == nullptr || !overlay || av_frame_ref(overlay.get(), shown) < 0) {
+        error = "Out of memory.";
+        return false;
+    }
+    overlay->pts = pts;
+    const int result = av_buffersrc_add_frame_flags(m_overlays, overlay.get(), 0);
+    if (result < 0 && result != AVERROR_EOF) {
+        error = "Filtering failed (" + AvErrorText(result) + ").";
+        return false;
+    }
+    return true;
 }
 
 bool StreamPipeline::Stopped(std::string& error) const

@@ -14,6 +14,7 @@ namespace kestrum {
 
 class AmrEncoder;
 class OutputFile;
+class SubtitleBurner;
 
 // One stream of a run, running: decoder, filter graph and encoder, writing packets into the
 // output. What the encoder gets is chosen by ChooseVideoTarget / ChooseAudioTarget, the filters
@@ -31,9 +32,14 @@ public:
         std::int64_t timestampShift = 0;
         const JobOptions* job = nullptr;
         OutputFile* output = nullptr;
-        int maxFrames = 0;  // stop after this many frames (0: no limit)
+        int maxFrames = 0;    // stop after this many frames (0: no limit)
+        int disposition = 0;  // the output stream's AV_DISPOSITION_* flags
         // Asked between frames, so that long stretches of work (an encoder's flush) stop too.
         std::function<bool()> cancelled;
+        // A video's subtitle stream of `burnInput` drawn onto the picture (-1: none); its
+        // packets are fed to the pipeline as the picture's are.
+        const AVFormatContext* burnInput = nullptr;
+        int burnStream = -1;
     };
 
     // Null with `error` set when the stream cannot be converted as asked. Every value the
@@ -43,7 +49,7 @@ public:
                                                   std::string& error);
     ~StreamPipeline();
 
-    // Sends one packet of the source stream through the pipeline.
+    // Sends one packet of the source stream (or of the subtitle burnt in) through the pipeline.
     bool Feed(AVPacket* packet, std::string& error);
     // Drains the decoder, the filters and the encoder at the end of the input.
     bool Finish(std::string& error);
@@ -63,6 +69,7 @@ private:
     bool BuildFilters(const AVFrame* like, std::string& error);
     bool OpenEncoder(std::vector<std::string>& notes, std::string& error);
     bool Filter(AVFrame* frame, std::string& error);
+    bool AddOverlay(std::int64_t pts, std::string& error);
     bool Drain(std::string& error);
     bool Encode(AVFrame* frame, std::string& error);
     bool EncodeAmr(AVFrame* frame, std::string& error);
@@ -72,6 +79,8 @@ private:
     Config m_config;
     const AVCodec* m_encoderCodec = nullptr;
     std::unique_ptr<AmrEncoder> m_amr;
+    std::unique_ptr<SubtitleBurner> m_burner;  // the subtitle drawn onto the picture
+    AVFilterContext* m_overlays = nullptr;     // the graph's entry for the burner's overlays
     CodecContext m_decoder;
     CodecContext m_encoder;
     FilterGraph m_graph;

@@ -5,9 +5,11 @@
 #include <algorithm>
 
 #include "core/catalog/OutputFormat.h"
+#include "core/engine/AudioTrackRule.h"
 #include "core/engine/ConversionItem.h"
 #include "core/engine/EngineOptions.h"
 #include "core/engine/PresetOptions.h"
+#include "core/engine/SubtitleRule.h"
 
 namespace pellumar {
 
@@ -82,8 +84,12 @@ bool FillOptions(ConversionItem& item, EngineOptions& options)
             options.duration = length - options.start;
     }
 
-    options.allAudio = item.allAudio;
-    options.subtitles = item.subtitles;
+    // Every track but for the device formats; a replacement audio is the item's sound alone.
+    options.allAudio = item.allAudio && !replacement && item.preset != nullptr &&
+                       AsksForAllAudioTracks(item.preset->format());
+    // The Devices formats keep no subtitle stream; one drawn onto the picture is no stream.
+    options.subtitles =
+        item.preset != nullptr && !KeepsSubtitles(item.preset->format()) ? "none" : item.subtitles;
     options.burnSubtitles = item.burnSubtitles;
 
     if ((item.flags & kItemWriteTags) != 0) {

@@ -38,6 +38,7 @@ MediaInfo::~MediaInfo() = default;
 MediaInfo::MediaInfo(const MediaInfo& other)
     : m_audioStreams(other.m_audioStreams),
       m_videoStreams(other.m_videoStreams),
+      m_subtitleStreams(other.m_subtitleStreams),
       m_selectedAudio(other.m_selectedAudio),
       m_selectedVideo(other.m_selectedVideo)
 {
@@ -68,6 +69,7 @@ MediaInfo::MediaInfo(MediaInfo&& other) noexcept
     : m_block(std::move(other.m_block)),
       m_audioStreams(std::move(other.m_audioStreams)),
       m_videoStreams(std::move(other.m_videoStreams)),
+      m_subtitleStreams(std::move(other.m_subtitleStreams)),
       m_selectedAudio(other.m_selectedAudio),
       m_selectedVideo(other.m_selectedVideo)
 {
@@ -80,6 +82,7 @@ MediaInfo& MediaInfo::operator=(MediaInfo&& other) noexcept
         m_block = std::move(other.m_block);
         m_audioStreams = std::move(other.m_audioStreams);
         m_videoStreams = std::move(other.m_videoStreams);
+        m_subtitleStreams = std::move(other.m_subtitleStreams);
         m_selectedAudio = other.m_selectedAudio;
         m_selectedVideo = other.m_selectedVideo;
         other.Reset();
@@ -116,6 +119,7 @@ void MediaInfo::Reset()
 {
     m_audioStreams.clear();
     m_videoStreams.clear();
+    m_subtitleStreams.clear();
     m_selectedAudio = -1;
     m_selectedVideo = -1;
     m_block.reset();
@@ -125,6 +129,7 @@ void MediaInfo::IndexStreams()
 {
     m_audioStreams.clear();
     m_videoStreams.clear();
+    m_subtitleStreams.clear();
     m_selectedAudio = -1;
     m_selectedVideo = -1;
     // The lists keep 16-bit indexes; streams beyond that range are not offered.
@@ -139,6 +144,8 @@ void MediaInfo::IndexStreams()
             m_videoStreams.push_back(static_cast<std::int16_t>(i));
             if (m_selectedVideo < 0)
                 m_selectedVideo = i;
+        } else if (type == KESTRUM_STREAM_SUBTITLE) {
+            m_subtitleStreams.push_back(static_cast<std::int16_t>(i));
         }
     }
 }
@@ -242,6 +249,20 @@ std::string MediaInfo::SixthTag() const
 std::string MediaInfo::CodecName(const KestrumStreamInfo& stream)
 {
     return FieldText(stream.codec);
+}
+
+}  // namespace pellumar
+
+namespace pellumar {
+
+std::string MediaInfo::Language(const KestrumStreamInfo& stream)
+{
+    return FieldText(stream.language);
+}
+
+std::string MediaInfo::StreamTitle(const KestrumStreamInfo& stream)
+{
+    return FieldText(stream.title);
 }
 
 }  // namespace pellumar

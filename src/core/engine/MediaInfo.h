@@ -11,16 +11,18 @@
 
 namespace pellumar {
 
-// What the engine reports about one media file (command 302), with the file's audio and video
-// streams listed and one of each selected for conversion.
+// What the engine reports about one media file (command 302), with the file's audio, video and
+// subtitle streams listed and one audio and one video stream selected for conversion.
 //
 // Owns the block's stream array, which comes from AllocateStreams and is freed with free();
 // copies are deep. The block itself (some 3 KB, most of it text fields) is made on the first
 // call of the writable Block() and freed by Reset, so an information never filled costs a
 // pointer: a list of thousands of items holds three of them each, most of them empty. Invariant:
 // the stream lists hold, in stream order, the indexes of the block's streams of type
-// KESTRUM_STREAM_AUDIO and KESTRUM_STREAM_VIDEO as of the last IndexStreams, and each selection is
-// -1 or an entry of its list. Not thread-safe; a copy may be handed to another thread.
+// KESTRUM_STREAM_AUDIO, KESTRUM_STREAM_VIDEO and KESTRUM_STREAM_SUBTITLE as of the last
+// IndexStreams, and each selection is -1 or an entry of its list. Records of any other type
+// (attached pictures, data streams, types of a newer engine) are in no list. Not thread-safe; a
+// copy may be handed to another thread.
 class MediaInfo {
 public:
     MediaInfo();
@@ -62,6 +64,9 @@ public:
 
     const std::vector<std::int16_t>& AudioStreams() const { return m_audioStreams; }
     const std::vector<std::int16_t>& VideoStreams() const { return m_videoStreams; }
+    // The subtitle streams; their numbers from 1 in this order are those of the item's
+    // subtitle choice and of the engine line's -subtitles and -burnsubtitles.
+    const std::vector<std::int16_t>& SubtitleStreams() const { return m_subtitleStreams; }
 
     // Selected stream indexes, -1 for none.
     int SelectedAudioIndex() const { return m_selectedAudio; }
@@ -91,6 +96,9 @@ public:
     std::string SixthTag() const;
     // The codec name of a stream record.
     static std::string CodecName(const KestrumStreamInfo& stream);
+    // A stream record's language tag ("fra"; "" when untagged) and title tag.
+    static std::string Language(const KestrumStreamInfo& stream);
+    static std::string StreamTitle(const KestrumStreamInfo& stream);
 
 private:
     struct BlockDeleter {
@@ -100,6 +108,7 @@ private:
     std::unique_ptr<KestrumMediaInfoBlock, BlockDeleter> m_block;
     std::vector<std::int16_t> m_audioStreams;
     std::vector<std::int16_t> m_videoStreams;
+    std::vector<std::int16_t> m_subtitleStreams;
     int m_selectedAudio = -1;
     int m_selectedVideo = -1;
 };

@@ -17,6 +17,7 @@
 #include "core/engine/MediaInfo.h"
 #include "core/engine/MediaQueries.h"
 #include "support/Media.h"
+#include "support/StreamedMedia.h"
 #include "support/TempDir.h"
 
 namespace pellumar {
@@ -199,6 +200,57 @@ TEST_F(MediaInfoTest, AnAudioOnlyFileSelectsNoVideo)
     ASSERT_TRUE(audio.has_value());
     EXPECT_EQ(audio->sampleRate, 22050);
     EXPECT_EQ(audio->channels, 1);
+}
+
+// Subtitle streams are listed apart, in file order, and no stream of theirs (nor a cover, nor
+// a record of a type this program does not know) counts as video or audio: the selections and
+// the Auto values stay those of the real picture and sound.
+TEST_F(MediaInfoTest, SubtitlesCoversAndUnknownTypesAreNeitherVideoNorAudio)
+{
+    const std::string mkv = test::MakeSubtitledClip(s_dir->Path(), "subtitled.mkv");
+    ASSERT_FALSE(mkv.empty());
+    MediaInfo info;
+    ASSERT_EQ(Inspect(*s_engine, mkv, info), 1);
+    EXPECT_EQ(info.VideoStreams(), std::vector<std::int16_t>{0});
+    EXPECT_EQ(info.AudioStreams(), (std::vector<std::int16_t>{1, 2}));
+    EXPECT_EQ(info.SubtitleStreams(), (std::vector<std::int16_t>{3, 4}));
+    EXPECT_EQ(info.SelectedVideoIndex(), 0);
+    EXPECT_EQ(info.SelectedAudioIndex(), 1);
+    EXPECT_FALSE(info.SelectVideo(3));
+    EXPECT_FALSE(info.SelectAudio(4));
+    const std::vector<test::ListedStream> probed = test::ProbeStreamList(mkv);
+    ASSERT_EQ(probed.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(MediaInfo::CodecName(*info.Stream(i)), probed[i].codec) << i;
+        EXPECT_EQ(MediaInfo::Language(*info.Stream(i)), probed[i].language) << i;
+        EXPECT_EQ(MediaInfo::StreamTitle(*info.Stream(i)), probed[i].title) << i;
+    }
+    EXPECT_EQ(MediaInfo::Language(*info.Stream(4)), "jpn");
+    EXPECT_EQ(MediaInfo::StreamTitle(*info.Stream(1)), "Main \xC3\xA4");
+    const MediaInfo copy(info);
+    EXPECT_EQ(copy.SubtitleStreams(), info.SubtitleStreams());
+    info.Reset();
+    EXPECT_TRUE(info.SubtitleStreams().empty());
+
+    const std::string song = s_dir->File("cover.mp3");
+    ASSERT_TRUE(test::MakeCoveredSong(song));
+    ASSERT_EQ(Inspect(*s_engine, song, info), 1);
+    ASSERT_EQ(info.StreamCount(), 2);
+    ASSERT_TRUE(test::ProbeStreamList(song).at(1).attachedPicture);
+    EXPECT_TRUE(info.VideoStreams().empty());
+    EXPECT_TRUE(info.SubtitleStreams().empty());
+    EXPECT_EQ(info.SelectedVideoIndex(), -1);
+    EXPECT_FALSE(info.SelectedVideoValues().has_value());
+
+    // A newer engine's record of a type unknown here is in no list.
+    MediaInfo made = HandMade();
+    made.Block().streams[1].type = 77;
+    made.Block().streams[3].type = KESTRUM_STREAM_SUBTITLE;
+    made.IndexStreams();
+    EXPECT_EQ(made.VideoStreams(), std::vector<std::int16_t>{0});
+    EXPECT_EQ(made.AudioStreams(), std::vector<std::int16_t>{2});
+    EXPECT_EQ(made.SubtitleStreams(), std::vector<std::int16_t>{3});
+    EXPECT_EQ(made.SelectedAudioValues()->sampleRate, 44100);
 }
 
 TEST_F(MediaInfoTest, FilesThatCannotBeInspected)

@@ -6,6 +6,7 @@
 
 #include "support/EngineEntry.h"
 #include "support/Media.h"
+#include "support/StreamedMedia.h"
 #include "support/TempDir.h"
 
 namespace pellumar {
@@ -118,6 +119,42 @@ TEST(EngineProbe, CoverArtIsNotVideo)
     EXPECT_EQ(block.track, -1);  // no track tag
     EngineEntry::FreeInfo(block);
     EXPECT_EQ(engine.Recognise(path), KESTRUM_USABLE_AS_AUDIO | KESTRUM_USABLE_AS_INPUT);
+}
+
+// Every stream's kind, coding, language and title as ffprobe reads them, subtitles included.
+TEST(EngineProbe, SubtitleStreamsAndEveryStreamsLanguageAndTitle)
+{
+    test::TempDir dir;
+    const std::string path = test::MakeSubtitledClip(dir.Path(), "five streams.mkv");
+    ASSERT_FALSE(path.empty());
+    const std::vector<test::ListedStream> probed = test::ProbeStreamList(path);
+    ASSERT_EQ(probed.size(), 5u);
+
+    EngineEntry engine;
+    KestrumMediaInfoBlock block{};
+    ASSERT_EQ(engine.Info(path, block), 0);
+    ASSERT_EQ(block.streamCount, 5);
+    const int types[] = {KESTRUM_STREAM_VIDEO, KESTRUM_STREAM_AUDIO, KESTRUM_STREAM_AUDIO,
+                         KESTRUM_STREAM_SUBTITLE, KESTRUM_STREAM_SUBTITLE};
+    const char* kinds[] = {"video", "audio", "audio", "subtitle", "subtitle"};
+    for (int i = 0; i < 5; ++i) {
+        const KestrumStreamInfo& stream = block.streams[i];
+        EXPECT_EQ(stream.type, types[i]) << i;
+        EXPECT_EQ(probed[i].type, kinds[i]) << i;
+        EXPECT_EQ(stream.codec, probed[i].codec) << i;
+        EXPECT_EQ(stream.language, probed[i].language) << i;
+        EXPECT_EQ(stream.title, probed[i].title) << i;
+    }
+    // The fixture's own values, so that an ffprobe that read nothing cannot pass.
+    EXPECT_STREQ(block.streams[2].title, "Kommentar\tZwei");
+    EXPECT_STREQ(block.streams[3].codec, "subrip");
+    EXPECT_STREQ(block.streams[3].language, "fra");
+    EXPECT_STREQ(block.streams[4].codec, "ass");
+    EXPECT_STREQ(block.streams[4].title, "Signs");
+    // Subtitle records carry no values of their own.
+    EXPECT_EQ(block.streams[3].value0, 0);
+    EXPECT_EQ(block.streams[3].width, 0);
+    EngineEntry::FreeInfo(block);
 }
 
 TEST(EngineProbe, VideoOnlyIsInputButNotAudio)

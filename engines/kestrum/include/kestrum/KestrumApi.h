@@ -87,12 +87,14 @@ struct KestrumInitRecord {
 };
 #pragma pack(pop)
 
-// Stream types of KestrumStreamInfo::type.
-enum { KESTRUM_STREAM_AUDIO = 1, KESTRUM_STREAM_VIDEO = 2 };
+// Stream types of KestrumStreamInfo::type. A program counts only the types it knows: records of
+// a newer type (subtitles came after audio and video) are skipped by one that predates it. An
+// attached picture (a cover) has no type of these.
+enum { KESTRUM_STREAM_AUDIO = 1, KESTRUM_STREAM_VIDEO = 2, KESTRUM_STREAM_SUBTITLE = 3 };
 
 struct KestrumStreamInfo {
     int32_t reserved0;
-    int32_t type;  // KESTRUM_STREAM_AUDIO, KESTRUM_STREAM_VIDEO, or anything else
+    int32_t type;  // KESTRUM_STREAM_AUDIO, _VIDEO, _SUBTITLE, or anything else
     // The parameter part starts here.
     int32_t reserved1;
     char codec[64];
@@ -101,7 +103,11 @@ struct KestrumStreamInfo {
     int32_t value2;  // video: bit rate (bit/s); audio: channel count
     int32_t width;   // video only
     int32_t height;  // video only
-    char reserved[264];
+    char reserved[120];
+    // Every type: the stream's "language" tag (ISO 639, "" when untagged) and its "title" tag,
+    // cut to the field at a character boundary. Zero in records of engines that predate them.
+    char language[16];
+    char title[128];
 };
 
 struct KestrumMediaInfoBlock {
@@ -182,6 +188,8 @@ static_assert(offsetof(KestrumStreamInfo, value2) == 84);
 static_assert(offsetof(KestrumStreamInfo, width) == 88);
 static_assert(offsetof(KestrumStreamInfo, height) == 92);
 static_assert(offsetof(KestrumStreamInfo, reserved) == 96);
+static_assert(offsetof(KestrumStreamInfo, language) == 216);
+static_assert(offsetof(KestrumStreamInfo, title) == 232);
 
 static_assert(sizeof(KestrumMediaInfoBlock) == 2968);
 static_assert(offsetof(KestrumMediaInfoBlock, format) == 4);
