@@ -4,13 +4,17 @@
 // engine line takes it.
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "core/catalog/MediaCatalogue.h"
 #include "core/engine/ConversionItem.h"
+#include "core/engine/ConversionRun.h"
 #include "core/input/InputPaths.h"
 #include "support/GuiTest.h"
 #include "support/Media.h"
@@ -181,6 +185,95 @@ TEST_F(SubtitleChoiceTest, AFileWithoutSubtitlesOffersNoneAndKeepsTheItemsChoice
     ASSERT_TRUE(PressOk(sheet, [] {}));
     EXPECT_EQ(sheet.Copy().subtitles, "none");
     EXPECT_EQ(sheet.Copy().burnSubtitles, 0);
+}
+
+// The run the window makes of the items.
+class QuietObserver : public RunObserver {
+public:
+    OverwriteAnswer AskOverwrite(int, const std::string&) override { return OverwriteAnswer::No; }
+    void ItemStarted(int) override {}
+    void ItemFinished(int, ItemState) override {}
+    void ItemTotal(int, std::int64_t) override {}
+    void ItemPosition(int, std::int64_t) override {}
+    void ItemStatus(int, const std::string&) override {}
+    void ItemMessage(int index, const std::string& text) override
+    {
+        ADD_FAILURE() << "item " << index << ": " << text;
+    }
+    void RunEnded() override {}
+};
+
+// The picture at 0.5 s of `video` as 8-bit grey pixels, or empty.
+std::string GreyPicture(const std::string& video, const test::TempDir& dir)
+{
+    const std::string grey = dir.File("picture.grey");
+    if (test::RunProgram("ffmpeg", {"-v", "error", "-y", "-ss", "0.5", "-i", video, "-frames:v",
+                                    "1", "-f", "rawvideo", "-pix_fmt", "gray", grey}) != 0)
+        return {};
+    return test::ReadAll(grey);
+}
+
+// Chosen on the Source page and converted by the window's run into MKV: the first stream is
+// kept as a stream, the second drawn onto the picture (the white "Sign" at the bottom, so the
+// bottom of the picture differs from a conversion without it, and its top does not).
+TEST_F(SubtitleChoiceTest, AKeptAndABurntStreamReachTheOutput)
+{
+    ASSERT_FALSE(s_clip.empty());
+    const test::TempDir out;
+    std::vector<std::string> pictures;
+    for (const bool burn : {false, true}) {
+        SCOPED_TRACE(burn);
+        ConversionItem item = Item(s_clip);
+        CInputSheet sheet(app.App(), item);
+        CSubtitleChoice* choice = Choice(sheet);
+        ASSERT_TRUE(PressOk(sheet, [&] {
+            if (burn)
+                choice->BurnChooser()->setCurrentIndex(2);
+            else
+                Toggle(choice, 1);
+        }));
+        item = sheet.Copy();
+        EXPECT_EQ(item.subtitles, "1");
+        EXPECT_EQ(item.burnSubtitles, burn ? 2 : 0);
+
+        OutputFormat* mkv = app.App().Catalogue().FindFormat("MKV - H.265");
+        ASSERT_NE(mkv, nullptr);
+        item.preset = mkv->Presets().front().get();
+        RunSettings settings;
+        settings.outputFolder = out.File(burn ? "burnt" : "plain");
+        QDir().mkpath(QString::fromStdString(settings.outputFolder));
+        settings.preset = item.preset;
+        QuietObserver observer;
+        std::vector<ConversionItem*> items{&item};
+        ConversionRun run(app.App().Engine(), items, settings, observer);
+        run.Prepare();
+        ASSERT_TRUE(run.Start());
+        run.Wait();
+        ASSERT_EQ(item.state, ItemState::Converted);
+
+        std::vector<std::string> subtitles;
+        for (const test::ListedStream& stream : test::ProbeStreamList(item.outputPath)) {
+            if (stream.type == "subtitle")
+                subtitles.push_back(stream.language + " " + stream.codec);
+        }
+        EXPECT_EQ(subtitles, std::vector<std::string>{"fra subrip"});
+        pictures.push_back(GreyPicture(item.outputPath, out));
+        ASSERT_EQ(pictures.back().size(), 160u * 120u);
+    }
+    const auto changed = [&](int fromRow, int toRow) {
+        int count = 0;
+        for (int row = fromRow; row < toRow; ++row) {
+            for (int column = 0; column < 160; ++column) {
+                const std::size_t at = static_cast<std::size_t>(row * 160 + column);
+                count += std::abs(static_cast<unsigned char>(pictures[0][at]) -
+                                  static_cast<unsigned char>(pictures[1][at])) > 64;
+            }
+        }
+        return count;
+    };
+    // The text is small (20 of the script's 288 lines, about 8 of the picture's 120).
+    EXPECT_GT(changed(80, 120), 12) << changed(80, 120) << " " << changed(0, 40);
+    EXPECT_LT(changed(0, 40), 3) << changed(80, 120) << " " << changed(0, 40);
 }
 
 }  // namespace
