@@ -47,6 +47,12 @@ CSubtitleChoice::CSubtitleChoice(QWidget* parent) : QWidget(parent)
 {
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("subtitleStreams"));
+    // Room for four streams (more scroll): the stream information above keeps the page's
+    // spare height.
+    constexpr int kShownRows = 4;
+    m_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_list->setFixedHeight(m_list->fontMetrics().height() * kShownRows + 2 * m_list->frameWidth() +
+                           8);
     m_burn = new QComboBox(this);
     m_burn->setObjectName(QStringLiteral("burnSubtitles"));
     connect(m_burn, &QComboBox::currentIndexChanged, this, &CSubtitleChoice::BurnChanged);
