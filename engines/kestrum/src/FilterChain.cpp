@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ToneMap.h"
+
 extern "C" {
 #include <libavutil/pixdesc.h>
 #include <libavutil/samplefmt.h>
@@ -50,11 +52,16 @@ FilterChain VideoChain(const JobOptions& job, const VideoSource& source, const V
                     ":h=" + std::to_string(target.height) + ":flags=bicubic");
     chain.push_back("fps=fps=" + std::to_string(target.rate.num) + "/" +
                     std::to_string(target.rate.den));
+    // An HDR source going into fewer than 10 bits is tone mapped last, at the target's size
+    // and rate; its steps end in the target's pixel format (for GIF, the palette's RGB).
+    const bool toneMap = NeedsToneMap(source, target.pixelFormat);
+    if (toneMap)
+        chain.push_back(ToneMapSteps(source, target.gif ? AV_PIX_FMT_NONE : target.pixelFormat));
     if (target.gif) {
         chain.push_back(
             "format=rgb24,split[colours][picture];[colours]palettegen=stats_mode=single:"
             "reserve_transparent=0[palette];[picture][palette]paletteuse=new=1");
-    } else {
+    } else if (!toneMap) {
         chain.push_back(std::string("format=") + av_get_pix_fmt_name(target.pixelFormat));
     }
     return chain;

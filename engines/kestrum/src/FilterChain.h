@@ -18,7 +18,8 @@ using FilterChain = std::vector<std::string>;
 // as the source asks, the job's crop margins taken off the shown picture, scaled to the
 // target's size (bicubic), the target's frame rate (fps), and then either the palette per frame
 // for GIF or the target's pixel format. The range always comes first and the crop before the
-// scale.
+// scale. An HDR source going into fewer than 10 bits is tone mapped to BT.709 SDR after the
+// frame rate (ToneMapSteps), which then sets the target's pixel format.
 FilterChain VideoChain(const JobOptions& job, const VideoSource& source, const VideoTarget& target);
 
 // The audio steps: the job's range cut out and started at 0 (atrim, asetpts); without a range,

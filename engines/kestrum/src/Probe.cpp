@@ -98,6 +98,11 @@ void FillStream(const AVStream* stream, KestrumStreamInfo& info)
         const bool swapped = RotationOfStream(stream).swapsSides;
         info.width = swapped ? codec->height : codec->width;
         info.height = swapped ? codec->width : codec->height;
+        // FFmpeg numbers transfers as H.273 does; "unspecified" (2) and the reserved values
+        // say nothing.
+        if (codec->color_trc != AVCOL_TRC_UNSPECIFIED && codec->color_trc != AVCOL_TRC_RESERVED &&
+            codec->color_trc != AVCOL_TRC_RESERVED0)
+            info.transfer = codec->color_trc;
     }
 }
 

@@ -44,6 +44,10 @@ std::vector<std::pair<std::string, std::string>> InformationRows(const MediaInfo
             rows.emplace_back("Size(WxH)", FormatPair(stream.width, stream.height, "%d x %d"));
             rows.emplace_back("Frame Rate", FormatRatio(stream.value0, stream.value1, 3));
             rows.emplace_back("Bit Rate", FormatBitRate(stream.value2, 3, false, false));
+            if (stream.transfer == KESTRUM_TRANSFER_PQ)
+                rows.emplace_back("HDR", "PQ");
+            else if (stream.transfer == KESTRUM_TRANSFER_HLG)
+                rows.emplace_back("HDR", "HLG");
         } else if (stream.type == KESTRUM_STREAM_AUDIO) {
             rows.emplace_back(number, "Audio");
             rows.emplace_back("Format", MediaInfo::CodecName(stream));

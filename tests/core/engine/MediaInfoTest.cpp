@@ -452,6 +452,76 @@ TEST(InformationRows, ExactTextsAndNumberingOverAllStreams)
               }));
 }
 
+// A video stream with an HDR transfer gets an "HDR" row after its bit rate; other transfers
+// (BT.709, unknown) none.
+TEST(InformationRows, HdrRowOfVideoStreams)
+{
+    MediaInfo info = HandMade();
+    info.Block().streams[0].transfer = KESTRUM_TRANSFER_PQ;
+    info.Block().streams[1].type = KESTRUM_STREAM_VIDEO;
+    std::strcpy(info.Block().streams[1].codec, "hevc");
+    info.Block().streams[1].transfer = KESTRUM_TRANSFER_HLG;
+    info.Block().streams[2] = info.Block().streams[0];
+    info.Block().streams[2].transfer = 1;  // BT.709
+    info.Block().streamCount = 3;
+    info.IndexStreams();
+    EXPECT_EQ(InformationRows(info, QLocale::c()), (Rows{
+                                                       {"File Size", "1234567"},
+                                                       {"File Format", "avi"},
+                                                       {"Time Length", "00:00:05.025"},
+                                                       {"Bit Rate", "1999 kbps"},
+                                                       {"Stream #0", "Video"},
+                                                       {"Format", "mpeg4"},
+                                                       {"Size(WxH)", "640 x 480"},
+                                                       {"Frame Rate", "29.97"},
+                                                       {"Bit Rate", "1500"},
+                                                       {"HDR", "PQ"},
+                                                       {"Stream #1", "Video"},
+                                                       {"Format", "hevc"},
+                                                       {"Size(WxH)", "0 x 0"},
+                                                       {"Frame Rate", ""},
+                                                       {"Bit Rate", ""},
+                                                       {"HDR", "HLG"},
+                                                       {"Stream #2", "Video"},
+                                                       {"Format", "mpeg4"},
+                                                       {"Size(WxH)", "640 x 480"},
+                                                       {"Frame Rate", "29.97"},
+                                                       {"Bit Rate", "1500"},
+                                                   }));
+}
+
+// The engine reports the transfer a file's video stream is tagged with, and the rows say PQ or
+// HLG for the HDR ones.
+TEST_F(MediaInfoTest, HdrRowOfRealClips)
+{
+    const struct {
+        const char* transfer;
+        const char* row;  // nullptr: no HDR row
+    } cases[] = {{"smpte2084", "PQ"}, {"arib-std-b67", "HLG"}, {"bt709", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transfer);
+        ClipSpec spec;
+        spec.seconds = 0.2;
+        spec.audioStreams = 0;
+        spec.extra = {"-color_primaries", "bt2020",      "-color_trc",
+                      c.transfer,         "-colorspace", "bt2020nc"};
+        const std::string path = s_dir->File(std::string("tagged-") + c.transfer + ".mkv");
+        ASSERT_TRUE(MakeClip(path, spec));
+        MediaInfo info;
+        ASSERT_EQ(Inspect(*s_engine, path, info), 1);
+        const Rows rows = InformationRows(info, QLocale::c());
+        const auto hdr = std::find_if(rows.begin(), rows.end(),
+                                      [](const auto& row) { return row.first == "HDR"; });
+        if (c.row == nullptr) {
+            EXPECT_EQ(hdr, rows.end());
+        } else {
+            ASSERT_NE(hdr, rows.end());
+            EXPECT_EQ(hdr->second, c.row);
+            EXPECT_EQ((hdr - 1)->first, "Bit Rate");
+        }
+    }
+}
+
 TEST(InformationRows, FileSizeFollowsTheLocale)
 {
     const MediaInfo info = HandMade();

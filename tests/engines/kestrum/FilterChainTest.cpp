@@ -69,7 +69,13 @@ struct VideoRow {
     const char* turn = "";
     bool swapsSides = false;
     AVRational rate{25, 1};
+    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
 };
+
+// The tone-mapping steps of a PQ source taken to BT.709, up to the range.
+#define KESTRUM_PQ_TO_SDR                                                                  \
+    "zscale=tin=smpte2084:t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=hable:" \
+    "desat=0,zscale=t=bt709:m=bt709:r="
 
 void PrintTo(const VideoRow& row, std::ostream* out)
 {
@@ -125,6 +131,42 @@ const VideoRow kVideoRows[] = {
      "scale=w=320:h=240:flags=bicubic,fps=fps=24000/1001,format=yuv420p"},
     {"JpegFullRange", "-vcodec mjpeg", "avi",
      "scale=w=320:h=240:flags=bicubic,fps=fps=25/1,format=yuvj420p"},
+    // An HDR source in fewer than 10 bits is tone mapped after the rate, in the range of the
+    // target's format; in 10 bits it is kept as it is.
+    {"PqToEightBitIsToneMapped",
+     "",
+     "avi",
+     "scale=w=320:h=240:flags=bicubic,fps=fps=25/1," KESTRUM_PQ_TO_SDR "limited,format=yuv420p",
+     "",
+     false,
+     {25, 1},
+     AVCOL_TRC_SMPTE2084},
+    {"PqToJpegIsToneMappedInFullRange",
+     "-vcodec mjpeg",
+     "avi",
+     "scale=w=320:h=240:flags=bicubic,fps=fps=25/1," KESTRUM_PQ_TO_SDR "full,format=yuvj420p",
+     "",
+     false,
+     {25, 1},
+     AVCOL_TRC_SMPTE2084},
+    {"PqToGifIsToneMappedBeforeThePalette",
+     "",
+     "gif",
+     "scale=w=320:h=240:flags=bicubic,fps=fps=25/1," KESTRUM_PQ_TO_SDR "full,format=rgb24,"
+     "split[colours][picture];[colours]palettegen=stats_mode=single:reserve_transparent=0"
+     "[palette];[picture][palette]paletteuse=new=1",
+     "",
+     false,
+     {25, 1},
+     AVCOL_TRC_SMPTE2084},
+    {"HlgToTenBitIsKept",
+     "-vcodec libx265 -pix_fmt yuv420p10le",
+     "matroska",
+     "scale=w=320:h=240:flags=bicubic,fps=fps=25/1,format=yuv420p10le",
+     "",
+     false,
+     {25, 1},
+     AVCOL_TRC_ARIB_STD_B67},
 };
 
 class VideoChainRow : public testing::TestWithParam<VideoRow> {
@@ -138,6 +180,7 @@ protected:
         source.rate = row.rate;
         source.rotation.filters = row.turn;
         source.rotation.swapsSides = row.swapsSides;
+        source.colorTransfer = row.transfer;
         job = Job(row.options);
         std::vector<std::string> notes;
         std::string error;

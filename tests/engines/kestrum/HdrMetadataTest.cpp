@@ -2,7 +2,8 @@
 // colour description, and the mastering display and content light levels that x265 and SVT-AV1
 // write only when their parameters carry them, whether the source says them in its coding's
 // messages (HEVC SEI, read from the first picture) or beside its stream in the container. The
-// output's container says them too. An SDR source, and an 8-bit output, get nothing invented.
+// output's container says them too. An SDR source, and an 8-bit output, get nothing invented;
+// an 8-bit output of an HDR source is tone mapped to BT.709 SDR.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -56,6 +57,35 @@ std::string Hdr10Clip()
                     std::string(":colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc") +
                         ":master-display=" + kMasterDisplay + ":max-cll=1000,400",
                     {});
+}
+
+// A clip of real HDR pictures: the test pattern taken by zscale from BT.709 to `transfer`
+// ("smpte2084" or "arib-std-b67") in BT.2020, coded by x265 in 10 bits and tagged so.
+std::string ZscaleHdrClip(const std::string& name, const std::string& transfer)
+{
+    return X265Clip(name, "",
+                    {"-vf",
+                     "zscale=tin=bt709:pin=bt709:min=bt709:rin=limited:t=" + transfer +
+                         ":p=bt2020:m=bt2020nc:r=limited:npl=100,format=yuv420p10le",
+                     "-color_primaries", "bt2020", "-color_trc", transfer, "-colorspace",
+                     "bt2020nc", "-color_range", "tv"});
+}
+
+// The mean luma (signalstats YAVG, 8-bit scale) of the first frame of `path` after the
+// filters `filters`, as the ffmpeg program renders it; -1 when it cannot.
+double FirstFrameLuma(const std::string& path, const std::string& filters)
+{
+    std::string output;
+    const int status = test::RunProgram(
+        "ffmpeg",
+        {"-nostdin", "-hide_banner", "-loglevel", "error", "-i", path, "-frames:v", "1", "-vf",
+         filters + ",signalstats,metadata=mode=print:key=lavfi.signalstats.YAVG:file=-", "-f",
+         "null", "-"},
+        &output);
+    const std::size_t at = output.find("YAVG=");
+    if (status != 0 || at == std::string::npos)
+        return -1;
+    return std::strtod(output.c_str() + at + 5, nullptr);
 }
 
 // What ffprobe says of the first video stream, or of its first frame: the section's own
@@ -297,8 +327,8 @@ TEST_F(HdrConversion, Vp9KeepsTheLightInItsContainer)
 }
 
 // Nothing is invented: an SDR source and an HLG source without light levels get none in a
-// 10-bit output, and an HDR10 source coded in 8 bits (not tone mapped) keeps only its colour
-// description, as before.
+// 10-bit output, and an HDR10 source coded in 8 bits is tone mapped to BT.709 and says nothing
+// of the light it no longer has.
 TEST_F(HdrConversion, NoLightWhereTheSourceOrOutputHasNone)
 {
     const struct {
@@ -317,7 +347,7 @@ TEST_F(HdrConversion, NoLightWhereTheSourceOrOutputHasNone)
                   {"-color_primaries", "bt2020", "-color_trc", "arib-std-b67", "-colorspace",
                    "bt2020nc"}),
          "WebM - AV1", "High Quality 10-bit", ".webm", "bt2020", "arib-std-b67", "bt2020nc"},
-        {Hdr10Clip(), "MP4 - H.265", "High Quality", ".mp4", "bt2020", "smpte2084", "bt2020nc"},
+        {Hdr10Clip(), "MP4 - H.265", "High Quality", ".mp4", "bt709", "bt709", "bt709"},
     };
     int run = 0;
     for (const auto& row : rows) {
@@ -339,6 +369,56 @@ TEST_F(HdrConversion, NoLightWhereTheSourceOrOutputHasNone)
 
 // The parameter strings: x265's integer units, SVT-AV1's decimals, both from one rounding; a
 // display that lacks a part or holds values out of range is left out rather than passed on.
+// An HDR source (PQ or HLG) coded in 8 bits is tone mapped to BT.709 SDR: its first frame is as
+// bright as the ffmpeg program's own zscale and Hable rendering of the source (the signal left
+// as it is comes out several levels brighter and grey), and it is tagged BT.709. An SDR source
+// coded in 8 bits keeps its pictures and colour description.
+TEST_F(HdrConversion, EightBitOutputsOfHdrAreToneMapped)
+{
+    const std::string toneMap =
+        "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
+        "tonemap=hable:desat=0,zscale=t=bt709:m=bt709:r=tv,"
+        "format=yuv420p";
+    const struct {
+        std::string source;
+        const char* format;
+        const char* preset;
+        const char* extension;
+        std::string reference;  // the ffmpeg program's rendering of the source
+        const char* primaries;
+        const char* transfer;
+        const char* space;
+    } rows[] = {
+        {ZscaleHdrClip("pq-zscale-64x64.mkv", "smpte2084"), "MP4 - H.265", "High Quality", ".mp4",
+         toneMap, "bt709", "bt709", "bt709"},
+        {ZscaleHdrClip("hlg-zscale-64x64.mkv", "arib-std-b67"), "WebM - VP9", "High Quality",
+         ".webm", toneMap, "bt709", "bt709", "bt709"},
+        {X265Clip("sdr-bt709-10bit-64x64.mkv", "",
+                  {"-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709"}),
+         "MP4 - H.265", "High Quality", ".mp4", "format=yuv420p", "bt709", "bt709", "bt709"},
+    };
+    int run = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.source + " -> " + row.format + " / " + row.preset);
+        ASSERT_FALSE(row.source.empty());
+        const Preset* preset = FindPreset(row.format, row.preset);
+        ASSERT_NE(preset, nullptr);
+        const std::string output = Convert(row.source, VideoOf(row.source), *preset,
+                                           "tone" + std::to_string(run++) + row.extension);
+        ASSERT_FALSE(output.empty());
+        const Light stream = ProbeLight(output, false);
+        ExpectColours(stream, row.primaries, row.transfer, row.space);
+        ExpectNoLight(stream, "container");
+        ExpectNoLight(ProbeLight(output, true), "first frame");
+        const double expected = FirstFrameLuma(row.source, row.reference);
+        const double untouched = FirstFrameLuma(row.source, "format=yuv420p");
+        const double luma = FirstFrameLuma(output, "format=yuv420p");
+        ASSERT_GT(expected, 0);
+        ASSERT_GT(luma, 0);
+        EXPECT_NEAR(luma, expected, 2.0) << "the signal untouched has " << untouched;
+    }
+}
+
 TEST(HdrEncoderOptions, ParameterText)
 {
     AVMasteringDisplayMetadata display{};

@@ -92,6 +92,10 @@ struct KestrumInitRecord {
 // attached picture (a cover) has no type of these.
 enum { KESTRUM_STREAM_AUDIO = 1, KESTRUM_STREAM_VIDEO = 2, KESTRUM_STREAM_SUBTITLE = 3 };
 
+// The HDR transfers among the values of KestrumStreamInfo::transfer (ITU-T H.273): PQ (SMPTE
+// ST 2084) and HLG (ARIB STD-B67).
+enum { KESTRUM_TRANSFER_PQ = 16, KESTRUM_TRANSFER_HLG = 18 };
+
 struct KestrumStreamInfo {
     int32_t reserved0;
     int32_t type;  // KESTRUM_STREAM_AUDIO, _VIDEO, _SUBTITLE, or anything else
@@ -103,7 +107,10 @@ struct KestrumStreamInfo {
     int32_t value2;  // video: bit rate (bit/s); audio: channel count
     int32_t width;   // video only
     int32_t height;  // video only
-    char reserved[120];
+    // Video only: the transfer characteristic as ITU-T H.273 numbers it (KESTRUM_TRANSFER_PQ,
+    // _HLG, ...); 0 when the stream does not say, and in records of engines that predate it.
+    int32_t transfer;
+    char reserved[116];
     // Every type: the stream's "language" tag (ISO 639, "" when untagged) and its "title" tag,
     // cut to the field at a character boundary. Zero in records of engines that predate them.
     char language[16];
@@ -187,7 +194,8 @@ static_assert(offsetof(KestrumStreamInfo, value1) == 80);
 static_assert(offsetof(KestrumStreamInfo, value2) == 84);
 static_assert(offsetof(KestrumStreamInfo, width) == 88);
 static_assert(offsetof(KestrumStreamInfo, height) == 92);
-static_assert(offsetof(KestrumStreamInfo, reserved) == 96);
+static_assert(offsetof(KestrumStreamInfo, transfer) == 96);
+static_assert(offsetof(KestrumStreamInfo, reserved) == 100);
 static_assert(offsetof(KestrumStreamInfo, language) == 216);
 static_assert(offsetof(KestrumStreamInfo, title) == 232);
 
