@@ -265,11 +265,14 @@ bool OutputFile::Begin(AVDictionary** muxerOptions, std::string& error)
         return false;
     }
     m_headerWritten = true;
+    m_headerSize = Size();
     return true;
 }
 
 int OutputFile::Write(AVPacket* packet)
 {
+    ++m_packets;
+    m_packetBytes += packet->size;
     return av_interleaved_write_frame(m_context, packet);
 }
 

@@ -49,6 +49,16 @@ public:
     std::int64_t Size() const;
     // Writes the trailer and closes the temporary file.
     bool End(std::string& error);
+    // After End: when the finished file is larger than `limit` bytes, cuts it at the last whole
+    // packet that fits by copying the packets into a new container of the same format
+    // (OutputFit.cpp), so that it still plays to its end; with `evenEnds` (the limit stopped
+    // the run) the sound and picture streams are also cut where the first of them ends. True
+    // when it fits (or was cut to fit).
+    bool FitWithin(std::int64_t limit, bool evenEnds, std::string& error);
+    // Bytes the output will have grown to when everything handed to the muxer so far is
+    // written with its index and trailer: what the muxer holds back (a Matroska cluster), and
+    // what its index costs per packet, on top of what reached the file.
+    std::int64_t ExpectedSize() const;
     // Moves the finished output into the target's place: an unnamed file is linked to the
     // target's name when nothing is to be replaced (a name that is taken by then is never
     // replaced), else linked to a part file's name first and handled as a part file. Replaces the
@@ -80,6 +90,9 @@ private:
     int m_folderFd = -1;      // the folder the output was made in (O_PATH)
     int m_lockFd = -1;        // the output itself, holding the part file's lock
     bool m_headerWritten = false;
+    std::int64_t m_headerSize = 0;   // bytes of the header, as written by Begin
+    std::int64_t m_packets = 0;      // packets handed to the muxer
+    std::int64_t m_packetBytes = 0;  // their payload bytes
     bool m_committed = false;
 };
 
