@@ -6,7 +6,7 @@ namespace kestrum {
 
 namespace {
 
-// x265's presets by speed step, fastest first.
+// x265's (and x264's) presets by speed step, fastest first.
 constexpr std::string_view kX265Presets[] = {
     "ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow"};
 
@@ -20,6 +20,7 @@ struct Scales {
 
 constexpr Scales kScales[] = {
     {"libx265", 51, 1, 9},
+    {"libx264", 51, 1, 9},
     {"libsvtav1", 63, 0, 13},
     {"libvpx-vp9", 63, 0, 8},
 };
@@ -54,6 +55,10 @@ std::vector<std::pair<std::string, std::string>> EncoderTuning(std::string_view 
         const int step = speed > 0 ? speed : 6;
         options.emplace_back("preset", std::string(kX265Presets[step - 1]));
         options.emplace_back("x265-params", "log-level=error");
+    } else if (encoder == "libx264") {
+        // The same preset names as x265's; without a step, x264's own default (medium).
+        if (speed > 0)
+            options.emplace_back("preset", std::string(kX265Presets[speed - 1]));
     } else if (encoder == "libsvtav1") {
         if (speed > 0)
             options.emplace_back("preset", std::to_string(speed));

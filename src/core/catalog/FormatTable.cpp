@@ -114,6 +114,7 @@ constexpr std::string_view kMkvAudio[] = {"aac", "opus"};
 constexpr std::string_view kAacOnly[] = {"aac"};
 constexpr std::string_view kOpusAudio[] = {"opus"};
 constexpr std::string_view kH265Video[] = {"h265"};
+constexpr std::string_view kX264Video[] = {"x264"};
 constexpr std::string_view kAv1Video[] = {"av1"};
 constexpr std::string_view kVp9Video[] = {"vp9"};
 constexpr std::string_view kFlacAudio[] = {"flac"};
@@ -284,6 +285,13 @@ constexpr PresetSettings kMp4H265Presets[] = {
     ModernVideo("720p for Phones", 0, "aac", 2, 128000, "h265", 1280, 720, 28, 5),
     ModernVideo("High Quality 10-bit", kTen, "aac", 2, 192000, "h265", 0, 0, 22, 7),
 };
+// The phones' sizes bound the picture (as every Modern format's fixed size does).
+constexpr PresetSettings kMp4H264Presets[] = {
+    ModernVideo("Standard", 0, "aac", 2, 160000, "x264", 0, 0, 21, 6),
+    ModernVideo("High Quality", 0, "aac", 2, 192000, "x264", 0, 0, 18, 7),
+    ModernVideo("1080p for Phones", 0, "aac", 2, 160000, "x264", 1920, 1080, 22, 6),
+    ModernVideo("720p for Phones", 0, "aac", 2, 128000, "x264", 1280, 720, 23, 6),
+};
 constexpr PresetSettings kMp4Av1Presets[] = {
     ModernVideo("Standard", 0, "aac", 2, 160000, "av1", 0, 0, 35, 8),
     ModernVideo("High Quality", 0, "aac", 2, 192000, "av1", 0, 0, 28, 6),
@@ -378,6 +386,9 @@ constexpr FormatRow kFormats[] = {
      0, -1},
     {kModern, "m4a", "M4A", ".m4a", "M4A", "ipod", kAudio, kM4aAudio, kNoCodecs, kM4aPresets, 0,
      -1},
+    // Last of the Modern tab: the stored format and category numbers keep their meaning.
+    {kModern, "mp4.h264", "MP4 - H.264", ".mp4", "MP4", "mp4", kBoth, kAacOnly, kX264Video,
+     kMp4H264Presets, 0, -1},
 };
 
 }  // namespace

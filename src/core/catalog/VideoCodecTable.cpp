@@ -226,6 +226,8 @@ constexpr VideoCodec kVideoCodecs[] = {
     ModernVariant("av1", "AV1", "libsvtav1", kOffersTenBit, 2016000, kQualities63, 35,
                   kSpeedsSvtAv1, 8),
     ModernVariant("vp9", "VP9", "libvpx-vp9", 0, 2016000, kQualities63, 31, kSpeedsVp9, 4),
+    // x264 at constant quality; its presets have the names and order of x265's.
+    ModernVariant("x264", "H.264", "libx264", 0, 2016000, kQualitiesX265, 23, kSpeedsX265, 6),
 };
 
 }  // namespace
