@@ -83,6 +83,13 @@ constexpr OptionRow kOptions[] = {
          r.sameAsInput = true;
          return {};
      }},
+    {"--flat", "",
+     "Write the outputs of files found in folders straight into the output folder; without "
+     "it they keep their path below the folder given.",
+     [](CliRequest& r, const std::string&) -> std::string {
+         r.flat = true;
+         return {};
+     }},
     {"--overwrite", "",
      "Replace outputs that exist already, without asking; with --export-presets, replace a "
      "preset file that exists already.",

@@ -29,6 +29,7 @@ struct CliRequest {
     std::optional<std::string> preset;     // --preset NAME; else the format's default preset
     std::optional<std::string> outputDir;  // --output-dir DIR; else the current folder
     bool sameAsInput = false;
+    bool flat = false;  // --flat: scanned items go straight into the output folder
     bool overwrite = false;
     bool skipExisting = false;
     bool subfolders = false;            // -s

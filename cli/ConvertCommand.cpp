@@ -104,14 +104,17 @@ std::vector<ConversionItem> CollectItems(ConverterApp& app, const CliRequest& re
 {
     const ConvertCommandLineInfo& line = app.CommandLine();
     const std::string filter = request.filter.value_or(app.Settings().defaultFilter);
+    std::vector<std::string> roots;
     const std::vector<std::string> paths =
-        ExpandInputPaths(line.paths, filter, line.includeSubfolders);
+        ExpandInputPaths(line.paths, filter, line.includeSubfolders, nullptr, &roots);
     // Every file inspected on all cores at once, each into its own slot; the files the engine
     // does not take are then closed up in place, so no item is ever held twice.
     std::vector<ConversionItem> items(paths.size());
     std::vector<char> taken(paths.size(), 0);
     ForEachIndexShared(paths.size(), static_cast<unsigned>(ProcessorCount()), [&](std::size_t i) {
         taken[i] = MakeItem(app.Engine(), paths[i], items[i]);
+        if (taken[i])
+            items[i].scanRoot = roots[i];
     });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -183,8 +186,7 @@ RunSelection SetAside(ConversionEngine& engine, const std::vector<ConversionItem
         }
         selection.setAside[i] = *aside;
         item->outputPath = ConversionRun::OutputPathFor(
-            item->inputPath, settings.outputFolder, settings.sameAsInput,
-            std::string(settings.preset->format().Extension()));
+            *item, settings, std::string(settings.preset->format().Extension()));
         item->state = *aside == Outcome::Failed ? ItemState::Error : ItemState::Skipped;
     }
     return selection;
@@ -304,6 +306,7 @@ int RunConvert(const CliRequest& given, std::ostream& out, std::ostream& err)
     RunSettings settings;
     settings.outputFolder = request.outputDir.value_or(CurrentFolder());
     settings.sameAsInput = request.sameAsInput;
+    settings.keepFolderStructure = !request.flat;
     settings.overwrite = request.overwrite;
     settings.skipExisting = request.skipExisting;
     settings.preset = preset;

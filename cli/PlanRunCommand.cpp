@@ -25,6 +25,7 @@
 #include "core/engine/ConversionItem.h"
 #include "core/engine/ConversionRun.h"
 #include "core/engine/MediaQueries.h"
+#include "core/engine/OutputFolders.h"
 #include "core/engine/ProgressSink.h"
 #include "core/shell/FileIo.h"
 
@@ -181,6 +182,21 @@ std::string_view ConvertItem(ConversionEngine& engine, const PlanItem& item,
     if (std::string why; !markers.MarkStarted(item.index, &why))
         return fail(why);
 
+    // A plan that keeps a folder structure names outputs in subfolders that may not exist
+    // yet: they are made now, and removed again if the item does not convert and leaves them
+    // empty.
+    OutputFolders folders;
+    const std::string base = OutputFolders::NearestExistingFolder(item.output);
+    if (std::string why; !folders.Make(base, item.output, why))
+        return fail(why);
+    struct FoldersReleased {
+        OutputFolders& folders;
+        const std::string& base;
+        const std::string& output;
+        bool converted = false;
+        ~FoldersReleased() { folders.Release(base, output, !converted); }
+    } released{folders, base, item.output};
+
     ItemSink sink(item.input, stop.Flag(), err);
     // Converting until the markers are settled: a second stop signal waits for that (up to
     // kUnwindTime) before it ends the process.
@@ -190,6 +206,7 @@ std::string_view ConvertItem(ConversionEngine& engine, const PlanItem& item,
         ~Settled() { stop.SetConverting(false); }
     } settled{stop};
     const int result = engine.Convert(item.engine, &sink);
+    released.converted = result == 0;
     if (result == 0) {
         if (std::string why; !markers.MarkDone(item.index, item.output, &why))
             return fail("converted, but " + why + "; the item is not done (run it again)", false,

@@ -77,7 +77,7 @@ TEST_F(Cli, ListFormats)
     const auto all = Lines(r.out);
     const auto lines = Described(all);
     ASSERT_EQ(lines.size(), 29u);
-    ASSERT_EQ(all.size(), 29u + 8u);
+    ASSERT_EQ(all.size(), 29u + 9u);
     EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 29), lines);
     std::set<std::string> categories;
     for (const std::string& line : lines) {
@@ -88,6 +88,7 @@ TEST_F(Cli, ListFormats)
     EXPECT_EQ(all[29], "Modern\tMKV - H.265\t.mkv\tmatroska\taac,opus\th265");
     EXPECT_EQ(all[30], "Modern\tMP4 - H.265\t.mp4\tmp4\taac\th265");
     EXPECT_EQ(all[36], "Modern\tM4A\t.m4a\tipod\taac,alac\t");
+    EXPECT_EQ(all[37], "Modern\tMP4 - H.264\t.mp4\tmp4\taac\tx264");
     EXPECT_EQ(lines[0], "Videos\tMP4\t.mp4\tmp4\taac,amr_nb,amr_wb\tmpeg4,h264,h263,xvid");
     EXPECT_EQ(lines[7], "Videos\tGIF\t.gif\tgif\t\tgif");
     EXPECT_EQ(lines[8], "Audios\tMP3\t.mp3\tmp3\tmp3\t");
@@ -146,7 +147,7 @@ TEST_F(Cli, SavedStoreReadsBackToTheSameCatalogue)
         Run({"--presets-file", QString::fromStdString(saved), "--list-presets", "--list-formats"});
     ASSERT_EQ(after.status, 0) << after.err;
     EXPECT_EQ(Described(Lines(after.out)).size(), 66u + 29u);
-    EXPECT_EQ(Lines(after.out).size(), Lines(before.out).size() + 29u + 8u);
+    EXPECT_EQ(Lines(after.out).size(), Lines(before.out).size() + 29u + 9u);
     EXPECT_EQ(Run({"--presets-file=" + QString::fromStdString(saved), "--list-presets"}).out,
               before.out);
 }
@@ -164,7 +165,7 @@ TEST_F(Cli, EditedStoreIsUsedAndDamagedStoreIsRefused)
     // The store names no "Modern" format: those keep their built-in presets after it.
     ASSERT_EQ(Described(Lines(edited.out)).size(), 1u);
     EXPECT_EQ(Fields(Lines(edited.out)[0])[2], "Tiny");
-    EXPECT_EQ(Lines(edited.out).size(), 1u + 27u);
+    EXPECT_EQ(Lines(edited.out).size(), 1u + 31u);
 
     // A store the user names is theirs: a damaged one is neither used, renamed nor replaced.
     const std::string damaged = home.Write("damaged.xml", "<Presets><Factory Name=");

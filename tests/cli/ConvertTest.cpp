@@ -195,9 +195,9 @@ TEST_F(Convert, FolderWithAndWithoutSubfoldersPassesOverFilesThatAreNotMedia)
     const std::vector<std::string> nestedLines = Lines(nested.out);
     EXPECT_EQ(std::set<std::string>(nestedLines.begin(), nestedLines.end()),
               (std::set<std::string>{SummaryLine("skipped", top, Out("top clip.mp3")),
-                                     SummaryLine("converted", deep, Out("deep.mp3"))}));
+                                     SummaryLine("converted", deep, Out("sub/deep.mp3"))}));
     EXPECT_EQ(test::ReadAll(Out("top clip.mp3")), before);
-    EXPECT_EQ(test::Probe(Out("deep.mp3")).format, "mp3");
+    EXPECT_EQ(test::Probe(Out("sub/deep.mp3")).format, "mp3");
 
     // Without a terminal to ask on, existing outputs are skipped too, with a note.
     const Result again = Run({"--format", "MP3", "--output-dir", Out(), "-s", media});
@@ -205,7 +205,7 @@ TEST_F(Convert, FolderWithAndWithoutSubfoldersPassesOverFilesThatAreNotMedia)
     EXPECT_EQ(Lines(again.out).size(), 2u);
     for (const std::string& line : Lines(again.out))
         EXPECT_EQ(line.rfind("skipped\t", 0), 0u) << line;
-    EXPECT_NE(again.err.find("'" + Out("deep.mp3") + "' exists already; skipped"),
+    EXPECT_NE(again.err.find("'" + Out("sub/deep.mp3") + "' exists already; skipped"),
               std::string::npos)
         << again.err;
     EXPECT_EQ(test::ReadAll(Out("top clip.mp3")), before);
@@ -220,7 +220,66 @@ TEST_F(Convert, FolderWithAndWithoutSubfoldersPassesOverFilesThatAreNotMedia)
         Run({"--format", "MP3", "--output-dir", Out(), "-s", "--filter", "*.mp3;*.ogg", media});
     EXPECT_EQ(filtered.status, 0) << filtered.err;
     EXPECT_EQ(Lines(filtered.out),
-              std::vector<std::string>{SummaryLine("skipped", deep, Out("deep.mp3"))});
+              std::vector<std::string>{SummaryLine("skipped", deep, Out("sub/deep.mp3"))});
+}
+
+TEST_F(Convert, ScannedFolderTreeIsKeptInTheOutputFolderUnlessFlat)
+{
+    // Repeated names in several subfolders; names with blanks, quotes and non-ASCII.
+    const std::string music = work.File("Music");
+    const std::string top = Copy(Tone(), music + "/01.mp3");
+    const std::string first = Copy(Tone(), music + "/Ärtist 'one'/Album \"A\"/01.mp3");
+    const std::string second = Copy(Tone(), music + "/Band/Album \"A\"/01.mp3");
+    const std::string loose = Copy(SmallClip(), work.File("loose/01.mp4"));
+
+    const Result kept = Run({"--format", "WAV", "--output-dir", Out(), "-s", music, loose});
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    const std::vector<std::string> keptLines = Lines(kept.out);
+    EXPECT_EQ(std::set<std::string>(keptLines.begin(), keptLines.end()),
+              (std::set<std::string>{
+                  SummaryLine("converted", top, Out("01.wav")),
+                  SummaryLine("converted", first, Out("Ärtist 'one'/Album \"A\"/01.wav")),
+                  SummaryLine("converted", second, Out("Band/Album \"A\"/01.wav")),
+                  // A file given by itself keeps the flat rule; it meets the top one's output.
+                  SummaryLine("skipped", loose, Out("01.wav"))}));
+    EXPECT_EQ(test::Probe(Out("Band/Album \"A\"/01.wav")).format, "wav");
+    EXPECT_EQ(test::Probe(Out("Ärtist 'one'/Album \"A\"/01.wav")).format, "wav");
+
+    // --flat: every output straight in the folder; the repeated names meet one output.
+    const std::string flatOut = work.File("flat");
+    fs::create_directories(flatOut);
+    const Result flat =
+        Run({"--format", "WAV", "--output-dir", flatOut, "--flat", "-s", "--overwrite", music});
+    ASSERT_EQ(flat.status, 0) << flat.err;
+    EXPECT_EQ(Lines(flat.out).size(), 3u) << flat.out;
+    EXPECT_EQ(Names(flatOut), (std::set<std::string>{"01.wav"}));
+}
+
+TEST_F(Convert, KeptFolderTreeFailuresAreTheItemsOwn)
+{
+    const std::string music = work.File("Music");
+    const std::string blocked = Copy(Tone(), music + "/Artist/01.mp3");
+    const std::string fine = Copy(Tone(), music + "/Other/02.mp3");
+    // A video-only clip cannot become MP3: its folder is made, then removed again.
+    test::ClipSpec silent = SmallSpec(1.0);
+    silent.audioStreams = 0;
+    const std::string mute =
+        Copy(test::CachedClip("cli-silent-160x120.mp4", silent), music + "/Mute/Deep/03.mp4");
+    // A file where a subfolder of the output tree would go.
+    const std::string inTheWay = work.Write("out/Artist", "the user's own file");
+
+    const Result r = Run({"--format", "MP3", "--output-dir", Out(), "-s", music});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find(SummaryLine("converted", fine, Out("Other/02.mp3"))), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(SummaryLine("failed", blocked, Out("Artist/01.mp3"))), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("'" + inTheWay + "': a file of that name is there"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find(SummaryLine("failed", mute, Out("Mute/Deep/03.mp3"))), std::string::npos)
+        << r.out;
+    EXPECT_EQ(test::ReadAll(inTheWay), "the user's own file");
+    EXPECT_EQ(Names(Out()), (std::set<std::string>{"Artist", "Other"}));
 }
 
 TEST_F(Convert, PlaylistWithRelativeEntriesConvertsBesideTheInputs)
@@ -609,8 +668,7 @@ std::string ShownAspect(const std::string& path)
 }
 
 // --crop auto cuts the black bars each file shows and skips a file without video. The preset's
-// size (here the source's, 320x240) stays the output's frame; the cropped picture is spread over
-// it with pixels that keep its shape, so the output shows a 320x200 picture: 8:5, not 4:3.
+// size is "Auto": the output is the cropped 320x200 picture at its own size, 8:5, not 4:3.
 TEST_F(Convert, CropAutoCutsTheBlackBarsOfEachFile)
 {
     fs::create_directories(work.File("in"));
@@ -662,7 +720,7 @@ TEST_F(Convert, CropAutoCutsTheBlackBarsOfEachFile)
     const test::ProbedFile probed = test::Probe(Out("letterbox.mp4"));
     ASSERT_NE(probed.First("video"), nullptr);
     EXPECT_EQ(probed.First("video")->width, 320);
-    EXPECT_EQ(probed.First("video")->height, 240);
+    EXPECT_EQ(probed.First("video")->height, 200);
     EXPECT_EQ(ShownAspect(Out("letterbox.mp4")), "8:5");
 
     // A format without video has no picture to crop: nothing is looked for or skipped.

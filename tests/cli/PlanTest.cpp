@@ -153,6 +153,38 @@ TEST_F(Plans, ItemsAreConvertedByNumberRangeOrTaskIdAndEachOnlyOnce)
         ExpectAudio(Out("tone " + std::to_string(i) + ".mp3"), seconds[i]);
 }
 
+TEST_F(Plans, ScannedFolderTreesAreKeptInThePlansOutputsUnlessFlat)
+{
+    const std::string first = Copy(Tone(0.5), In("Ärtist 'one'/Album \"A\"/01.wav"));
+    const std::string second = Copy(Tone(0.5), In("Band/01.wav"));
+    fs::create_directories(Out(""));
+    ASSERT_EQ(
+        Run({"--plan", plan, "--format", "MP3", "--output-dir", Out(""), "-s", In("")}).status, 0);
+    EXPECT_TRUE(fs::is_empty(Out(""))) << "a plan makes no folder";
+    // The run makes the subfolders; one whose name a file holds fails that item alone.
+    work.Write("out/Band", "the user's own file");
+    const Result r = Run({"--run-plan", plan, "--items", "0-1"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{
+                  "failed\t" + second + "\t" + Out("Band/01.mp3"),
+                  "converted\t" + first + "\t" + Out("Ärtist 'one'/Album \"A\"/01.mp3")}));
+    EXPECT_NE(r.err.find("'" + Out("Band") + "': a file of that name is there"), std::string::npos)
+        << r.err;
+    ExpectAudio(Out("Ärtist 'one'/Album \"A\"/01.mp3"), 0.5);
+
+    // --flat: both outputs are one, so the later item is skipped when the plan is made.
+    const std::string flat = work.File("flat.plan");
+    ASSERT_EQ(
+        Run({"--plan", flat, "--format", "MP3", "--output-dir", Out(""), "--flat", "-s", In("")})
+            .status,
+        0);
+    const Result status = Run({"--plan-status", flat});
+    EXPECT_EQ(Lines(status.out),
+              (std::vector<std::string>{"missing\t0\t" + second + "\t" + Out("01.mp3"),
+                                        "skipped\t1\t" + first + "\t" + Out("01.mp3")}));
+}
+
 struct DecisionCase {
     const char* name;
     std::vector<std::string> options;

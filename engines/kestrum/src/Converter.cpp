@@ -404,7 +404,9 @@ bool Conversion::Pump(std::string& error)
         }
         av_packet_unref(packet.get());
         m_reporter.Position(PositionMs());
-        if (m_job.sizeLimit > 0 && m_output->Size() >= m_job.sizeLimit) {
+        // Feeding stops before the limit, by what the muxer still holds and must write at the
+        // end; what a look-ahead encoder holds is never drained after this stop.
+        if (m_job.sizeLimit > 0 && m_output->ExpectedSize() >= m_job.sizeLimit) {
             m_limitReached = true;
             m_reporter.Status("The output reached its size limit.");
             return true;
@@ -433,7 +435,12 @@ bool Conversion::Run(std::string& error)
                     m_job.output + "\" is not written.";
         return false;
     }
-    if (!m_output->End(error) || !m_output->Commit(m_approved, error))
+    if (!m_output->End(error))
+        return false;
+    // The limit is a promise: a finished file still past it is cut to its last packet that fits.
+    if (m_job.sizeLimit > 0 && !m_output->FitWithin(m_job.sizeLimit, m_limitReached, error))
+        return false;
+    if (!m_output->Commit(m_approved, error))
         return false;
     m_reporter.Position(PositionMs(), true);
     return true;

@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "EncoderFit.h"
+#include "FitInside.h"
 #include "NameMap.h"
+#include "ToneMap.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -47,8 +49,19 @@ bool IsYuv(AVPixelFormat format)
 // The source's colour description, as far as it says anything: primaries and transfer as
 // they are (the filters do not change them), the matrix only from YUV to YUV (a picture
 // turned from RGB gets the scaler's own matrix, which is the default).
+// A tone-mapped source comes out as BT.709 SDR in the range of its pixel format, and is
+// tagged so.
 void CarryColours(const VideoSource& source, VideoTarget& target)
 {
+    if (NeedsToneMap(source, target.pixelFormat)) {
+        target.colorPrimaries = AVCOL_PRI_BT709;
+        target.colorTransfer = AVCOL_TRC_BT709;
+        if (IsYuv(target.pixelFormat))
+            target.colorSpace = AVCOL_SPC_BT709;
+        target.colorRange =
+            ToneMapsToFullRange(target.pixelFormat) ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+        return;
+    }
     target.colorPrimaries = source.colorPrimaries;
     target.colorTransfer = source.colorTransfer;
     if (IsYuv(source.pixelFormat) && IsYuv(target.pixelFormat))
@@ -57,8 +70,8 @@ void CarryColours(const VideoSource& source, VideoTarget& target)
 
 // An HDR source coded again in 10 bits or more keeps its signal range and the light of its
 // mastering display and content, which the encoders and containers write only when given them.
-// An output of fewer bits keeps only the colour description: its pictures are not tone mapped,
-// so the light of the source does not describe them.
+// An output of fewer bits is tone mapped to SDR (CarryColours), so the light of the source
+// does not describe it.
 void CarryHdr(const VideoSource& source, VideoTarget& target)
 {
     if (!IsHdrTransfer(source.colorTransfer) || !HoldsTenBits(target.pixelFormat))
@@ -144,6 +157,16 @@ bool ChooseVideoTarget(const JobOptions& job, const AVOutputFormat& format,
     VideoShape wish;
     wish.width = job.width > 0 ? job.width : croppedWidth;
     wish.height = job.height > 0 ? job.height : croppedHeight;
+    if (job.fitInside && job.width > 0 && job.height > 0) {
+        // The size asked for bounds the (cropped) picture as it is shown.
+        AVRational sar = source.sampleAspect;
+        if (source.rotation.swapsSides && sar.num > 0 && sar.den > 0)
+            sar = av_inv_q(sar);
+        const PictureBox box =
+            FitInsideBound(croppedWidth, croppedHeight, sar, job.width, job.height);
+        wish.width = box.width;
+        wish.height = box.height;
+    }
     if (wish.width <= 0 || wish.height <= 0) {
         error = "The size of the input's picture is not known.";
         return false;
@@ -183,7 +206,10 @@ bool ChooseVideoTarget(const JobOptions& job, const AVOutputFormat& format,
         CarryColours(source, target);
         CarryHdr(source, target);
     }
-    target.sampleAspect = KeptAspect(job, source, target.width, target.height);
+    // A picture fitted inside a bound has square pixels; its sides only round its shape.
+    target.sampleAspect = job.fitInside && job.width > 0 && job.height > 0
+                              ? AVRational{1, 1}
+                              : KeptAspect(job, source, target.width, target.height);
     return true;
 }
 

@@ -199,6 +199,7 @@ constexpr OptionHandler kHandlers[] = {
      [](Parser& p,
         std::string_view
             v) { return ParseNumber(v, p.job.burnSubtitles) && p.job.burnSubtitles >= 1; }},
+    {kArgFitInside, [](Parser& p, std::string_view) { return p.job.fitInside = true; }},
 };
 
 static_assert(std::size(kHandlers) == kEncoderOptionCount - kArgInput,

@@ -38,6 +38,7 @@ struct JobOptions {
     std::string videoCodec;
     int width = 0;
     int height = 0;
+    bool fitInside = false;  // "-fit": width x height bounds the picture (FitInsideBound)
     int rateNum = 0;
     int rateDen = 0;
     std::int64_t videoBitRate = 0;

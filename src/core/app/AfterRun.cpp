@@ -24,6 +24,7 @@ AfterRun FinishRun(AppSettings& settings, const RunSettings& run,
                    AfterRunActions& actions)
 {
     settings.sameAsInput = run.sameAsInput;
+    settings.keepFolderStructure = run.keepFolderStructure;
     settings.overwrite = run.overwrite;
     if (!run.sameAsInput)
         settings.AddRecentFolder(run.outputFolder);

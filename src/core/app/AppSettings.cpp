@@ -45,6 +45,7 @@ void AppSettings::Load(const QSettings& s)
     recentFilters.Read(s, kFilters);
     filterIndex = ReadSettingsInt(s, kRecent + "FilterIndex", 0);
     sameAsInput = ReadFlag(s, kSettings + "SameAsInput", false);
+    keepFolderStructure = ReadFlag(s, kSettings + "KeepFolderStructure", true);
     overwrite = ReadFlag(s, kSettings + "Overwrite", false);
     recentFolders.Read(s, kFolders);
     group = ReadSettingsInt(s, kRecent + "Group", -1);
@@ -78,6 +79,7 @@ void AppSettings::Save(QSettings& s) const
     recentFilters.Write(s, kFilters);
     WriteSettingsValue(s, kRecent + "FilterIndex", filterIndex);
     WriteFlag(s, kSettings + "SameAsInput", sameAsInput);
+    WriteFlag(s, kSettings + "KeepFolderStructure", keepFolderStructure);
     WriteFlag(s, kSettings + "Overwrite", overwrite);
     recentFolders.Write(s, kFolders);
     WriteSettingsValue(s, kRecent + "Group", group);

@@ -23,6 +23,8 @@ struct AppSettings {
     RecentList recentFilters{kRecentSlots, RecentList::Compare::Bytes};  // Recent/Filters
     int filterIndex = 0;                                                 // Recent/FilterIndex
     bool sameAsInput = false;                                            // Settings/SameAsInput
+    // Settings/KeepFolderStructure: scanned files keep their subfolders in the output folder.
+    bool keepFolderStructure = true;
     bool overwrite = false;                                              // Settings/Overwrite
     RecentList recentFolders{kRecentSlots, RecentList::Compare::Paths};  // Recent/Folders
     int group = -1;                                                      // Recent/Group

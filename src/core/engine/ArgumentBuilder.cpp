@@ -137,8 +137,11 @@ std::string BuildArgumentLine(const EngineOptions& o)
             w.Text(kArgPixelFormat, names[static_cast<std::size_t>(o.pixelFormat)]);
         if (!o.videoCodec.empty())
             w.Text(kArgVideoCodec, o.videoCodec);
-        if (o.width > 0 && o.height > 0)
+        if (o.width > 0 && o.height > 0) {
             w.Numbers(kArgSize, {o.width, o.height});
+            if (o.fitInside)
+                w.Flag(kArgFitInside);
+        }
         if (o.frameRateNum > 0 && o.frameRateDen > 0)
             w.Numbers(kArgFrameRate, {o.frameRateNum, o.frameRateDen});
         if (o.videoBitRate > 0)

@@ -34,6 +34,10 @@ enum class ItemState : int {
 struct ConversionItem {
     std::uint32_t flags = 0;
     std::string inputPath;
+    // The folder a scan found the input under (as given to the scan); empty for a file added
+    // by itself or from a playlist. With "keep the folder structure" the output keeps the
+    // input's path below it.
+    std::string scanRoot;
     MediaInfo inputInfo;
     std::int32_t rangeStart = 0;  // ms
     std::int32_t rangeEnd = 0;    // ms

@@ -101,6 +101,18 @@ std::string ConversionRun::OutputPathFor(const std::string& inputPath, const std
     return directory + StemOf(inputPath) + extension;
 }
 
+std::string ConversionRun::OutputPathFor(const ConversionItem& item, const RunSettings& settings,
+                                         const std::string& extension)
+{
+    std::string folder = settings.outputFolder;
+    if (settings.keepFolderStructure && !settings.sameAsInput && !folder.empty()) {
+        const std::string below = SubfolderBelow(item.scanRoot, item.inputPath);
+        if (!below.empty())
+            folder += (folder.back() == '/' ? "" : "/") + below;
+    }
+    return OutputPathFor(item.inputPath, folder, settings.sameAsInput, extension);
+}
+
 std::string ConversionRun::ShortOutputText(const ConversionItem& item)
 {
     if (!item.ShortOutput())
@@ -115,8 +127,7 @@ void ConversionRun::Prepare()
     const std::string extension =
         m_settings.preset != nullptr ? std::string(m_settings.preset->format().Extension()) : "";
     for (ConversionItem* item : m_items) {
-        item->outputPath = OutputPathFor(item->inputPath, m_settings.outputFolder,
-                                         m_settings.sameAsInput, extension);
+        item->outputPath = OutputPathFor(*item, m_settings, extension);
         item->preset = m_settings.preset;
         item->state = ItemState::Waiting;
         item->shortOutputMs = 0;
@@ -333,6 +344,16 @@ void ConversionRun::Convert(int index)
         return;
     }
 
+    // The engine writes into an existing folder: the subfolders of a kept folder structure
+    // are made now, and removed again below if the item fails and leaves them empty.
+    const bool ownFolder = !m_settings.sameAsInput && !m_settings.outputFolder.empty();
+    if (std::string why;
+        ownFolder && !m_folders.Make(m_settings.outputFolder, item.outputPath, why)) {
+        item.state = ItemState::Error;
+        m_observer.ItemStatus(index, why);
+        m_observer.ItemFinished(index, item.state);
+        return;
+    }
     int expected = -1;
     m_current.compare_exchange_strong(expected, index);
     m_observer.ItemStarted(index);
@@ -342,6 +363,9 @@ void ConversionRun::Convert(int index)
     ItemSink sink(index, m_observer, m_stop);
     const int result = m_engine.Convert(BuildArgumentLine(options), &sink);
     item.state = result == 0 ? ItemState::Converted : ItemState::Error;
+    if (ownFolder)
+        m_folders.Release(m_settings.outputFolder, item.outputPath,
+                          item.state != ItemState::Converted);
     if (item.state == ItemState::Converted)
         MeasureOutput(item);
     expected = index;
@@ -352,8 +376,10 @@ void ConversionRun::Convert(int index)
 bool ConversionRun::LengthCounts(std::int64_t expectedMs, std::int64_t outputBytes,
                                  std::int64_t sizeLimitBytes)
 {
-    // An output the size limit ended is as short as asked.
-    return expectedMs > 0 && !(sizeLimitBytes > 0 && outputBytes >= sizeLimitBytes);
+    // An output the size limit ended is as short as asked. The engine stops before the limit
+    // (by what the muxer still has to write) and cuts at a whole packet, so such an output ends
+    // somewhat under the limit: within its last fifth counts as ended by it.
+    return expectedMs > 0 && !(sizeLimitBytes > 0 && outputBytes * 5 >= sizeLimitBytes * 4);
 }
 
 bool ConversionRun::IsShort(std::int64_t measuredMs, std::int64_t expectedMs)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/engine/ConversionItem.h"
+#include "core/engine/OutputFolders.h"
 #include "core/engine/RunObserver.h"
 
 namespace pellumar {
@@ -28,6 +29,9 @@ enum class OverwritePolicy {
 struct RunSettings {
     std::string outputFolder;
     bool sameAsInput = false;
+    // Scanned items keep their path below their scan root in the output folder (not with
+    // sameAsInput); the missing subfolders are made as each output is written.
+    bool keepFolderStructure = true;
     bool overwrite = false;     // replace existing outputs without asking
     bool skipExisting = false;  // skip items whose output exists without asking
     const Preset* preset = nullptr;
@@ -98,6 +102,11 @@ public:
     // `sameAsInput` is off: no folder is chosen, and the root folder is never taken for one.
     static std::string OutputPathFor(const std::string& inputPath, const std::string& folder,
                                      bool sameAsInput, const std::string& extension);
+    // The output path Prepare gives `item`: OutputPathFor, with the item's folder below its
+    // scan root put between the output folder and the name when `settings` keep the folder
+    // structure and the item was found by a scan.
+    static std::string OutputPathFor(const ConversionItem& item, const RunSettings& settings,
+                                     const std::string& extension);
 
     // What the front ends say of an item whose output is short (see
     // ConversionItem::ShortOutput); empty for any other item.
@@ -160,6 +169,7 @@ private:
     std::vector<std::string> m_refusals;  // per item: why it is not converted, or empty
     // Per item: the latest earlier item that writes the same output path, or -1.
     std::vector<int> m_earlierSameOutput;
+    OutputFolders m_folders;  // the subfolders made below the output folder
 };
 
 }  // namespace pellumar

@@ -46,6 +46,7 @@ struct EngineOptions {
     std::string videoCodec;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    bool fitInside = false;  // width x height bounds the picture instead of framing it
     std::int32_t frameRateNum = 0;
     std::int32_t frameRateDen = 0;
     std::int32_t videoBitRate = 0;   // bit/s

@@ -7,6 +7,7 @@
 #include "core/catalog/OutputFormat.h"
 #include "core/engine/AudioTrackRule.h"
 #include "core/engine/ConversionItem.h"
+#include "core/engine/CroppedSize.h"
 #include "core/engine/EngineOptions.h"
 #include "core/engine/PresetOptions.h"
 #include "core/engine/SubtitleRule.h"
@@ -125,6 +126,7 @@ bool FillOptions(ConversionItem& item, EngineOptions& options)
     if (!ApplyPresetToOptions(options, *item.preset, video ? &*video : nullptr,
                               audio ? &*audio : nullptr))
         return false;
+    KeepCroppedPictureSize(options, *item.preset);
 
     options.outputPath = item.outputPath;
     options.overwrite = true;

@@ -32,6 +32,11 @@ bool ApplyPresetToOptions(EngineOptions& options, const Preset& preset,
         if (r.width > 0 && r.height > 0) {
             options.width = r.width;
             options.height = r.height;
+            // The fixed sizes of the Modern formats bound the picture; the described formats'
+            // are the frames their devices need. ("Auto", resolved to the source's size, is no
+            // bound.)
+            const PresetSettings& asked = preset.settings();
+            options.fitInside = preset.format().AddedLater() && asked.width > 0 && asked.height > 0;
         }
         if (r.frameRateNum > 0 && r.frameRateDen > 0) {
             options.frameRateNum = r.frameRateNum;

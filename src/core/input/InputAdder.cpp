@@ -104,13 +104,17 @@ void InputAdder::Run(const std::shared_ptr<Job>& job, int workers, InputAdder* r
 
     // Path by path, so that a cancel need not wait for the scans of the paths after it.
     std::vector<std::string> files;
+    std::vector<std::string> roots;  // parallel: the folder whose scan found each file
     for (const std::string& path : job->batch.paths) {
         if (job->cancelled)
             break;
+        std::vector<std::string> foundRoots;
         std::vector<std::string> found = ExpandInputPaths(
-            {path}, job->batch.filter, job->batch.includeSubfolders, &job->cancelled);
+            {path}, job->batch.filter, job->batch.includeSubfolders, &job->cancelled, &foundRoots);
         files.insert(files.end(), std::make_move_iterator(found.begin()),
                      std::make_move_iterator(found.end()));
+        roots.insert(roots.end(), std::make_move_iterator(foundRoots.begin()),
+                     std::make_move_iterator(foundRoots.end()));
     }
 
     if (!job->cancelled) {
@@ -121,6 +125,8 @@ void InputAdder::Run(const std::shared_ptr<Job>& job, int workers, InputAdder* r
                 auto item = std::make_shared<ConversionItem>();
                 if (!job->makeItem(files[index], *item))
                     item.reset();
+                else
+                    item->scanRoot = roots[index];
                 post([receiver, job, index, item] { receiver->OnResult(job, index, item); });
             },
             &job->cancelled);

@@ -30,23 +30,26 @@ public:
         if (S_ISDIR(info.st_mode)) {
             ScanFolder(
                 path, m_filter, m_subfolders,
-                [this](const std::string& file) {
-                    AddFile(file);
+                [this, &path](const std::string& file) {
+                    AddFile(file, path);
                     return 1;
                 },
                 m_stop);
             return;
         }
-        AddFile(path);
+        AddFile(path, {});
     }
 
     std::vector<std::string> Take() { return std::move(m_files); }
+    std::vector<std::string> TakeRoots() { return std::move(m_roots); }
 
 private:
-    void AddFile(const std::string& path)
+    // `root`: the folder whose scan met the file, or empty.
+    void AddFile(const std::string& path, const std::string& root)
     {
         if (!IsPlaylist(path)) {
             m_files.push_back(path);
+            m_roots.push_back(root);
             return;
         }
         char* resolved = realpath(path.c_str(), nullptr);
@@ -69,12 +72,14 @@ private:
         if (Stopped() || path.empty() || stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
             return;
         m_files.push_back(path);
+        m_roots.emplace_back();  // a playlist's entries keep the flat rule
     }
 
     std::string m_filter;
     bool m_subfolders;
     const std::atomic<bool>* m_stop;
     std::vector<std::string> m_files;
+    std::vector<std::string> m_roots;  // parallel to m_files
     std::set<std::string> m_playlists;
 };
 
@@ -82,11 +87,14 @@ private:
 
 std::vector<std::string> ExpandInputPaths(const std::vector<std::string>& paths,
                                           const std::string& filter, bool includeSubfolders,
-                                          const std::atomic<bool>* stop)
+                                          const std::atomic<bool>* stop,
+                                          std::vector<std::string>* scanRoots)
 {
     Expander expander(filter, includeSubfolders, stop);
     for (const std::string& path : paths)
         expander.Add(path);
+    if (scanRoots != nullptr)
+        *scanRoots = expander.TakeRoots();
     return expander.Take();
 }
 

@@ -105,6 +105,9 @@ void CConvertStep2::BuildControls()
     m_browse->setAutoDefault(false);
     m_sameAsInput = new QCheckBox(tr("Same as input folder"), this);
     m_overwrite = new QCheckBox(tr("Overwrite existing files"), this);
+    // Files found by scanning a folder keep their path below it in the output folder.
+    m_keepStructure = new QCheckBox(tr("Keep the folder structure"), this);
+    m_keepStructure->setObjectName(QStringLiteral("keepFolderStructure"));
 
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(m_folder, 1);
@@ -114,6 +117,9 @@ void CConvertStep2::BuildControls()
     flagRow->addWidget(m_sameAsInput);
     flagRow->addWidget(m_overwrite);
     flagRow->addStretch(1);
+    auto* structureRow = new QHBoxLayout;
+    structureRow->addWidget(m_keepStructure);
+    structureRow->addStretch(1);
 
     // One tab per category after "Favorites"; the format pane moves into the current tab.
     m_tabs = new QTabWidget(this);
@@ -137,6 +143,7 @@ void CConvertStep2::BuildControls()
     layout->addWidget(folderLabel);
     layout->addLayout(folderRow);
     layout->addLayout(flagRow);
+    layout->addLayout(structureRow);
     layout->addSpacing(10);
     layout->addWidget(m_tabs, 1);
 
@@ -240,6 +247,7 @@ void CConvertStep2::Restore()
         m_folder->setCurrentIndex(0);
     m_sameAsInput->setChecked(settings.sameAsInput);
     m_overwrite->setChecked(settings.overwrite);
+    m_keepStructure->setChecked(settings.keepFolderStructure);
     UpdateFolderControls();
 
     FillFavorites(nullptr);
@@ -490,6 +498,7 @@ void CConvertStep2::UpdateFolderControls()
     const bool own = !m_sameAsInput->isChecked();
     m_folder->setEnabled(own);
     m_browse->setEnabled(own);
+    m_keepStructure->setEnabled(own);  // beside the inputs, every output is where its input is
 }
 
 void CConvertStep2::Browse()
@@ -542,6 +551,7 @@ RunSettings CConvertStep2::MakeRunSettings() const
     run.outputFolder = OutputFolder().toStdString();
     run.sameAsInput = SameAsInput();
     run.overwrite = Overwrite();
+    run.keepFolderStructure = m_keepStructure->isChecked();
     run.preset = m_preset;
     run.jobs = m_app.Settings().simultaneousConversions;  // "Auto" is resolved over the items
     run.keepOutputInfo = true;                            // the results page shows it

@@ -76,6 +76,7 @@ public:
     QPushButton* BrowseButton() const { return m_browse; }
     QCheckBox* SameAsInputBox() const { return m_sameAsInput; }
     QCheckBox* OverwriteBox() const { return m_overwrite; }
+    QCheckBox* KeepStructureBox() const { return m_keepStructure; }
     QTabWidget* Tabs() const { return m_tabs; }
     TwoColumnComboBox* FavoriteList() const { return m_favorites; }
     TwoColumnComboBox* FormatList() const { return m_formats; }
@@ -133,6 +134,7 @@ private:
     QPushButton* m_browse = nullptr;
     QCheckBox* m_sameAsInput = nullptr;
     QCheckBox* m_overwrite = nullptr;
+    QCheckBox* m_keepStructure = nullptr;
     QTabWidget* m_tabs = nullptr;
     QWidget* m_formatPane = nullptr;  // shown inside the current tab
     TwoColumnComboBox* m_favorites = nullptr;

@@ -31,7 +31,7 @@ TEST_F(App, StartsFromTheProgramFolderAndWritesEverythingBack)
             << error;
         EXPECT_EQ(app.ProgramFolder(), PELLUMAR_PROGRAM_DIR);
         EXPECT_TRUE(app.Engine().IsLoaded());
-        EXPECT_EQ(app.Catalogue().Formats().size(), 29u + 8u);  // the described ones, "Modern"
+        EXPECT_EQ(app.Catalogue().Formats().size(), 29u + 9u);  // the described ones, "Modern"
         EXPECT_TRUE(app.CommandLine().includeSubfolders);
         EXPECT_EQ(app.CommandLine().paths, std::vector<std::string>{"/some/folder"});
         app.Settings().volume = 77;

@@ -44,7 +44,7 @@ TEST_F(Catalogue, BuiltInCatalogue)
     // The four described categories, then "Modern"; the counts are the described ones'.
     ASSERT_EQ(catalogue.Groups().size(), 5u);
     const std::pair<std::string_view, std::size_t> groups[] = {
-        {"Videos", 8}, {"Audios", 8}, {"Devices", 11}, {"Flash", 2}, {"Modern", 8}};
+        {"Videos", 8}, {"Audios", 8}, {"Devices", 11}, {"Flash", 2}, {"Modern", 9}};
     std::size_t presets = 0;
     std::size_t formats = 0;
     for (std::size_t i = 0; i < 5; ++i) {
@@ -64,7 +64,7 @@ TEST_F(Catalogue, BuiltInCatalogue)
     }
     EXPECT_EQ(presets, 66u);
     EXPECT_EQ(formats, 29u);
-    EXPECT_EQ(catalogue.Formats().size(), 29u + 8u);
+    EXPECT_EQ(catalogue.Formats().size(), 29u + 9u);
     EXPECT_EQ(Format("FLV").DefaultPreset(), 2);
     EXPECT_EQ(Format("SWF").DefaultPreset(), 2);
     EXPECT_EQ(Format("MP4").DefaultPreset(), 0);

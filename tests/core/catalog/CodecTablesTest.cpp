@@ -16,12 +16,12 @@ bool Holds(std::span<const T> list, const T& value)
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// The described variants, then the three audio and three video variants of the "Modern"
+// The described variants, then the three audio and four video variants of the "Modern"
 // formats at the end of each table.
 TEST(CodecTables, VariantCountsAndUniqueKeys)
 {
     EXPECT_EQ(AudioCodecTable().size(), 32u + 3u);
-    EXPECT_EQ(VideoCodecTable().size(), 29u + 3u);
+    EXPECT_EQ(VideoCodecTable().size(), 29u + 4u);
     std::set<std::string_view> audioKeys;
     for (const AudioCodec& codec : AudioCodecTable())
         audioKeys.insert(codec.key);
@@ -29,7 +29,7 @@ TEST(CodecTables, VariantCountsAndUniqueKeys)
     for (const VideoCodec& codec : VideoCodecTable())
         videoKeys.insert(codec.key);
     EXPECT_EQ(audioKeys.size(), 32u + 3u);
-    EXPECT_EQ(videoKeys.size(), 29u + 3u);
+    EXPECT_EQ(videoKeys.size(), 29u + 4u);
     std::vector<std::string_view> modernAudio;
     for (const AudioCodec& codec : AudioCodecTable().subspan(32))
         modernAudio.push_back(codec.key);
@@ -37,14 +37,14 @@ TEST(CodecTables, VariantCountsAndUniqueKeys)
     std::vector<std::string_view> modernVideo;
     for (const VideoCodec& codec : VideoCodecTable().subspan(29))
         modernVideo.push_back(codec.key);
-    EXPECT_EQ(modernVideo, (std::vector<std::string_view>{"h265", "av1", "vp9"}));
+    EXPECT_EQ(modernVideo, (std::vector<std::string_view>{"h265", "av1", "vp9", "x264"}));
 }
 
 // Quality and speed scales: only the codecs of today have them, every default lies in its
 // list, 0 ("Off") opens each quality list, and 10 bits only for H.265 and AV1.
 TEST(CodecTables, QualityAndSpeedScales)
 {
-    const std::set<std::string_view> modern = {"h265", "av1", "vp9"};
+    const std::set<std::string_view> modern = {"h265", "av1", "vp9", "x264"};
     for (const VideoCodec& c : VideoCodecTable()) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(c.OffersQuality(), modern.count(c.key) == 1);
@@ -68,6 +68,8 @@ TEST(CodecTables, QualityAndSpeedScales)
     EXPECT_EQ(FindVideoCodecVariant("av1")->encoderName, "libsvtav1");
     EXPECT_EQ(FindVideoCodecVariant("av1")->qualities.back(), 63);
     EXPECT_EQ(FindVideoCodecVariant("vp9")->encoderName, "libvpx-vp9");
+    EXPECT_EQ(FindVideoCodecVariant("x264")->encoderName, "libx264");
+    EXPECT_EQ(FindVideoCodecVariant("x264")->SpeedText(7), "slow");
     const AudioCodec* opus = FindAudioCodecVariant("opus");
     ASSERT_NE(opus, nullptr);
     EXPECT_EQ(std::vector<std::int32_t>(opus->sampleRates.begin(), opus->sampleRates.end()),
@@ -185,9 +187,9 @@ TEST(FormatTable, EveryListedCodecExistsAndPresetsCount)
     EXPECT_EQ(presets, 66u);
     EXPECT_EQ(FormatGroupNames().size(), 5u);
     EXPECT_EQ(FormatGroupNames()[4], "Modern");
-    EXPECT_EQ(modern,
-              (std::vector<std::string_view>{"MKV - H.265", "MP4 - H.265", "MP4 - AV1",
-                                             "WebM - VP9", "WebM - AV1", "FLAC", "Opus", "M4A"}));
+    EXPECT_EQ(modern, (std::vector<std::string_view>{"MKV - H.265", "MP4 - H.265", "MP4 - AV1",
+                                                     "WebM - VP9", "WebM - AV1", "FLAC", "Opus",
+                                                     "M4A", "MP4 - H.264"}));
 }
 
 }  // namespace

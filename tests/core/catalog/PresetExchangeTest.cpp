@@ -124,7 +124,7 @@ TEST_F(PresetExchange, EveryFormatRoundTrips)
     const std::string path = dir.File("sent/presets.xml");
     const PresetExport sent = ExportPresets(catalogue, path, EveryList(catalogue));
     ASSERT_EQ(sent.result, PresetWriteResult::Written) << sent.error;
-    EXPECT_EQ(sent.presets, 68u + 27u);  // the described ones and two added; "Modern"'s
+    EXPECT_EQ(sent.presets, 68u + 31u);  // the described ones and two added; "Modern"'s
     // All of every list with its default is the store's own document.
     EXPECT_EQ(test::ReadAll(path), PresetsToXml(catalogue));
 
@@ -132,7 +132,7 @@ TEST_F(PresetExchange, EveryFormatRoundTrips)
     other.BuildCatalogue({});
     const PresetImport received = ImportPresets(other, path, {});
     ASSERT_TRUE(received.error.empty()) << received.error;
-    EXPECT_EQ(received.added, 68u + 27u);
+    EXPECT_EQ(received.added, 68u + 31u);
     EXPECT_EQ(received.Skipped(), 0u);
     const auto formats = ByName(received);
     for (const OutputFormat* format : catalogue.Formats()) {

@@ -37,6 +37,27 @@ TEST_F(Paths, FoldersWithAndWithoutSubfolders)
     EXPECT_EQ(ExpandInputPaths({dir.Path()}, "", false).size(), 3u);  // empty filter: all
 }
 
+// Each file found knows the folder path given whose scan found it; files given themselves and
+// a playlist's entries (even one a scan met) have none.
+TEST_F(Paths, ScannedFilesKnowTheFolderTheyWereFoundUnder)
+{
+    dir.Write("scan/list.m3u", "../top.avi\n");
+    Strings roots;
+    const Strings files = ExpandInputPaths({F("scan"), dir.Path(), F("top.avi")}, "*.avi;*.m3u",
+                                           true, nullptr, &roots);
+    ASSERT_EQ(roots.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        if (i == 0 || i + 1 == files.size())
+            EXPECT_EQ(roots[i], "");  // the playlist's entry, and the file given
+        else
+            EXPECT_EQ(roots[i], dir.Path());
+    }
+    EXPECT_EQ(files.front(), dir.Path() + "/scan/../top.avi");
+    EXPECT_EQ(files.back(), F("top.avi"));
+    EXPECT_NE(std::find(files.begin(), files.end(), F("sub/deep.avi")), files.end());
+}
+
 // A playlist's entries are plain files: a playlist among them is handed on as a file, not
 // opened, and a folder among them is not scanned.
 TEST_F(Paths, PlaylistEntriesAreTakenAsPlainFiles)

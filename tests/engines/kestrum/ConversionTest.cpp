@@ -105,7 +105,7 @@ TEST_F(Conversion, SizeLimitStopsTheOutput)
     ASSERT_EQ(run.result, 0) << (run.messages.empty() ? "" : run.messages[0]);
     const qint64 size = QFileInfo(QString::fromStdString(out)).size();
     EXPECT_GT(size, 50000);
-    EXPECT_LT(size, 100000 + 64 * 1024);  // one interleaving window and the index at most
+    EXPECT_LE(size, 100000);  // never past the limit
     EXPECT_LT(test::Probe(out).duration, 2.5);
 }
 

@@ -171,7 +171,7 @@ struct Case {
 
 // The presets' positions: the 66 described ones first, then the "Modern" ones.
 constexpr int kDescribedPresets = 66;
-constexpr int kAllPresets = 66 + 27;
+constexpr int kAllPresets = 66 + 31;
 constexpr int kOriginalSources = 6;  // the described presets' shapes
 
 class PresetMatrix : public testing::TestWithParam<Case> {
@@ -277,6 +277,12 @@ TEST_P(PresetMatrix, OutputProbesAsTheSettingsSay)
                 (v->width == 176 && v->height == 144) || (v->width == 352 && v->height == 288) ||
                 (v->width == 128 && v->height == 96) || (v->width == 704 && v->height == 576))
                 << v->width << "x" << v->height;
+        } else if (options.fitInside) {
+            // A bound: the picture fits inside it in its own orientation, never enlarged.
+            EXPECT_LE(std::max(v->width, v->height), std::max(width, height));
+            EXPECT_LE(std::min(v->width, v->height), std::min(width, height));
+            EXPECT_LE(v->width, video->size.width + 1);
+            EXPECT_LE(v->height, video->size.height + 1);
         } else {
             EXPECT_EQ(v->width, width);
             EXPECT_EQ(v->height, height);

@@ -611,8 +611,9 @@ TEST_F(SubtitleStreams, TheSizeLimitHoldsBesideSubtitles)
     const std::string out = dir.File("limited.mp4");
     Convert(source, "-fs 100000 -f mp4 -vcodec mpeg4 -b 4000000 -acodec aac", out);
     const qint64 size = QFileInfo(QString::fromStdString(out)).size();
-    EXPECT_GT(size, 50000);
-    EXPECT_LT(size, 100000 + 64 * 1024);  // one interleaving window and the index at most
+    // Cut at a whole packet: a key frame of noise is half the limit, so less may be kept.
+    EXPECT_GT(size, 0);
+    EXPECT_LE(size, 100000);  // never past the limit
     EXPECT_EQ(Codecs(ProbeSubtitles(out)), std::vector<std::string>{"mov_text"});
 }
 

@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -194,7 +195,8 @@ TEST_F(Wizard, ConvertsABatchFromInputToResultsAndBack)
     QTreeWidget* results = wizard.ResultsPage()->List();
     ASSERT_EQ(results->topLevelItemCount(), 2);
     EXPECT_EQ(results->headerItem()->text(0), "File (2/2)");
-    for (const char* name : {"first tone.wav", "second tone.wav"}) {
+    // The scanned subfolder is kept below the output folder.
+    for (const char* name : {"first tone.wav", "sub/second tone.wav"}) {
         const test::ProbedFile probed = test::Probe(out.File(name));
         ASSERT_EQ(probed.streams.size(), 1u) << name;
         EXPECT_EQ(probed.streams[0].type, "audio") << name;
@@ -209,6 +211,67 @@ TEST_F(Wizard, ConvertsABatchFromInputToResultsAndBack)
     wizard.NextButton()->click();
     EXPECT_EQ(wizard.ActivePage(), wizard.InputPage());
     EXPECT_EQ(wizard.InputPage()->List()->topLevelItemCount(), 2);
+}
+
+TEST_F(Wizard, KeepTheFolderStructureBoxDecidesWhereScannedFilesGo)
+{
+    // One name in several folders, with blanks, quotes and non-ASCII on the way.
+    const test::TempDir clips;
+    test::ClipSpec audio;
+    audio.seconds = 0.5;
+    audio.video = false;
+    audio.audioCodec = "pcm_s16le";
+    const std::vector<std::string> below = {"", "Ärtist 'one'/Album \"A\"/", "Band/Album \"A\"/"};
+    for (const std::string& folder : below) {
+        QDir().mkpath(Q(clips.File("Music/" + folder)));
+        ASSERT_TRUE(test::MakeClip(clips.File("Music/" + folder + "01.wav"), audio));
+    }
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "flat");
+        const test::TempDir out;
+        test::TestApp app;
+        FakeActions actions;
+        CConvertWizard wizard(app.App(), actions);
+        wizard.show();
+        wizard.InputPage()->AddPaths({clips.File("Music")}, true);
+        ASSERT_TRUE(WaitUntilAdded(wizard));
+        ASSERT_EQ(wizard.InputPage()->List()->topLevelItemCount(), 3);
+        wizard.NextButton()->click();
+        CConvertStep2* output = wizard.OutputPage();
+        ASSERT_TRUE(test::ChooseOutput(output, "Audios", "WAV"));
+        output->SameAsInputBox()->setChecked(false);
+        output->FolderBox()->setEditText(Q(out.Path()));
+        // On by default, and only for an output folder of the user's choice.
+        EXPECT_TRUE(output->KeepStructureBox()->isChecked());
+        EXPECT_TRUE(output->KeepStructureBox()->isEnabled());
+        output->SameAsInputBox()->setChecked(true);
+        EXPECT_FALSE(output->KeepStructureBox()->isEnabled());
+        output->SameAsInputBox()->setChecked(false);
+        output->KeepStructureBox()->setChecked(keep);
+        output->OverwriteBox()->setChecked(true);  // the flat outputs meet one another
+
+        wizard.NextButton()->click();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return wizard.ActivePage() == wizard.ResultsPage(); }, 120000));
+        QStringList made;
+        QDirIterator entries(Q(out.Path()), QDir::AllEntries | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext())
+            made.push_back(QDir(Q(out.Path())).relativeFilePath(entries.next()));
+        made.sort();
+        if (keep) {
+            EXPECT_EQ(made,
+                      QStringList({"01.wav", "Band", "Band/Album \"A\"", "Band/Album \"A\"/01.wav",
+                                   "Ärtist 'one'", "Ärtist 'one'/Album \"A\"",
+                                   "Ärtist 'one'/Album \"A\"/01.wav"}));
+            for (const std::string& folder : below)
+                EXPECT_EQ(test::Probe(out.File(folder + "01.wav")).streams.size(), 1u) << folder;
+        } else {
+            EXPECT_EQ(made, QStringList({"01.wav"}));
+        }
+        // The choice is remembered.
+        EXPECT_EQ(app.App().Settings().keepFolderStructure, keep);
+    }
 }
 
 // A file's range, crop, replacement audio and tags, set through its settings sheet, are in the
@@ -285,10 +348,9 @@ TEST_F(Wizard, SheetSettingsReachTheConvertedFile)
     EXPECT_NEAR(probed.duration, 2.0, 0.25);
     const test::ProbedStream* picturePart = probed.First("video");
     ASSERT_NE(picturePart, nullptr);
-    // The preset's frame is the source's size; the cropped 280x180 picture keeps its shape in
-    // it.
-    EXPECT_EQ(picturePart->width, 320);
-    EXPECT_EQ(picturePart->height, 240);
+    // The preset's size is "Auto": the cropped 280x180 picture at its own size and shape.
+    EXPECT_EQ(picturePart->width, 280);
+    EXPECT_EQ(picturePart->height, 180);
     std::string aspect;
     ASSERT_EQ(test::RunProgram("ffprobe",
                                {"-v", "error", "-select_streams", "v:0", "-show_entries",

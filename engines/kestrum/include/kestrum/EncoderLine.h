@@ -104,7 +104,10 @@ enum ArgumentRowId : std::size_t {
     // The input's subtitle stream (by number from 1 among its subtitle streams) drawn onto the
     // picture; it is then carried as a stream no more.
     kArgBurnSubtitles = 39,
-    kEncoderOptionCount = 40,
+    // "-s" is a bound, not a frame: the picture is scaled down (never up) to fit inside it in
+    // its own orientation, with square pixels and even sides.
+    kArgFitInside = 40,
+    kEncoderOptionCount = 41,
 };
 
 inline constexpr std::array<ArgumentRow, kEncoderOptionCount> kEncoderOptions = {{
@@ -153,6 +156,7 @@ inline constexpr std::array<ArgumentRow, kEncoderOptionCount> kEncoderOptions = 
     {"-allaudio", ArgumentKind::None, ""},
     {"-subtitles", ArgumentKind::Text, "%s"},
     {"-burnsubtitles", ArgumentKind::Integer, "%d"},
+    {"-fit", ArgumentKind::None, ""},
 }};
 
 // The row whose option text is `option` (never the program name or the output), or
