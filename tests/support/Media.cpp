@@ -1,5 +1,7 @@
 #include "support/Media.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -63,8 +65,11 @@ std::string CachedFile(const std::string& name,
         folder + "/." + QString::number(QCoreApplication::applicationPid()) + "-" + info.fileName();
     if (!make(partial.toStdString()))
         return {};
-    if (!QFile::rename(partial, path))
-        QFile::remove(partial);  // another process made it first
+    // A hard link takes the name only when nothing has it; QFile::rename would instead copy
+    // over a clip another process has just put there, truncating it under its readers.
+    const std::string made = partial.toStdString();
+    ::link(made.c_str(), path.toStdString().c_str());
+    ::unlink(made.c_str());
     return QFileInfo::exists(path) ? path.toStdString() : std::string();
 }
 
