@@ -88,8 +88,10 @@ TEST_P(SizeLimit, FileFitsAndDecodesToItsEnd)
     ASSERT_EQ(run.result, 0) << (run.messages.empty() ? "" : run.messages[0]);
     const qint64 size = QFileInfo(QString::fromStdString(out)).size();
     EXPECT_LE(size, c.limit);
-    // Stopped near the limit, not long before it.
-    EXPECT_GE(size * 5, c.limit * 4) << size;
+    // Stopped before the limit, not far before it. How near depends on the machine: with few
+    // cores the encoder's frame threads hold more pictures back when the limit stops the run,
+    // and the streams are cut where the first ends (a third of the limit was seen on 2 cores).
+    EXPECT_GE(size * 4, c.limit) << size;
     EXPECT_EQ(DecodeErrors(out), "");
     const double seconds = test::Probe(out).duration;
     EXPECT_GT(seconds, 0);
