@@ -21,6 +21,7 @@
 #include "core/engine/ItemOptions.h"
 #include "core/input/InputPaths.h"
 #include "support/Media.h"
+#include "support/RecordingObserver.h"
 #include "support/TempDir.h"
 
 namespace pellumar {
@@ -78,23 +79,6 @@ std::vector<Track> AudioTracks(const std::string& path, int& video)
     }
     return tracks;
 }
-
-class Observer : public RunObserver {
-public:
-    OverwriteAnswer AskOverwrite(int, const std::string&) override { return OverwriteAnswer::No; }
-    void ItemStarted(int) override {}
-    void ItemFinished(int, ItemState) override {}
-    void ItemTotal(int, std::int64_t) override {}
-    void ItemPosition(int, std::int64_t) override {}
-    void ItemStatus(int, const std::string& text) override { statuses.push_back(text); }
-    void ItemMessage(int index, const std::string& text) override
-    {
-        ADD_FAILURE() << "item " << index << ": " << text;
-    }
-    void RunEnded() override {}
-
-    std::vector<std::string> statuses;
-};
 
 class AllAudioTracks : public testing::Test {
 protected:
@@ -174,7 +158,7 @@ protected:
     static std::string s_source;
     static bool s_made;
     test::TempDir dir;
-    Observer observer;
+    test::RecordingObserver observer;
 };
 
 ConversionEngine* AllAudioTracks::s_engine = nullptr;

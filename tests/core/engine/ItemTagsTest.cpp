@@ -16,6 +16,7 @@
 #include "core/engine/ItemOptions.h"
 #include "core/input/InputPaths.h"
 #include "support/Media.h"
+#include "support/RecordingObserver.h"
 #include "support/TempDir.h"
 
 namespace pellumar {
@@ -39,21 +40,6 @@ std::map<std::string, std::string> GlobalTags(const std::string& path)
         tags[it.key().toLower().toStdString()] = it.value().toString().toStdString();
     return tags;
 }
-
-class Quiet : public RunObserver {
-public:
-    OverwriteAnswer AskOverwrite(int, const std::string&) override { return OverwriteAnswer::No; }
-    void ItemStarted(int) override {}
-    void ItemFinished(int, ItemState) override {}
-    void ItemTotal(int, std::int64_t) override {}
-    void ItemPosition(int, std::int64_t) override {}
-    void ItemStatus(int, const std::string&) override {}
-    void ItemMessage(int index, const std::string& text) override
-    {
-        ADD_FAILURE() << "item " << index << ": " << text;
-    }
-    void RunEnded() override {}
-};
 
 class ItemTags : public testing::Test {
 protected:
@@ -100,7 +86,7 @@ protected:
         settings.preset = item.preset;
         settings.overwrite = true;
         settings.keepTags = keepTags;
-        Quiet quiet;
+        test::RecordingObserver quiet;
         std::vector<ConversionItem*> items{&item};
         ConversionRun run(*s_engine, items, settings, quiet);
         run.Prepare();

@@ -19,6 +19,7 @@
 #include "support/GuiTest.h"
 #include "support/Media.h"
 #include "support/ModalAnswerer.h"
+#include "support/RecordingObserver.h"
 #include "support/StreamedMedia.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"
@@ -187,22 +188,6 @@ TEST_F(SubtitleChoiceTest, AFileWithoutSubtitlesOffersNoneAndKeepsTheItemsChoice
     EXPECT_EQ(sheet.Copy().burnSubtitles, 0);
 }
 
-// The run the window makes of the items.
-class QuietObserver : public RunObserver {
-public:
-    OverwriteAnswer AskOverwrite(int, const std::string&) override { return OverwriteAnswer::No; }
-    void ItemStarted(int) override {}
-    void ItemFinished(int, ItemState) override {}
-    void ItemTotal(int, std::int64_t) override {}
-    void ItemPosition(int, std::int64_t) override {}
-    void ItemStatus(int, const std::string&) override {}
-    void ItemMessage(int index, const std::string& text) override
-    {
-        ADD_FAILURE() << "item " << index << ": " << text;
-    }
-    void RunEnded() override {}
-};
-
 // The picture at 0.5 s of `video` as 8-bit grey pixels, or empty.
 std::string GreyPicture(const std::string& video, const test::TempDir& dir)
 {
@@ -243,7 +228,7 @@ TEST_F(SubtitleChoiceTest, AKeptAndABurntStreamReachTheOutput)
         settings.outputFolder = out.File(burn ? "burnt" : "plain");
         QDir().mkpath(QString::fromStdString(settings.outputFolder));
         settings.preset = item.preset;
-        QuietObserver observer;
+        test::RecordingObserver observer;
         std::vector<ConversionItem*> items{&item};
         ConversionRun run(app.App().Engine(), items, settings, observer);
         run.Prepare();
