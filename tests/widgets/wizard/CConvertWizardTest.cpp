@@ -3,6 +3,7 @@
 // page after it, "Keep this dialog on top" and a power-off that the system refuses.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <functional>
@@ -49,6 +51,7 @@
 #include "widgets/sheets/CPresetsPage.h"
 #include "widgets/sheets/CPresetsSheet.h"
 #include "widgets/sheets/CTimeEdit.h"
+#include "widgets/shell/CFolderDialog.h"
 #include "widgets/ui/CLinkButton.h"
 #include "widgets/ui/FolderComboBox.h"
 #include "widgets/ui/TwoColumnComboBox.h"
@@ -213,6 +216,8 @@ TEST_F(Wizard, ConvertsABatchFromInputToResultsAndBack)
     EXPECT_EQ(wizard.InputPage()->List()->topLevelItemCount(), 2);
 }
 
+// The window run as the program runs it, through exec(): the folder comes in through the Add
+// Folder dialog with its subfolders, and the output page's box decides the output tree.
 TEST_F(Wizard, KeepTheFolderStructureBoxDecidesWhereScannedFilesGo)
 {
     // One name in several folders, with blanks, quotes and non-ASCII on the way.
@@ -230,29 +235,84 @@ TEST_F(Wizard, KeepTheFolderStructureBoxDecidesWhereScannedFilesGo)
         SCOPED_TRACE(keep ? "kept" : "flat");
         const test::TempDir out;
         test::TestApp app;
+        app.App().Settings().lastFolder = clips.File("Music");
         FakeActions actions;
         CConvertWizard wizard(app.App(), actions);
-        wizard.show();
-        wizard.InputPage()->AddPaths({clips.File("Music")}, true);
-        ASSERT_TRUE(WaitUntilAdded(wizard));
-        ASSERT_EQ(wizard.InputPage()->List()->topLevelItemCount(), 3);
-        wizard.NextButton()->click();
         CConvertStep2* output = wizard.OutputPage();
-        ASSERT_TRUE(test::ChooseOutput(output, "Audios", "WAV"));
-        output->SameAsInputBox()->setChecked(false);
-        output->FolderBox()->setEditText(Q(out.Path()));
-        // On by default, and only for an output folder of the user's choice.
-        EXPECT_TRUE(output->KeepStructureBox()->isChecked());
-        EXPECT_TRUE(output->KeepStructureBox()->isEnabled());
-        output->SameAsInputBox()->setChecked(true);
-        EXPECT_FALSE(output->KeepStructureBox()->isEnabled());
-        output->SameAsInputBox()->setChecked(false);
-        output->KeepStructureBox()->setChecked(keep);
-        output->OverwriteBox()->setChecked(true);  // the flat outputs meet one another
 
-        wizard.NextButton()->click();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return wizard.ActivePage() == wizard.ResultsPage(); }, 120000));
+        // Each step waits for the window to be where a user would act next.
+        enum Step { kAddFolder, kPickFolder, kChooseOutput, kClose, kDone };
+        Step step = kAddFolder;
+        bool enabledForOwnFolder = false;
+        bool disabledForSameFolder = false;
+        bool onByDefault = false;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            switch (step) {
+                case kAddFolder:
+                    if (modal != &wizard)
+                        return;
+                    step = kPickFolder;
+                    QMetaObject::invokeMethod(wizard.InputPage()->AddFolderAction(),
+                                              &QAction::trigger, Qt::QueuedConnection);
+                    return;
+                case kPickFolder: {
+                    auto* dialog = qobject_cast<CFolderDialog*>(modal);
+                    if (dialog == nullptr || dialog->SelectedPath() != Q(clips.File("Music")))
+                        return;
+                    step = kChooseOutput;
+                    dialog->FilterBox()->setEditText("*");
+                    dialog->SubfoldersBox()->setChecked(true);
+                    dialog->accept();
+                    return;
+                }
+                case kChooseOutput:
+                    if (modal != &wizard || wizard.InputPage()->Adding() ||
+                        wizard.InputPage()->List()->topLevelItemCount() != 3)
+                        return;
+                    step = kClose;
+                    wizard.NextButton()->click();
+                    if (!test::ChooseOutput(output, "Audios", "WAV")) {
+                        ADD_FAILURE() << "no WAV format";
+                        wizard.reject();
+                        return;
+                    }
+                    output->SameAsInputBox()->setChecked(false);
+                    output->FolderBox()->setEditText(Q(out.Path()));
+                    // On by default, and only for an output folder of the user's choice.
+                    onByDefault = output->KeepStructureBox()->isChecked();
+                    enabledForOwnFolder = output->KeepStructureBox()->isEnabled();
+                    output->SameAsInputBox()->setChecked(true);
+                    disabledForSameFolder = !output->KeepStructureBox()->isEnabled();
+                    output->SameAsInputBox()->setChecked(false);
+                    output->KeepStructureBox()->setChecked(keep);
+                    output->OverwriteBox()->setChecked(true);  // the flat outputs meet one another
+                    wizard.NextButton()->click();
+                    return;
+                case kClose:
+                    if (wizard.ActivePage() != wizard.ResultsPage())
+                        return;
+                    step = kDone;
+                    wizard.CloseButton()->click();
+                    return;
+                case kDone:
+                    return;
+            }
+        });
+        driver.start(10);
+        // A window that stops short of the results is ended as a stop signal ends it.
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &wizard, &CConvertWizard::EndForStopSignal);
+        deadline.start(120000);
+        wizard.exec();
+        driver.stop();
+        ASSERT_EQ(step, kDone);
+        EXPECT_TRUE(onByDefault);
+        EXPECT_TRUE(enabledForOwnFolder);
+        EXPECT_TRUE(disabledForSameFolder);
+
         QStringList made;
         QDirIterator entries(Q(out.Path()), QDir::AllEntries | QDir::NoDotAndDotDot,
                              QDirIterator::Subdirectories);
