@@ -97,14 +97,17 @@ public:
             m_error = text;
     }
     bool CancelRequested() override { return m_stop.load(); }
+    void SizeLimitReached() override { m_limitReached = true; }
 
     const std::string& Error() const { return m_error; }
+    bool LimitReached() const { return m_limitReached; }
 
 private:
     const std::string& m_input;
     const std::atomic<bool>& m_stop;
     std::ostream& m_err;
     std::string m_error;
+    bool m_limitReached = false;
 };
 
 // The outcomes of a plan's run beside the converting command's: an item converted by an
@@ -118,12 +121,10 @@ void WriteLine(std::string_view outcome, const PlanItem& item, std::ostream& out
 }
 
 // Whether the converted item's output lasts less than 90% of the media time the plan expects
-// (unless its size limit ended it), as a run marks it; says so on `err`.
-bool ShortOutput(ConversionEngine& engine, const PlanItem& item, std::ostream& err)
+// (unless its size limit ended it, `limitEnded`), as a run marks it; says so on `err`.
+bool ShortOutput(ConversionEngine& engine, const PlanItem& item, bool limitEnded, std::ostream& err)
 {
-    struct stat output {};
-    if (stat(item.output.c_str(), &output) != 0 ||
-        !ConversionRun::LengthCounts(item.durationMs, output.st_size, item.sizeLimitBytes))
+    if (!ConversionRun::LengthCounts(item.durationMs, limitEnded))
         return false;
     MediaInfo info;
     if (Inspect(engine, item.output, info) != 1)
@@ -211,8 +212,9 @@ std::string_view ConvertItem(ConversionEngine& engine, const PlanItem& item,
         if (std::string why; !markers.MarkDone(item.index, item.output, &why))
             return fail("converted, but " + why + "; the item is not done (run it again)", false,
                         ItemMarkers::Left::Converted);
-        return ShortOutput(engine, item, err) ? OutcomeName(Outcome::Short)
-                                              : OutcomeName(Outcome::Converted);
+        return ShortOutput(engine, item, sink.LimitReached(), err)
+                   ? OutcomeName(Outcome::Short)
+                   : OutcomeName(Outcome::Converted);
     }
     if (stop.Stopped()) {
         if (std::string why; !markers.MarkStopped(item.index, &why))

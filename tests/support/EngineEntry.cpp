@@ -29,6 +29,8 @@ int Progress(int code, int value, intptr_t arg)
         case KESTRUM_PROGRESS:
             if ((value & 0xFFFF) == KESTRUM_VALUE_TOTAL)
                 run->total = arg;
+            else if ((value & 0xFFFF) == KESTRUM_VALUE_SIZE_LIMIT)
+                run->sizeLimits.push_back(arg);
             else
                 run->positions.push_back(arg);
             return 0;

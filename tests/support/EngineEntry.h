@@ -25,6 +25,7 @@ public:
         int ended = 0;
         std::int64_t total = -1;
         std::vector<std::int64_t> positions;
+        std::vector<std::int64_t> sizeLimits;  // the limits said to have ended the output
         std::vector<std::string> statuses;
         std::vector<std::string> messages;
         int cancelQueries = 0;

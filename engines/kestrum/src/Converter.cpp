@@ -119,6 +119,8 @@ private:
     bool CheckOutputPath(std::string& error);
     bool Prepare(std::string& error);
     bool Pump(std::string& error);
+    // Ends every stream as the end of its input does: drains its decoder, filters and encoder.
+    bool FinishAll(std::string& error);
     std::int64_t TotalMs() const;
     std::int64_t PositionMs() const;
     bool AllDone() const;
@@ -339,6 +341,15 @@ bool Conversion::AllDone() const
                        [](const auto& pipeline) { return pipeline->Done(); });
 }
 
+bool Conversion::FinishAll(std::string& error)
+{
+    for (auto& pipeline : m_pipelines) {
+        if (!pipeline->Finish(error))
+            return false;
+    }
+    return true;
+}
+
 bool Conversion::Pump(std::string& error)
 {
     Packet packet = MakePacket();
@@ -405,11 +416,13 @@ bool Conversion::Pump(std::string& error)
         av_packet_unref(packet.get());
         m_reporter.Position(PositionMs());
         // Feeding stops before the limit, by what the muxer still holds and must write at the
-        // end; what a look-ahead encoder holds is never drained after this stop.
+        // end. The encoders then give out what they hold (a look-ahead encoder's pictures, a
+        // FLAC encoder's closing header), so that every stream ends whole; what that adds past
+        // the limit is cut off by FitWithin.
         if (m_job.sizeLimit > 0 && m_output->ExpectedSize() >= m_job.sizeLimit) {
             m_limitReached = true;
             m_reporter.Status("The output reached its size limit.");
-            return true;
+            return FinishAll(error);
         }
     }
     return true;
@@ -438,10 +451,14 @@ bool Conversion::Run(std::string& error)
     if (!m_output->End(error))
         return false;
     // The limit is a promise: a finished file still past it is cut to its last packet that fits.
-    if (m_job.sizeLimit > 0 && !m_output->FitWithin(m_job.sizeLimit, m_limitReached, error))
+    bool cut = false;
+    if (m_job.sizeLimit > 0 && !m_output->FitWithin(m_job.sizeLimit, m_limitReached, cut, error))
         return false;
     if (!m_output->Commit(m_approved, error))
         return false;
+    // The caller then takes the output's length as the limit made it, not for a short one.
+    if (m_limitReached || cut)
+        m_reporter.SizeLimitReached(m_job.sizeLimit);
     m_reporter.Position(PositionMs(), true);
     return true;
 }

@@ -164,6 +164,7 @@ OutputFile::~OutputFile()
             avio_closep(&m_context->pb);
         avformat_free_context(m_context);
     }
+    av_dict_free(&m_muxerOptions);
     if (!m_committed && !m_temporary.empty())
         RemovePartFile();
     if (m_lockFd >= 0)
@@ -258,6 +259,10 @@ bool OutputFile::Begin(AVDictionary** muxerOptions, std::string& error)
             return false;
         }
     }
+    // Kept for a copy cut to the size limit, which must be written as this output is.
+    av_dict_free(&m_muxerOptions);
+    if (muxerOptions != nullptr)
+        av_dict_copy(&m_muxerOptions, *muxerOptions, 0);
     const int result = avformat_write_header(m_context, muxerOptions);
     if (result < 0) {
         error = "The container \"" + MuxerName() + "\" cannot hold these streams (" +

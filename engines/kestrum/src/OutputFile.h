@@ -50,11 +50,12 @@ public:
     // Writes the trailer and closes the temporary file.
     bool End(std::string& error);
     // After End: when the finished file is larger than `limit` bytes, cuts it at the last whole
-    // packet that fits by copying the packets into a new container of the same format
-    // (OutputFit.cpp), so that it still plays to its end; with `evenEnds` (the limit stopped
-    // the run) the sound and picture streams are also cut where the first of them ends. True
-    // when it fits (or was cut to fit).
-    bool FitWithin(std::int64_t limit, bool evenEnds, std::string& error);
+    // packet that fits by copying the packets into a new container of the same format, written
+    // with the muxer options of Begin (OutputFit.cpp), so that it still plays to its end; with
+    // `evenEnds` (the limit stopped the run) the sound and picture streams are also cut where
+    // the first of them ends. True when it fits (or was cut to fit); `cut` tells whether
+    // packets were left out.
+    bool FitWithin(std::int64_t limit, bool evenEnds, bool& cut, std::string& error);
     // Bytes the output will have grown to when everything handed to the muxer so far is
     // written with its index and trailer: what the muxer holds back (a Matroska cluster), and
     // what its index costs per packet, on top of what reached the file.
@@ -89,6 +90,7 @@ private:
     std::string m_partName;   // m_temporary without its folder
     int m_folderFd = -1;      // the folder the output was made in (O_PATH)
     int m_lockFd = -1;        // the output itself, holding the part file's lock
+    AVDictionary* m_muxerOptions = nullptr;  // the options Begin wrote the header with
     bool m_headerWritten = false;
     std::int64_t m_headerSize = 0;   // bytes of the header, as written by Begin
     std::int64_t m_packets = 0;      // packets handed to the muxer

@@ -1,7 +1,8 @@
 // OutputFile::FitWithin: a finished output larger than the size limit is cut at the last whole
 // packet that fits. The packets are copied (no second encoding) from the finished file into a
-// scratch file without a name in the same folder, through a muxer of the same format, which
-// writes a complete container (its index and trailer included); fewer packets are kept while
+// scratch file without a name in the same folder, through a muxer of the same format and with
+// the output's muxer options (MP4's index at the front), which writes a complete container
+// (its index and trailer included); fewer packets are kept while
 // the copy is still too large. The copy then takes the output's place in the output's own
 // file, so that the naming and replacement rules of Commit hold unchanged.
 
@@ -101,12 +102,21 @@ struct PacketFact {
     bool continuous;  // of a sound or picture stream (not subtitles, not a cover)
 };
 
+// Where a copy is written: the file, and a name it can be opened again by (a muxer that moves
+// its index to the front reads back what it wrote).
+struct Scratch {
+    int fd = -1;
+    std::string url;
+};
+
 // A copy of the packets of `sourceUrl` that `keep` marks (by their place in the file's order)
-// into `scratchFd`, written by `format`; the packets past the end of `keep` are left out. Fills
-// `facts` (when given) with every packet the source holds.
-bool CopyPackets(const std::string& sourceUrl, const AVOutputFormat* format, int scratchFd,
+// into `scratch`, written by `format` with `muxerOptions`; the packets past the end of `keep`
+// are left out. Fills `facts` (when given) with every packet the source holds.
+bool CopyPackets(const std::string& sourceUrl, const AVOutputFormat* format,
+                 const AVDictionary* muxerOptions, const Scratch& scratch,
                  const std::vector<bool>& keep, std::vector<PacketFact>* facts, std::string& error)
 {
+    const int scratchFd = scratch.fd;
     AVFormatContext* input = nullptr;
     int result = avformat_open_input(&input, sourceUrl.c_str(), nullptr, nullptr);
     if (result < 0) {
@@ -159,7 +169,7 @@ bool CopyPackets(const std::string& sourceUrl, const AVOutputFormat* format, int
         error = AvErrorText(result);
         return finish(false);
     }
-    result = avformat_alloc_output_context2(&output, format, nullptr, nullptr);
+    result = avformat_alloc_output_context2(&output, format, nullptr, scratch.url.c_str());
     if (result < 0 || output == nullptr) {
         error = AvErrorText(result);
         return finish(false);
@@ -210,7 +220,10 @@ bool CopyPackets(const std::string& sourceUrl, const AVOutputFormat* format, int
         output->chapters = grown;
         output->chapters[output->nb_chapters++] = to;
     }
-    result = avformat_write_header(output, nullptr);
+    AVDictionary* options = nullptr;
+    av_dict_copy(&options, muxerOptions, 0);
+    result = avformat_write_header(output, &options);
+    av_dict_free(&options);
     if (result < 0) {
         error = AvErrorText(result);
         return finish(false);
@@ -285,8 +298,9 @@ std::int64_t OutputFile::ExpectedSize() const
     return std::max(Size(), handed) + cost.trailer + cost.perPacket * m_packets;
 }
 
-bool OutputFile::FitWithin(std::int64_t limit, bool evenEnds, std::string& error)
+bool OutputFile::FitWithin(std::int64_t limit, bool evenEnds, bool& cut, std::string& error)
 {
+    cut = false;
     const std::int64_t size = FdSize(m_lockFd);
     if (limit <= 0 || (size <= limit && !evenEnds) ||
         (m_context->oformat->flags & AVFMT_NOFILE) != 0)
@@ -297,25 +311,41 @@ bool OutputFile::FitWithin(std::int64_t limit, bool evenEnds, std::string& error
         return false;
     };
     // The scratch copy lives beside the output: a file without a name where the file system
-    // has one, else a part file whose name goes at once.
-    int scratch = openat(m_folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (scratch < 0) {
+    // has one, reached through /proc/self/fd, else a part file whose name goes once the cut is
+    // made.
+    Scratch scratch;
+    std::string partName;
+    scratch.fd = openat(m_folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (scratch.fd >= 0) {
+        scratch.url = "/proc/self/fd/" + std::to_string(scratch.fd);
+        if (access(scratch.url.c_str(), R_OK) != 0) {
+            close(scratch.fd);
+            scratch.fd = -1;
+        }
+    }
+    if (scratch.fd < 0) {
         const std::size_t slash = m_target.rfind('/');
         const std::string folder = slash == std::string::npos ? "." : m_target.substr(0, slash + 1);
         int suffixLength = 0;
-        std::string pattern = PartFileTemplate(folder, m_target, suffixLength);
-        scratch = mkostemps(pattern.data(), suffixLength, O_CLOEXEC);
-        if (scratch < 0)
+        partName = PartFileTemplate(folder, m_target, suffixLength);
+        scratch.fd = mkostemps(partName.data(), suffixLength, O_CLOEXEC);
+        if (scratch.fd < 0)
             return failed(std::strerror(errno));
-        unlink(pattern.c_str());
+        TryLockPartFile(scratch.fd);  // not a leftover for another run's sweep
+        scratch.url = partName;
     }
+    const auto release = [&] {
+        close(scratch.fd);
+        if (!partName.empty())
+            unlink(partName.c_str());
+    };
     // The cut is made in time, so that every stream ends at about the same moment: the
     // packets are ranked by their decoding time, and the copy keeps the first `count` of that
     // order. `count` is the most whose bytes, with what the container adds beyond them (as the
     // last copy measured it), fit the limit; each further try keeps at least one fewer.
     std::vector<PacketFact> facts;
     std::string why;
-    bool ok = CopyPackets(m_url, m_context->oformat, scratch, {}, &facts, why);
+    bool ok = CopyPackets(m_url, m_context->oformat, m_muxerOptions, scratch, {}, &facts, why);
     std::vector<std::size_t> order(facts.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -343,7 +373,7 @@ bool OutputFile::FitWithin(std::int64_t limit, bool evenEnds, std::string& error
         while (within < order.size() && facts[order[within]].seconds <= cut)
             ++within;
         if (within == order.size() && size <= limit) {
-            close(scratch);
+            release();
             return true;
         }
         count = within + 1;  // the first try keeps them all
@@ -361,17 +391,18 @@ bool OutputFile::FitWithin(std::int64_t limit, bool evenEnds, std::string& error
         std::vector<bool> keep(facts.size(), false);
         for (std::size_t i = 0; i < count; ++i)
             keep[order[i]] = true;
-        ok = CopyPackets(m_url, m_context->oformat, scratch, keep, nullptr, why);
-        const std::int64_t copied = FdSize(scratch);
+        ok = CopyPackets(m_url, m_context->oformat, m_muxerOptions, scratch, keep, nullptr, why);
+        const std::int64_t copied = FdSize(scratch.fd);
         if (ok && copied >= 0 && copied <= limit)
             break;
         overhead = std::max(overhead, copied - bytes[count]);
     }
-    if (ok && !CopyOver(scratch, m_lockFd)) {
+    if (ok && !CopyOver(scratch.fd, m_lockFd)) {
         why = std::strerror(errno);
         ok = false;
     }
-    close(scratch);
+    release();
+    cut = ok;
     return ok ? true : failed(why);
 }
 

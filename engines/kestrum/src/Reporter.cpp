@@ -33,6 +33,11 @@ void Reporter::Position(std::int64_t milliseconds, bool force)
     Call(KESTRUM_PROGRESS, KESTRUM_VALUE_POSITION, static_cast<intptr_t>(milliseconds));
 }
 
+void Reporter::SizeLimitReached(std::int64_t bytes)
+{
+    Call(KESTRUM_PROGRESS, KESTRUM_VALUE_SIZE_LIMIT, static_cast<intptr_t>(bytes));
+}
+
 void Reporter::Status(const std::string& text)
 {
     Call(KESTRUM_PROGRESS_TEXT, KESTRUM_TEXT_STATUS, reinterpret_cast<intptr_t>(text.c_str()));

@@ -21,6 +21,8 @@ public:
     // Reports the position when 100 ms have passed since the last report, or when `force`.
     void Position(std::int64_t milliseconds, bool force = false);
     void Status(const std::string& text);
+    // The output was ended (or cut) by its size limit of `bytes`.
+    void SizeLimitReached(std::int64_t bytes);
     void Message(const std::string& text);
 
     // Asks the callback whether to stop, at most every 50 ms; once true, stays true.

@@ -64,6 +64,10 @@ int ForwardProgress(int code, int value, intptr_t arg)
                     sink->Position(static_cast<std::int64_t>(arg));
                     return 0;
                 }
+                if (kind == KESTRUM_VALUE_SIZE_LIMIT) {
+                    sink->SizeLimitReached();
+                    return 0;
+                }
                 return 1;
             case KESTRUM_PROGRESS_TEXT: {
                 const char* text = reinterpret_cast<const char*>(arg);

@@ -48,11 +48,15 @@ public:
             m_observer.ItemStatus(m_index, text);
     }
     bool CancelRequested() override { return m_stop.load(); }
+    void SizeLimitReached() override { m_limitReached = true; }
+
+    bool LimitReached() const { return m_limitReached; }
 
 private:
     int m_index;
     RunObserver& m_observer;
     const std::atomic<bool>& m_stop;
+    bool m_limitReached = false;
 };
 
 OverwritePolicy InitialPolicy(const RunSettings& settings)
@@ -367,19 +371,16 @@ void ConversionRun::Convert(int index)
         m_folders.Release(m_settings.outputFolder, item.outputPath,
                           item.state != ItemState::Converted);
     if (item.state == ItemState::Converted)
-        MeasureOutput(item);
+        MeasureOutput(item, sink.LimitReached());
     expected = index;
     m_current.compare_exchange_strong(expected, -1);
     m_observer.ItemFinished(index, item.state);
 }
 
-bool ConversionRun::LengthCounts(std::int64_t expectedMs, std::int64_t outputBytes,
-                                 std::int64_t sizeLimitBytes)
+bool ConversionRun::LengthCounts(std::int64_t expectedMs, bool limitEnded)
 {
-    // An output the size limit ended is as short as asked. The engine stops before the limit
-    // (by what the muxer still has to write) and cuts at a whole packet, so such an output ends
-    // somewhat under the limit: within its last fifth counts as ended by it.
-    return expectedMs > 0 && !(sizeLimitBytes > 0 && outputBytes * 5 >= sizeLimitBytes * 4);
+    // An output the size limit ended is as short as asked.
+    return expectedMs > 0 && !limitEnded;
 }
 
 bool ConversionRun::IsShort(std::int64_t measuredMs, std::int64_t expectedMs)
@@ -387,16 +388,12 @@ bool ConversionRun::IsShort(std::int64_t measuredMs, std::int64_t expectedMs)
     return measuredMs > 0 && measuredMs * 10 < expectedMs * 9;
 }
 
-void ConversionRun::MeasureOutput(ConversionItem& item)
+void ConversionRun::MeasureOutput(ConversionItem& item, bool limitEnded)
 {
     // The engine reads the finished file back (302): that measures what was written, whatever
     // the progress reports said along the way.
-    struct stat output {};
-    if (stat(item.outputPath.c_str(), &output) != 0)
-        return;
     const std::int64_t expected = ConvertedMs(item);
-    const bool measure = LengthCounts(expected, output.st_size,
-                                      (item.flags & kItemSizeLimit) != 0 ? item.sizeLimit : 0);
+    const bool measure = LengthCounts(expected, limitEnded);
     if (!measure && !m_settings.keepOutputInfo)
         return;
     MediaInfo info;

@@ -111,10 +111,9 @@ public:
     // What the front ends say of an item whose output is short (see
     // ConversionItem::ShortOutput); empty for any other item.
     static std::string ShortOutputText(const ConversionItem& item);
-    // Whether an output of `outputBytes` is to be measured against `expectedMs`: not when no
-    // length is expected (0), nor when a size limit of `sizeLimitBytes` (0: none) ended it.
-    static bool LengthCounts(std::int64_t expectedMs, std::int64_t outputBytes,
-                             std::int64_t sizeLimitBytes);
+    // Whether an output is to be measured against `expectedMs`: not when no length is expected
+    // (0), nor when the engine said its size limit ended it (`limitEnded`).
+    static bool LengthCounts(std::int64_t expectedMs, bool limitEnded);
     // Whether an output measured at `measuredMs` (0: a length the engine cannot tell) is short:
     // under 90 % of `expectedMs`.
     static bool IsShort(std::int64_t measuredMs, std::int64_t expectedMs);
@@ -128,7 +127,7 @@ private:
     void Convert(int index);
     // After a converted item: measures its output and marks it when it is short, and keeps
     // the output's information when asked to.
-    void MeasureOutput(ConversionItem& item);
+    void MeasureOutput(ConversionItem& item, bool limitEnded);
     // False when the item is skipped (its state is then set).
     bool CheckOutput(int index);
     // Until the latest earlier item that writes the same output has ended (which waited for

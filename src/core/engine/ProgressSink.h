@@ -24,6 +24,8 @@ public:
     // How far the run is, in milliseconds of output time.
     virtual void Position(std::int64_t milliseconds) = 0;
     virtual void Text(TextKind kind, const std::string& text) = 0;
+    // The output's size limit ended (or cut) it: its length is what the limit left, not short.
+    virtual void SizeLimitReached() {}
     // Asked at least every 100 ms of work; true stops the run.
     virtual bool CancelRequested() = 0;
 };

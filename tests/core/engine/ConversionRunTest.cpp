@@ -557,7 +557,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ShortCase{"truncated", true, -1, 0, 0, true, -1},
                     ShortCase{"range_within_the_file", false, 500, 1500, 0, false, 1000},
                     ShortCase{"range_past_the_truncation", true, 0, 2000, 0, true, 2000},
-                    ShortCase{"ended_by_the_size_limit", false, -1, 0, 8 * 1024, false, -1}),
+                    ShortCase{"ended_by_the_size_limit", false, -1, 0, 8 * 1024, false, -1},
+                    ShortCase{"truncated_under_a_limit_it_never_reached", true, -1, 0,
+                              10 * 1024 * 1024, true, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Run, TwoJobsGiveTheSameOutputs)

@@ -88,14 +88,37 @@ TEST_P(SizeLimit, FileFitsAndDecodesToItsEnd)
     ASSERT_EQ(run.result, 0) << (run.messages.empty() ? "" : run.messages[0]);
     const qint64 size = QFileInfo(QString::fromStdString(out)).size();
     EXPECT_LE(size, c.limit);
-    // Stopped before the limit, not far before it. How near depends on the machine: with few
-    // cores the encoder's frame threads hold more pictures back when the limit stops the run,
-    // and the streams are cut where the first ends (a third of the limit was seen on 2 cores).
-    EXPECT_GE(size * 4, c.limit) << size;
+    // Ended near the limit, whatever the encoders held back: they are drained and the file
+    // cut at a whole packet, so only the last packets' worth is lost.
+    EXPECT_GE(size * 10, c.limit * 8) << size;
+    EXPECT_EQ(run.sizeLimits, std::vector<std::int64_t>{c.limit});
     EXPECT_EQ(DecodeErrors(out), "");
+    // The length the container tells (a FLAC header's sample count, an MP4 index) is the
+    // length that is there.
     const double seconds = test::Probe(out).duration;
     EXPECT_GT(seconds, 0);
     EXPECT_LT(seconds, 12);
+    if (std::string(c.extension) == "mp4") {
+        // The cut copy is written as the output was: its index at the front.
+        const std::string bytes = test::ReadAll(out);
+        const std::size_t moov = bytes.find("moov");
+        ASSERT_NE(moov, std::string::npos);
+        EXPECT_LT(moov, bytes.find("mdat"));
+    }
+}
+
+// A limit the whole conversion stays under ends nothing and is not said to.
+TEST_F(SizeLimit, AnOutputUnderItsLimitIsWholeAndNotSaidToBeCut)
+{
+    ASSERT_FALSE(s_clip.empty());
+    const std::string out = dir.File("whole.mp3");
+    const EngineEntry::Run run = s_engine->Convert(" encoder -i " + QuotePath(s_clip) +
+                                                   " -fs 100000000 -f mp3 -vn -acodec libmp3lame "
+                                                   "-ab 64000 -y " +
+                                                   QuotePath(out));
+    ASSERT_EQ(run.result, 0) << (run.messages.empty() ? "" : run.messages[0]);
+    EXPECT_TRUE(run.sizeLimits.empty());
+    EXPECT_NEAR(test::Probe(out).duration, 12, 0.2);
 }
 
 constexpr std::int64_t kSmall = 100 * 1000;
@@ -117,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"webm_vp9_300k", "webm", "-f webm -vcodec libvpx-vp9 -b 4000000 -acodec libopus",
                   kLarger},
         LimitCase{"mp3_100k", "mp3", "-f mp3 -vn -acodec libmp3lame -ab 320000", kSmall},
-        LimitCase{"mp3_300k", "mp3", "-f mp3 -vn -acodec libmp3lame -ab 320000", kLarger}),
+        LimitCase{"mp3_300k", "mp3", "-f mp3 -vn -acodec libmp3lame -ab 320000", kLarger},
+        LimitCase{"flac_300k", "flac", "-f flac -vn -acodec flac", kLarger},
+        LimitCase{"m4a_aac_100k", "mp4", "-f ipod -vn -acodec aac -ab 320000", kSmall}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -47,7 +47,9 @@ enum {
 enum {
     KESTRUM_PROGRESS_STARTED = 101,
     KESTRUM_PROGRESS_ENDED = 102,
-    KESTRUM_PROGRESS = 201,         // value 1: arg = total; value 2: arg = position (ms of output)
+    // value 1: arg = total; value 2: arg = position (ms of output); value 5: the size limit of
+    // arg bytes ended or cut the output, once, after the output got its name
+    KESTRUM_PROGRESS = 201,
     KESTRUM_PROGRESS_TEXT = 202,    // value 3: arg = message for a box; 4: arg = status text
     KESTRUM_PROGRESS_CANCEL = 301,  // return non-zero to cancel
 };
@@ -56,6 +58,7 @@ enum {
     KESTRUM_VALUE_POSITION = 2,
     KESTRUM_TEXT_MESSAGE = 3,
     KESTRUM_TEXT_STATUS = 4,
+    KESTRUM_VALUE_SIZE_LIMIT = 5,
 };
 
 // Called on the thread that called KESTRUM_CONVERT. Only the low 16 bits of value count.
