@@ -127,7 +127,7 @@ constexpr OptionRow kOptions[] = {
              r.item.range = range;
          return error;
      }},
-    {"--size-limit", "KB", "Stop each output when it reaches this size (kilobytes of 1024 bytes).",
+    {"--size-limit", "KB", "End each output before it passes this size (kilobytes of 1024 bytes).",
      [](CliRequest& r, const std::string& v) -> std::string {
          std::int64_t kilobytes = 0;
          std::string error = ApplyNumber(v, 1, std::int64_t{1} << 40, kilobytes);
