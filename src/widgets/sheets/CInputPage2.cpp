@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <algorithm>
 #include <optional>
 
@@ -58,12 +57,17 @@ CInputPage2::CInputPage2(QWidget* parent) : CInputPage(parent)
 
     connect(m_rangeBox, &QCheckBox::toggled, this, &CInputPage2::UpdateEnabling);
     connect(m_limitBox, &QCheckBox::toggled, this, &CInputPage2::UpdateEnabling);
-    connect(m_startEdit, &QLineEdit::textChanged, this, &CInputPage2::OnStartEdited);
-    connect(m_endEdit, &QLineEdit::textChanged, this, &CInputPage2::OnEndEdited);
-    connect(m_slider, &CRangeSlider::StartMoving, this,
-            [this](int, int start, int) { m_startEdit->SetTime(start); });
-    connect(m_slider, &CRangeSlider::EndMoving, this,
-            [this](int, int, int end) { m_endEdit->SetTime(end); });
+    // A typed time is taken when its typing is done, a dragged one at once.
+    connect(m_startEdit, &CTimeEdit::TimeEntered, this, &CInputPage2::TakeStart);
+    connect(m_endEdit, &CTimeEdit::TimeEntered, this, &CInputPage2::TakeEnd);
+    connect(m_slider, &CRangeSlider::StartMoving, this, [this](int, int start, int) {
+        m_startEdit->SetTime(start);
+        TakeStart();
+    });
+    connect(m_slider, &CRangeSlider::EndMoving, this, [this](int, int, int end) {
+        m_endEdit->SetTime(end);
+        TakeEnd();
+    });
     // A handle dropped where its field did not follow goes back to the accepted time.
     connect(m_slider, &CRangeSlider::StartSet, this,
             [this](int, int, int) { m_slider->SetSelectionStart(m_start); });
@@ -71,12 +75,6 @@ CInputPage2::CInputPage2(QWidget* parent) : CInputPage(parent)
             [this](int, int, int) { m_slider->SetSelectionEnd(m_end); });
     connect(m_reset, &QPushButton::clicked, this, &CInputPage2::Reset);
     UpdateEnabling();
-}
-
-void CInputPage2::WriteQuietly(CTimeEdit* edit, std::int32_t ms)
-{
-    const QSignalBlocker quiet(edit);
-    edit->SetTime(ms);
 }
 
 void CInputPage2::Load()
@@ -88,9 +86,9 @@ void CInputPage2::Load()
     m_end = item.rangeStart < item.rangeEnd ? item.rangeEnd : m_length;
     m_slider->SetRange(0, m_length);
     m_slider->SetSelection(std::clamp(m_start, 0, m_length), std::clamp(m_end, 0, m_length));
-    WriteQuietly(m_startEdit, m_start);
-    WriteQuietly(m_endEdit, m_end);
-    WriteQuietly(m_durationEdit, m_end - m_start);
+    m_startEdit->SetTime(m_start);
+    m_endEdit->SetTime(m_end);
+    m_durationEdit->SetTime(m_end - m_start);
 
     m_limitBox->setChecked((item.flags & kItemSizeLimit) != 0);
     // Whole KB, rounded up; 64-bit so that any byte count fits.
@@ -111,39 +109,39 @@ void CInputPage2::UpdateEnabling()
     m_kilobytes->setEnabled(m_limitBox->isChecked());
 }
 
-void CInputPage2::OnStartEdited()
+void CInputPage2::TakeStart()
 {
     const std::int32_t typed = m_startEdit->Time();
     if (typed == m_start)
         return;
     const int end = m_slider->SelectionEnd();
     if (typed >= end) {
-        WriteQuietly(m_startEdit, m_start);
+        m_startEdit->SetTime(m_start);
         return;
     }
     if (m_slider->SelectionStart() != typed)
         m_slider->SetSelectionStart(typed);
-    WriteQuietly(m_durationEdit, end - typed);
+    m_durationEdit->SetTime(end - typed);
     m_start = typed;
 }
 
-void CInputPage2::OnEndEdited()
+void CInputPage2::TakeEnd()
 {
     std::int32_t typed = m_endEdit->Time();
     if (typed == m_end)
         return;
     if (typed > m_slider->Maximum()) {
         typed = m_slider->Maximum();
-        WriteQuietly(m_endEdit, typed);
+        m_endEdit->SetTime(typed);
     }
     const int start = m_slider->SelectionStart();
     if (typed > start) {
         if (m_slider->SelectionEnd() != typed)
             m_slider->SetSelectionEnd(typed);
-        WriteQuietly(m_durationEdit, typed - start);
+        m_durationEdit->SetTime(typed - start);
         m_end = typed;
     } else {
-        WriteQuietly(m_endEdit, m_end);
+        m_endEdit->SetTime(m_end);
     }
 }
 
@@ -151,14 +149,17 @@ void CInputPage2::Reset()
 {
     m_start = 0;
     m_end = m_length;
-    WriteQuietly(m_startEdit, m_start);
-    WriteQuietly(m_endEdit, m_end);
-    WriteQuietly(m_durationEdit, m_end);
+    m_startEdit->SetTime(m_start);
+    m_endEdit->SetTime(m_end);
+    m_durationEdit->SetTime(m_end);
     m_slider->SetSelection(0, m_length);
 }
 
 bool CInputPage2::Apply(QString& prompt)
 {
+    // OK ends the typing in a field that still has the focus.
+    TakeStart();
+    TakeEnd();
     const std::optional<unsigned> kilobytes = ReadUnsigned(m_kilobytes->text(), prompt);
     if (!kilobytes)
         return false;

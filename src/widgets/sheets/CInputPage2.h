@@ -17,10 +17,12 @@ class CTimeEdit;
 // or dragged on a range slider, with the length between them) and a size limit for the output
 // in KB.
 //
-// The page keeps the accepted start and end. A start typed at or after the end, or an end
-// typed at or before the start, is taken back in its field; an end past the input's duration
-// becomes the duration. Dragging a handle writes its time into the field, which accepts it by
-// the same rules; a handle dropped where the field did not accept it goes back to the accepted
+// The page keeps the accepted start and end. A typed time is taken when its typing is done
+// (Enter, the focus leaving the field, or OK), so a time can be typed through values that
+// would not be accepted on their way: a start at or after the end, or an end at or before the
+// start, is then taken back in its field; an end past the input's duration becomes the
+// duration. Dragging a handle writes its time into the field, which accepts it by the same
+// rules at once; a handle dropped where the field did not accept it goes back to the accepted
 // time, so the slider never shows another range than the fields. Reset makes the range the
 // whole input. An item without a range (its end not after its start) opens on the whole input;
 // a size limit of 0 opens as 100000 KB.
@@ -34,7 +36,8 @@ public:
 
     explicit CInputPage2(QWidget* parent = nullptr);
 
-    // Refuses a KB field that holds no unsigned number ("Please enter a positive integer.").
+    // Takes the times the fields show by their rules first; refuses a KB field that holds no
+    // unsigned number ("Please enter a positive integer.").
     bool Apply(QString& prompt) override;
 
     // The accepted range, in milliseconds.
@@ -58,10 +61,10 @@ protected:
 
 private:
     void UpdateEnabling();
-    void OnStartEdited();
-    void OnEndEdited();
-    // Writes `ms` into `edit` without running the field's rules again.
-    static void WriteQuietly(CTimeEdit* edit, std::int32_t ms);
+    // Take the time the start or end field shows as the page's start or end, or write the
+    // accepted one back when the rules refuse it.
+    void TakeStart();
+    void TakeEnd();
 
     std::int32_t m_start = 0;
     std::int32_t m_end = 0;

@@ -85,10 +85,10 @@ void CInputPage4::ChooseFile(const QString& path)
     const int usable = Recognise(m_app.Engine(), chosen);
     if (usable < 0 || (usable & KESTRUM_USABLE_AS_AUDIO) == 0)
         return;
-    // The same file under another spelling of its case is no new choice.
-    if (QFileInfo(path).absoluteFilePath().compare(
-            QFileInfo(ToQString(item.audioPath)).absoluteFilePath(), Qt::CaseInsensitive) == 0 &&
-        !item.audioPath.empty())
+    // The current file again is no new choice. Linux file names are case-sensitive, so a
+    // name that differs only in case is another file.
+    if (!item.audioPath.empty() && QFileInfo(path).absoluteFilePath() ==
+                                       QFileInfo(ToQString(item.audioPath)).absoluteFilePath())
         return;
     const std::string previous = item.audioPath;
     if (!item.SetReplacementAudio(m_app.Engine(), chosen))
@@ -102,8 +102,16 @@ bool CInputPage4::Apply(QString&)
     item.flags &= ~kItemReplacementAudio;
     if (!m_replace->isChecked())
         return true;
+    const std::string path = ToStdString(m_path->text());
+    if (path.empty()) {
+        // Ticked without a file, the replacement is on as the box says; a run finds no file at
+        // the empty path and keeps the input's own audio.
+        item.audioPath.clear();
+        item.flags |= kItemReplacementAudio;
+        return true;
+    }
     const int chosen = ChosenStream(m_stream);
-    item.SetReplacementAudio(m_app.Engine(), ToStdString(m_path->text()));
+    item.SetReplacementAudio(m_app.Engine(), path);
     if (chosen >= 0)
         item.audioInfo.SelectAudio(chosen);
     return true;

@@ -23,11 +23,13 @@ class CInputPage4 : public CInputPage {
 public:
     CInputPage4(ConverterApp& app, QWidget* parent = nullptr);
 
+    // With the box ticked, inspects the path again into the copy; ticked without a path, the
+    // replacement is on with no file.
     bool Apply(QString& prompt) override;
 
     // Takes `path` as the replacement audio when the engine finds audio in it and it is another
-    // file than the current one; otherwise nothing changes. What "Browse..." does after its
-    // dialog.
+    // path than the current one (compared exactly: a name differing only in case is another
+    // file); otherwise nothing changes. What "Browse..." does after its dialog.
     void ChooseFile(const QString& path);
 
     QCheckBox* ReplaceBox() const { return m_replace; }

@@ -6,6 +6,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <optional>
 
 #include "core/base/PathText.h"
@@ -28,26 +32,47 @@ CInputPage5::CInputPage5(QWidget* parent) : CInputPage(parent)
     m_copyright = makeLine("copyright");
     m_comment = new QPlainTextEdit(this);
     m_comment->setObjectName(QStringLiteral("comment"));
+    connect(m_comment, &QPlainTextEdit::textChanged, this, &CInputPage5::HoldCommentLength);
     m_album = makeLine("album");
+    // Year and track take a whole number: digits, with a minus in front (the reset track is -1).
+    auto* number =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,10}")), this);
     m_year = makeLine("year");
+    m_year->setValidator(number);
     m_track = makeLine("track");
+    m_track->setValidator(number);
     m_reset = new QPushButton(QStringLiteral("Reset"), this);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(m_write, 0, 0, 1, 4);
-    const std::pair<const char*, QWidget*> rows[] = {
-        {"Title:", m_title},     {"Author:", m_author}, {"Copyright:", m_copyright},
-        {"Comment:", m_comment}, {"Album:", m_album},
+    auto makeLabel = [this](const char* text, QWidget* field) {
+        auto* label = new QLabel(QLatin1String(text), this);
+        label->setBuddy(field);
+        return label;
     };
+    // A one-line field's label is centred on its line; the comment's label sits level with
+    // its first line, inside the field's frame and margin.
+    const std::pair<const char*, QLineEdit*> lines[] = {
+        {"Title:", m_title}, {"Author:", m_author}, {"Copyright:", m_copyright}};
     int row = 1;
-    for (const auto& [label, field] : rows) {
-        layout->addWidget(new QLabel(QLatin1String(label), this), row, 0, Qt::AlignTop);
+    for (const auto& [text, field] : lines) {
+        layout->addWidget(makeLabel(text, field), row, 0, Qt::AlignVCenter);
         layout->addWidget(field, row, 1, 1, 3);
         ++row;
     }
-    layout->addWidget(new QLabel(QStringLiteral("Year:"), this), row, 0);
+    QLabel* commentLabel = makeLabel("Comment:", m_comment);
+    const int commentInset =
+        m_comment->frameWidth() + static_cast<int>(m_comment->document()->documentMargin());
+    commentLabel->setContentsMargins(0, commentInset, 0, 0);
+    layout->addWidget(commentLabel, row, 0, Qt::AlignTop);
+    layout->addWidget(m_comment, row, 1, 1, 3);
+    ++row;
+    layout->addWidget(makeLabel("Album:", m_album), row, 0, Qt::AlignVCenter);
+    layout->addWidget(m_album, row, 1, 1, 3);
+    ++row;
+    layout->addWidget(makeLabel("Year:", m_year), row, 0, Qt::AlignVCenter);
     layout->addWidget(m_year, row, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Track:"), this), row, 2);
+    layout->addWidget(makeLabel("Track:", m_track), row, 2, Qt::AlignVCenter);
     layout->addWidget(m_track, row, 3);
     layout->addWidget(m_reset, row + 1, 3, Qt::AlignRight);
     layout->setColumnStretch(1, 1);
@@ -70,6 +95,27 @@ void CInputPage5::Load()
     m_year->setText(QString::number(item.year));
     m_track->setText(QString::number(item.track));
     UpdateEnabling();
+}
+
+void CInputPage5::HoldCommentLength()
+{
+    const QString text = m_comment->toPlainText();
+    const int excess = static_cast<int>(text.size()) - kMaxText;
+    if (excess <= 0)
+        return;
+    // What was just typed or pasted ends at the caret: its characters past the limit go, so
+    // the field takes no more than it holds room for. A text set whole loses its tail.
+    QTextCursor cursor = m_comment->textCursor();
+    const int caret = cursor.position();
+    int from = caret >= excess ? caret - excess : kMaxText;
+    const int to = caret >= excess ? caret : static_cast<int>(text.size());
+    // Never half a character: a pair of surrogates goes whole.
+    if (from > 0 && text[from].isLowSurrogate())
+        --from;
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    m_comment->setTextCursor(cursor);
 }
 
 void CInputPage5::UpdateEnabling()

@@ -11,7 +11,9 @@ namespace pellumar {
 
 // The "Metadata" page of the settings sheet: whether the tags are written into the output, the
 // five tag texts (at most kMaxText characters each), year and track, and Reset, which empties
-// the texts and gives year and track their reset values (0 and -1).
+// the texts and gives year and track their reset values (0 and -1). The text fields take no
+// more than kMaxText characters, and year and track only a whole number (digits after an
+// optional minus); OK still refuses a longer text or a field without a number.
 //
 // Threads: GUI thread only.
 class CInputPage5 : public CInputPage {
@@ -40,6 +42,8 @@ protected:
 private:
     void UpdateEnabling();
     void Reset();
+    // Cuts the comment back to kMaxText characters.
+    void HoldCommentLength();
 
     QCheckBox* m_write = nullptr;
     QLineEdit* m_title = nullptr;

@@ -1,6 +1,7 @@
 #include "widgets/sheets/CTimeEdit.h"
 
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -193,9 +194,7 @@ void CTimeEdit::EraseSelection()
 
 void CTimeEdit::CutSelection()
 {
-    if (isReadOnly() || !hasSelectedText())
-        return;
-    copy();
+    // Clears like Delete: the clipboard keeps what it held.
     EraseSelection();
 }
 
@@ -244,7 +243,10 @@ void CTimeEdit::keyPressEvent(QKeyEvent* event)
                    std::begin(kMovingKeys), std::end(kMovingKeys),
                    [event](QKeySequence::StandardKey key) { return event->matches(key); }) ||
                event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // Moving keys, and Enter for the dialog's default button.
+        // Moving keys, and Enter, which ends the typing and then goes on to the dialog's
+        // default button.
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            Q_EMIT TimeEntered();
         QLineEdit::keyPressEvent(event);
         return;
     } else if (!event->text().isEmpty() &&
@@ -260,6 +262,14 @@ void CTimeEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
+}
+
+void CTimeEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // A popup opened over the field leaves the typing unfinished.
+    if (event->reason() != Qt::PopupFocusReason)
+        Q_EMIT TimeEntered();
 }
 
 void CTimeEdit::inputMethodEvent(QInputMethodEvent* event)

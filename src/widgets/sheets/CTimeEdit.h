@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 
+class QFocusEvent;
 class QInputMethodEvent;
 class QKeyEvent;
 class QMouseEvent;
@@ -21,12 +22,16 @@ namespace pellumar {
 //  - the mask's separator at its own position is written and passed; anything else is ignored.
 // Backspace removes the selection, or the character before the caret, when that reaches the
 // end of the text; otherwise it sets those digit positions to "0" and keeps the separators.
-// Delete clears a selection the same way; Ctrl+X copies the selection and then clears it;
-// Ctrl+C copies. Ctrl+V writes the clipboard's text position by position from the selection's
-// start (digits where the mask has digit positions, "0" for any other character, the mask's
-// separator at separator positions), over the selection, or from the caret over at most as
-// many positions as the text is shorter than the mask; the written positions are selected.
-// Insert, undo, drops, middle-button pastes and the context menu do nothing.
+// Delete and Ctrl+X clear a selection the same way and copy nothing; Ctrl+C copies. Ctrl+V
+// writes the clipboard's text position by position from the selection's start (digits where
+// the mask has digit positions, "0" for any other character, the mask's separator at separator
+// positions), over the selection, or from the caret over at most as many positions as the text
+// is shorter than the mask; the written positions are selected. Insert, undo, drops,
+// middle-button pastes and the context menu do nothing.
+//
+// The field checks nothing while it is typed in: it says when the typing is done (TimeEntered,
+// at Enter and when the focus leaves it), and its owner then takes the time it shows or
+// writes another.
 //
 // Reading: a text shorter than the mask reads as if its missing positions held "0", so the
 // field always reads in the clock form it shows ("00:00:05.5" is five and a half seconds, "12"
@@ -56,8 +61,13 @@ public:
     void CutSelection();    // Ctrl+X
     void PasteClipboard();  // Ctrl+V
 
+Q_SIGNALS:
+    // The user is done with the text: Enter was pressed in the field, or the focus left it.
+    void TimeEntered();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

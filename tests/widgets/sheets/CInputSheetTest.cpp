@@ -1,8 +1,11 @@
 // The settings sheet of one input file: it works on a copy, OK hands over only what the opened
 // pages apply, and a field without a valid value keeps the sheet on its page with its prompt.
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMargins>
 #include <QMessageBox>
@@ -10,8 +13,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCursor>
+#include <QTreeWidgetItem>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -140,6 +146,44 @@ TEST_F(InputSheetTest, TheSourcePagesChoosersListTheStreamsAndTheChoiceIsStored)
     EXPECT_FALSE(sheet.Copy().SettingsEqual(item));
 }
 
+TEST_F(InputSheetTest, TheSourcePageShowsStreamBitRatesInKbps)
+{
+    test::ClipSpec spec = TwoAudioStreams();
+    spec.audioStreams = 1;
+    const ConversionItem item = Item("sheet-rates.mp4", spec);
+    // The streams' bit rates as ffprobe reads them, in bit/s.
+    std::string probed;
+    ASSERT_EQ(test::RunProgram("ffprobe",
+                               {"-v", "error", "-show_entries", "stream=bit_rate", "-of", "csv=p=0",
+                                item.inputPath},
+                               &probed),
+              0);
+    QStringList expected;
+    for (const QString& line : QString::fromStdString(probed).split('\n', Qt::SkipEmptyParts)) {
+        // kbit/s with up to three decimals, trailing zeros dropped.
+        QString kilobits = QString::number(line.trimmed().toLongLong() / 1000.0, 'f', 3);
+        while (kilobits.endsWith('0'))
+            kilobits.chop(1);
+        if (kilobits.endsWith('.'))
+            kilobits.chop(1);
+        expected << kilobits + " kbps";
+    }
+    ASSERT_EQ(expected.size(), 2);
+
+    CInputSheet sheet(app.App(), item);
+    auto* list =
+        static_cast<CInputPage1*>(sheet.PageAt(CInputSheet::kSourcePage))->InformationList();
+    QStringList shown;
+    for (int row = 4; row < list->topLevelItemCount(); ++row) {  // the streams' rows
+        if (list->topLevelItem(row)->text(0) == "Bit Rate")
+            shown << list->topLevelItem(row)->text(1);
+    }
+    EXPECT_EQ(shown, expected);
+    // The file's own bit rate keeps its whole kbps.
+    EXPECT_EQ(list->topLevelItem(3)->text(0), "Bit Rate");
+    EXPECT_TRUE(list->topLevelItem(3)->text(1).endsWith(" kbps"));
+}
+
 TEST_F(InputSheetTest, AnAudioOnlyFileHasNoVideoChoice)
 {
     const ConversionItem item = Item("sheet-sound.m4a", SoundOnly());
@@ -175,8 +219,7 @@ TEST_F(InputSheetTest, MetadataAppliesOnlyWhenOpenedAndRefusesBadFields)
     const Case cases[] = {
         {"year not a number", "19x9", "", "Please enter an integer."},
         {"empty year", "", "", "Please enter an integer."},
-        {"comment too long", "1999", QString(513, QLatin1Char('c')),
-         "Please enter no more than 512 characters."},
+        {"a minus alone", "-", "", "Please enter an integer."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,6 +248,97 @@ TEST_F(InputSheetTest, MetadataAppliesOnlyWhenOpenedAndRefusesBadFields)
     EXPECT_EQ(sheet.Copy().year, 1999);
     EXPECT_EQ(sheet.Copy().track, 7);
     EXPECT_EQ(sheet.Copy().title, "old");
+}
+
+TEST_F(InputSheetTest, MetadataFieldsTakeNoMoreThanTheirLimitsAndNumbersOnly)
+{
+    ConversionItem item = Item("sheet-two-audio.mkv", TwoAudioStreams());
+    item.flags |= kItemWriteTags;
+    item.comment = "ab";
+    CInputSheet sheet(app.App(), item, nullptr, CInputSheet::kMetadataPage);
+    auto* page = static_cast<CInputPage5*>(sheet.PageAt(CInputSheet::kMetadataPage));
+    EXPECT_EQ(page->TrackEdit()->text(), "-1");  // the reset track shows as it is
+    const QString tooLong(600, QLatin1Char('c'));
+    ASSERT_TRUE(PressOk(sheet, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        // Typed past the limit: the characters past it are not taken.
+        page->TitleEdit()->setFocus();
+        QTest::keyClicks(page->TitleEdit(), tooLong);
+        EXPECT_EQ(page->TitleEdit()->text(), tooLong.left(CInputPage5::kMaxText));
+        // Pasted into the middle of the comment: what it held stays, the paste is cut.
+        QApplication::clipboard()->setText(tooLong);
+        QTextCursor caret = page->CommentEdit()->textCursor();
+        caret.setPosition(1);
+        page->CommentEdit()->setTextCursor(caret);
+        page->CommentEdit()->setFocus();
+        QTest::keyClick(page->CommentEdit(), Qt::Key_V, Qt::ControlModifier);
+        const QString comment = page->CommentEdit()->toPlainText();
+        EXPECT_EQ(comment.size(), CInputPage5::kMaxText);
+        EXPECT_TRUE(comment.startsWith("ac"));
+        EXPECT_TRUE(comment.endsWith("cb"));
+        // A paste into the full comment takes nothing.
+        QTest::keyClick(page->CommentEdit(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(page->CommentEdit()->toPlainText(), comment);
+
+        // Year and track take digits after one leading minus, nothing else.
+        const struct {
+            QLineEdit* field;
+            const char* keys;
+            const char* text;
+        } numbers[] = {
+            {page->YearEdit(), "19x9", "199"},
+            {page->YearEdit(), "2-0a0 1", "2001"},
+            {page->TrackEdit(), "--7e", "-7"},
+        };
+        for (const auto& n : numbers) {
+            SCOPED_TRACE(n.keys);
+            n.field->clear();
+            n.field->setFocus();
+            QTest::keyClicks(n.field, QString::fromLatin1(n.keys));
+            EXPECT_EQ(n.field->text(), n.text);
+        }
+    }));
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_EQ(sheet.Copy().title, std::string(CInputPage5::kMaxText, 'c'));
+    EXPECT_EQ(sheet.Copy().comment.size(), static_cast<std::size_t>(CInputPage5::kMaxText));
+    EXPECT_EQ(sheet.Copy().year, 2001);
+    EXPECT_EQ(sheet.Copy().track, -7);
+}
+
+TEST_F(InputSheetTest, MetadataLabelsAreLevelWithTheirFields)
+{
+    const ConversionItem item = Item("sheet-two-audio.mkv", TwoAudioStreams());
+    CInputSheet sheet(app.App(), item, nullptr, CInputSheet::kMetadataPage);
+    auto* page = static_cast<CInputPage5*>(sheet.PageAt(CInputSheet::kMetadataPage));
+    ASSERT_TRUE(PressOk(sheet, [&] {
+        std::map<QString, QLabel*> labels;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            labels[label->text()] = label;
+        // The height on the page at which a label's text is centred, and a field's first line.
+        const auto labelMiddle = [page](QLabel* label) {
+            return label->mapTo(page, label->contentsRect().center()).y();
+        };
+        const auto lineMiddle = [page](QWidget* field) {
+            if (auto* comment = qobject_cast<QPlainTextEdit*>(field)) {
+                const QRect line = comment->cursorRect(QTextCursor(comment->document()));
+                return comment->viewport()->mapTo(page, line.center()).y();
+            }
+            // A line edit centres its text.
+            return field->mapTo(page, field->rect().center()).y();
+        };
+        const std::pair<const char*, QWidget*> rows[] = {
+            {"Title:", page->TitleEdit()},         {"Author:", page->AuthorEdit()},
+            {"Copyright:", page->CopyrightEdit()}, {"Comment:", page->CommentEdit()},
+            {"Album:", page->AlbumEdit()},         {"Year:", page->YearEdit()},
+            {"Track:", page->TrackEdit()},
+        };
+        for (const auto& [text, field] : rows) {
+            SCOPED_TRACE(text);
+            ASSERT_TRUE(labels.contains(text));
+            EXPECT_EQ(labels[text]->buddy(), field);
+            EXPECT_NEAR(labelMiddle(labels[text]), lineMiddle(field), 1);
+        }
+    }));
 }
 
 TEST_F(InputSheetTest, MetadataResetEmptiesTheTextsAndResetsYearAndTrack)
@@ -268,6 +402,51 @@ TEST_F(InputSheetTest, AudioPageTakesOnlyAFileWithAudioAndStoresItsStream)
     EXPECT_EQ(sheet.Copy().audioPath, sound);
     EXPECT_EQ(sheet.Copy().flags & kItemReplacementAudio, kItemReplacementAudio);
     EXPECT_EQ(sheet.Copy().audioInfo.SelectedAudioIndex(), 2);
+}
+
+TEST_F(InputSheetTest, AudioPageTakesAFileWhoseNameDiffersOnlyInCase)
+{
+    const ConversionItem item = Item("sheet-two-audio.mkv", TwoAudioStreams());
+    test::ClipSpec lower = SoundOnly();
+    lower.audioCodec = "pcm_s16le";
+    test::ClipSpec upper = lower;
+    upper.sampleRate = 16000;
+    const std::string first = test::CachedClip("sheet-tone.wav", lower);
+    const std::string second = test::CachedClip("sheet-Tone.wav", upper);
+    ASSERT_EQ(test::Probe(second).streams.at(0).sampleRate, 16000);
+
+    CInputSheet sheet(app.App(), item, nullptr, CInputSheet::kAudioPage);
+    auto* page = static_cast<CInputPage4*>(sheet.PageAt(CInputSheet::kAudioPage));
+    const auto sampleRate = [page] {
+        const QList<QTreeWidgetItem*> rows =
+            page->InformationList()->findItems("Sample Rate", Qt::MatchExactly);
+        return rows.isEmpty() ? QString() : rows.front()->text(1);
+    };
+    page->ChooseFile(QString::fromStdString(first));
+    EXPECT_EQ(page->PathEdit()->text(), QString::fromStdString(first));
+    EXPECT_EQ(sampleRate(), "22050");
+    page->ChooseFile(QString::fromStdString(second));
+    EXPECT_EQ(page->PathEdit()->text(), QString::fromStdString(second));
+    EXPECT_EQ(sampleRate(), "16000");
+    ASSERT_TRUE(PressOk(sheet));
+    EXPECT_EQ(sheet.Copy().audioPath, second);
+    EXPECT_EQ(sheet.Copy().flags & kItemReplacementAudio, kItemReplacementAudio);
+}
+
+TEST_F(InputSheetTest, AudioPageTickedWithoutAFileSetsTheReplacementOn)
+{
+    const ConversionItem item = Item("sheet-two-audio.mkv", TwoAudioStreams());
+    ASSERT_EQ(item.flags & kItemReplacementAudio, 0u);
+    CInputSheet sheet(app.App(), item, nullptr, CInputSheet::kAudioPage);
+    auto* page = static_cast<CInputPage4*>(sheet.PageAt(CInputSheet::kAudioPage));
+    ASSERT_TRUE(PressOk(sheet, [&] {
+        page->ReplaceBox()->click();
+        EXPECT_TRUE(page->BrowseButton()->isEnabled());
+    }));
+    EXPECT_EQ(sheet.Copy().flags & kItemReplacementAudio, kItemReplacementAudio);
+    EXPECT_TRUE(sheet.Copy().audioPath.empty());
+    // The input's own settings are untouched.
+    EXPECT_EQ(sheet.Copy().inputInfo.SelectedAudioIndex(), item.inputInfo.SelectedAudioIndex());
 }
 
 test::ClipSpec FortySeconds()
@@ -347,30 +526,35 @@ TEST_F(InputSheetTest, ClipPageTakesBackTimesOutsideTheRangeAndApplies)
     item.rangeEnd = 30000;
     CInputSheet sheet(app.App(), item, nullptr, CInputSheet::kClipPage);
     auto* page = static_cast<CInputPage2*>(sheet.PageAt(CInputSheet::kClipPage));
-    const auto typeAt = [](CTimeEdit* edit, int position, const QString& keys) {
+    // Types `keys` from `position`, then leaves the field with Tab, which ends the typing.
+    const auto enter = [](CTimeEdit* edit, int position, const QString& keys) {
         edit->setFocus();
         edit->setCursorPosition(position);
         QTest::keyClicks(edit, keys);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_FALSE(edit->hasFocus());
     };
     ASSERT_TRUE(PressOk(sheet, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
         // A start at or after the end is taken back.
-        typeAt(page->StartEdit(), 3, "45");
+        enter(page->StartEdit(), 3, "45");
         EXPECT_EQ(page->StartEdit()->text(), "00:00:10.000");
         EXPECT_EQ(page->Start(), 10000);
-        typeAt(page->StartEdit(), 6, "15");
+        enter(page->StartEdit(), 6, "15");
         EXPECT_EQ(page->StartEdit()->text(), "00:00:15.000");
         EXPECT_EQ(page->Slider()->SelectionStart(), 15000);
         EXPECT_EQ(page->DurationEdit()->text(), "00:00:15.000");
         // An end past the duration becomes the duration; one before the start is taken back.
-        typeAt(page->EndEdit(), 6, "5");
+        enter(page->EndEdit(), 6, "5");
         EXPECT_EQ(page->EndEdit()->Time(), length);
         EXPECT_EQ(page->End(), length);
         EXPECT_EQ(page->Slider()->SelectionEnd(), length);
-        page->EndEdit()->SetTime(12000);
+        enter(page->EndEdit(), 0, "000012000");
         EXPECT_EQ(page->EndEdit()->Time(), length);
+        EXPECT_EQ(page->End(), length);
         // Typing across the separator keeps the clock form the field reads back.
         page->EndEdit()->setText("00:00:2");
-        typeAt(page->EndEdit(), 7, "5123");
+        enter(page->EndEdit(), 7, "5123");
         EXPECT_EQ(page->EndEdit()->text(), "00:00:25.123");
         EXPECT_EQ(page->End(), 25123);
         EXPECT_EQ(page->DurationEdit()->text(), "00:00:10.123");
@@ -448,6 +632,82 @@ TEST_F(InputSheetTest, ClipPageHandlesFollowTheFieldsRules)
         EXPECT_EQ(slider->SelectionEnd(), end);
     }));
     EXPECT_EQ(sheet.Copy().rangeStart, static_cast<CInputPage2*>(page)->Start());
+}
+
+test::ClipSpec TenSeconds()
+{
+    test::ClipSpec spec = FortySeconds();
+    spec.seconds = 10.0;
+    return spec;
+}
+
+TEST_F(InputSheetTest, ClipPageTakesATypedTimeWhenItsTypingIsDone)
+{
+    ConversionItem item = Item("sheet-ten.m4a", TenSeconds());
+    const std::int32_t length = item.inputInfo.DurationMs();
+    ASSERT_NEAR(length, 10000, 100);
+    item.flags = kItemRange;
+    const QString whole = QString::fromStdString(FormatTime(length));
+    // Types 6.5 s into the end field over the whole clip's end, digit by digit: on its way the
+    // field shows times at the start (00:00:00.000) that the end rule would refuse.
+    const auto typeEnd = [&](CInputSheet& sheet, const QString& digits) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        auto* page = static_cast<CInputPage2*>(sheet.PageAt(CInputSheet::kClipPage));
+        page->EndEdit()->setFocus();
+        page->EndEdit()->setCursorPosition(0);
+        QTest::keyClicks(page->EndEdit(), digits);
+        // Nothing is taken while typing.
+        EXPECT_EQ(page->End(), length);
+        EXPECT_EQ(page->Slider()->SelectionEnd(), length);
+        EXPECT_EQ(page->DurationEdit()->text(), whole);
+        return page;
+    };
+
+    struct Case {
+        const char* what;
+        QString digits;
+        Qt::Key key;  // how the typing ends; none: OK is clicked with the field in focus
+        std::int32_t end;
+    };
+    const Case cases[] = {
+        {"Enter, which also closes the sheet with OK", "000006500", Qt::Key_Return, 6500},
+        {"the focus leaving", "000006500", Qt::Key_Tab, 6500},
+        {"OK", "000007250", Qt::Key_unknown, 7250},
+        {"an end at the start, taken back when the typing is done", "000000000", Qt::Key_Tab,
+         length},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CInputSheet sheet(app.App(), item, nullptr, CInputSheet::kClipPage);
+        auto* page = static_cast<CInputPage2*>(sheet.PageAt(CInputSheet::kClipPage));
+        if (c.key == Qt::Key_Return) {
+            bool typed = false;
+            test::ModalAnswerer answerer([&](QWidget* modal) {
+                if (modal != &sheet)
+                    return false;
+                typeEnd(sheet, c.digits);
+                typed = true;
+                QTest::keyClick(page->EndEdit(), Qt::Key_Return);
+                return true;
+            });
+            ASSERT_EQ(sheet.exec(), QDialog::Accepted);
+            ASSERT_TRUE(typed);
+        } else {
+            ASSERT_TRUE(PressOk(sheet, [&] {
+                typeEnd(sheet, c.digits);
+                if (c.key == Qt::Key_unknown)
+                    return;
+                QTest::keyClick(page->EndEdit(), c.key);
+                EXPECT_EQ(page->End(), c.end);
+                EXPECT_EQ(page->EndEdit()->Time(), c.end);
+                EXPECT_EQ(page->Slider()->SelectionEnd(), c.end);
+                EXPECT_EQ(page->DurationEdit()->Time(), c.end);
+            }));
+        }
+        EXPECT_EQ(page->EndEdit()->Time(), c.end);
+        EXPECT_EQ(sheet.Copy().rangeStart, 0);
+        EXPECT_EQ(sheet.Copy().rangeEnd, c.end);
+    }
 }
 
 TEST_F(InputSheetTest, VideoPageShowsSizesAndAppliesMargins)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <cstdint>
 #include <limits>
@@ -114,14 +115,17 @@ const Case kCases[] = {
      "", 36006789, nullptr},
     {"ShiftLeftSelectsForBackspace", "12:34:56.789", 12, 0, nullptr, "{S-LEFT}{S-LEFT}{BS}",
      "12:34:56.7", 10, "", 45296700, nullptr},
-    // Delete and Ctrl+X clear a selection; Ctrl+X copies it first.
+    // Delete and Ctrl+X clear a selection; neither copies it.
     {"DeleteWithoutSelection", "12:34:56.789", 4, 0, nullptr, "{DEL}", "12:34:56.789", 4, "", kFull,
      nullptr},
     {"DeleteClearsAnInnerSelection", "12:34:56.789", 2, 3, nullptr, "{DEL}", "12:00:56.789", 2, "",
      43256789, nullptr},
     {"DeleteRemovesASelectionAtTheEnd", "12:34:56.789", 8, 4, nullptr, "{DEL}", "12:34:56", 8, "",
      45296000, nullptr},
-    {"CutCopiesAndClears", "12:34:56.789", 0, 2, "x", "{^X}", "00:34:56.789", 0, "", 2096789, "12"},
+    {"CutClearsAndCopiesNothing", "12:34:56.789", 0, 2, "x", "{^X}", "00:34:56.789", 0, "", 2096789,
+     "x"},
+    {"CutRemovesASelectionAtTheEnd", "12:34:56.789", 9, 3, nullptr, "{^X}", "12:34:56.", 9, "",
+     45296000, nullptr},
     {"CutWithoutSelection", "12:34:56.789", 4, 0, "x", "{^X}", "12:34:56.789", 4, "", kFull, "x"},
     {"CopyOnly", "12:34:56.789", 3, 2, "x", "{^C}", "12:34:56.789", 5, "34", kFull, "34"},
     // Ctrl+V writes position by position and selects what it wrote.
@@ -216,6 +220,31 @@ TEST_F(TimeEdit, AReadOnlyFieldOnlyCopiesAndKeysItDoesNotUseGoOn)
         QApplication::sendEvent(&edit, &press);
         EXPECT_FALSE(press.isAccepted()) << key;
     }
+}
+
+TEST_F(TimeEdit, SaysWhenTheTypingIsDoneAtEnterAndWhenTheFocusLeaves)
+{
+    QWidget window;
+    auto* field = new CTimeEdit(&window);
+    auto* other = new CTimeEdit(&window);
+    other->move(0, field->sizeHint().height());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy entered(field, &CTimeEdit::TimeEntered);
+
+    field->setFocus();
+    field->setCursorPosition(0);
+    QTest::keyClicks(field, "000006500");
+    EXPECT_EQ(field->text(), "00:00:06.500");
+    EXPECT_TRUE(entered.isEmpty());  // not while typing
+
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(entered.size(), 1);
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(other->hasFocus());
+    EXPECT_EQ(entered.size(), 2);
+    EXPECT_EQ(field->Time(), 6500);
 }
 
 }  // namespace
