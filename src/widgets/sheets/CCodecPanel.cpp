@@ -362,6 +362,7 @@ bool CCodecPanel::ApplyVideoChoice()
         m_speed->setCurrentIndex(index >= 0 ? index : std::max(at(chosen->defaultSpeed), 0));
     }
     m_tenBit->setChecked(chosen->OffersTenBit() && (m_values.flags & kTenBit) != 0);
+    ShowCodecScales();
 
     // The audio codecs this video codec goes with: its own list, or else the format's.
     if (m_format->HasAudio()) {
@@ -426,6 +427,19 @@ void CCodecPanel::ClearVideoValues()
     m_quality->clear();
     m_speed->clear();
     m_tenBit->setChecked(false);
+    ShowCodecScales();
+}
+
+void CCodecPanel::ShowCodecScales()
+{
+    // Only the codecs that have them show these rows; the others lay out without them.
+    const bool quality = m_video != nullptr && m_video->OffersQuality();
+    const bool speed = m_video != nullptr && m_video->OffersSpeed();
+    m_qualityLabel->setVisible(quality);
+    m_quality->setVisible(quality);
+    m_speedLabel->setVisible(speed);
+    m_speed->setVisible(speed);
+    m_tenBit->setVisible(m_video != nullptr && m_video->OffersTenBit());
 }
 
 std::int32_t CCodecPanel::ChosenQuality() const

@@ -39,9 +39,9 @@ struct CodecPanelTexts {
 // codec fills its lists again from the same preset's values. The enabling follows the format's
 // kinds and the two "Disable" boxes (DecideCodecEnabling) on Load; when either box changes,
 // all of it again or, with BoxClick::ClickedSide, only the clicked box's side and the other box.
-// Quality, speed and "10-bit" can be used only with a video codec that has them (and while
-// the video controls can); the video bit rate cannot while a quality is chosen, since the
-// quality replaces it.
+// Quality, speed and "10-bit" are shown only while the chosen video codec has them (the
+// panel's layout changes with the codec), and can be used only while the video controls can;
+// the video bit rate cannot while a quality is chosen, since the quality replaces it.
 //
 // Settings reads the controls back into a record; the preset and the catalogue are changed by
 // the caller. Changed is emitted for every choice and every typed value of the user, never for
@@ -117,6 +117,8 @@ private:
     // preset's audio codec, else `defaultIndex`; then applies the choice.
     void OfferAudioCodecs(std::span<const AudioCodec> codecs, int defaultIndex);
     void ClearVideoValues();
+    // Shows the quality, speed and "10-bit" controls the chosen video codec has, hides the rest.
+    void ShowCodecScales();
     // The chosen quality; 0 ("Off") when the chosen codec has no quality scale.
     std::int32_t ChosenQuality() const;
     // The parts of the enabling ApplyEnabling sets.

@@ -1,12 +1,15 @@
 #include "widgets/sheets/CPresetsPage.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "core/base/PathText.h"
@@ -21,8 +24,17 @@ namespace pellumar {
 
 namespace {
 
-constexpr int kNameWidth = 160;
+constexpr int kNameWidth = 160;  // the Name column's least width
 constexpr int kSettingsWidth = 820;
+// How much of the Settings column the list keeps in view beside the Name column.
+constexpr int kSettingsInView = 240;
+
+// The width a view needs around its columns: its frame and a vertical scroll bar.
+int ViewChrome(const QTreeWidget* view)
+{
+    return 2 * view->frameWidth() +
+           view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+}
 
 bool InRange(int index, std::size_t size)
 {
@@ -36,6 +48,41 @@ CPresetsPage::CPresetsPage(FormatGroup& group, QWidget* parent) : QWidget(parent
     BuildControls();
     FillTree();
     ShowRecord(nullptr);
+}
+
+void CPresetsPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (m_list != nullptr &&
+        (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+        FitTreeWidth();
+        FitNameColumn();
+    }
+}
+
+void CPresetsPage::FitTreeWidth()
+{
+    int widest = 0;
+    for (int row = 0; row < m_tree->topLevelItemCount(); ++row)
+        widest = std::max(widest, m_tree->sizeHintForIndex(m_tree->model()->index(row, 0)).width());
+    // The root items stand one indentation in, where their (absent) buttons would be.
+    if (m_tree->rootIsDecorated())
+        widest += m_tree->indentation();
+    m_tree->setMinimumWidth(widest + ViewChrome(m_tree));
+}
+
+void CPresetsPage::FitNameColumn()
+{
+    int widest = kNameWidth;
+    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
+        widest = std::max(
+            widest, m_list->sizeHintForIndex(m_list->model()->index(row, kNameColumn)).width());
+    }
+    // A name of many wide letters must not push the sheet beyond the screen.
+    if (const QScreen* screen = this->screen())
+        widest = std::min(widest, std::max(kNameWidth, screen->availableGeometry().width() / 2));
+    m_list->setColumnWidth(kNameColumn, widest);
+    m_list->setMinimumWidth(widest + kSettingsInView + ViewChrome(m_list));
 }
 
 CPresetsPage::~CPresetsPage()
@@ -161,6 +208,7 @@ void CPresetsPage::FillTree()
                                                        ToQString(format->Extension())));
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
     }
+    FitTreeWidth();
 }
 
 CPresetsPage::WorkingRecord* CPresetsPage::RecordOf(const QTreeWidgetItem* item) const
@@ -302,6 +350,8 @@ void CPresetsPage::ShowDefaultRow()
         item->setFont(kNameColumn, font);
         item->setFont(kSettingsColumn, font);
     }
+    // The bold row is the wider one: the Name column is measured with it.
+    FitNameColumn();
 }
 
 int CPresetsPage::FirstSelectedRow() const
@@ -383,6 +433,7 @@ void CPresetsPage::Edit()
         return;
     preset = trial;
     ShowRowTexts(row);
+    FitNameColumn();
 }
 
 void CPresetsPage::SetDefault()
@@ -525,6 +576,17 @@ void CPresetsPage::ResetAll()
         format->LoadFactoryPresets();
     FillTree();
     ShowRecord(nullptr);
+}
+
+bool CPresetsPage::ChooseFormat(const OutputFormat* format)
+{
+    for (std::size_t i = 0; i < m_records.size(); ++i) {
+        if (m_records[i]->format == format) {
+            m_tree->setCurrentItem(m_tree->topLevelItem(static_cast<int>(i)));
+            return true;
+        }
+    }
+    return false;
 }
 
 QTreeWidgetItem* CPresetsPage::FormatItem(const QString& displayName) const

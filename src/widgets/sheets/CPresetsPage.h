@@ -19,10 +19,10 @@ class Preset;
 
 // One category of the presets manager: the category's formats in a tree ("MP4 (.mp4)") and the
 // chosen format's presets in a list (name, settings summary, a heart for a favourite, the
-// default preset in bold), with Add, Delete, Edit (also a double click), Default, Favorite,
-// Move Up, Move Down and Reset (the format's built-in presets), and under the tree Import...
-// and Export..., which the sheet carries out (an imported file may hold presets of every
-// category).
+// default preset in bold; the tree and the Name column are as wide as their longest texts), with
+// Add, Delete, Edit (also a double click), Default, Favorite, Move Up, Move Down and Reset (the
+// format's built-in presets), and under the tree Import... and Export..., which the sheet carries
+// out (an imported file may hold presets of every category).
 //
 // The list always holds copies. When another format is chosen, the rows go into the left
 // format's working record (its working copy and default), and they come back from there when
@@ -100,10 +100,17 @@ public:
     QPushButton* ExportButton() const { return m_export; }
     // The tree item of the format with this display name, or null.
     QTreeWidgetItem* FormatItem(const QString& displayName) const;
+    // Chooses `format` in the tree and shows its presets. False, changing nothing, when the
+    // format is not one of this category.
+    bool ChooseFormat(const OutputFormat* format);
     // The preset a row holds, or null when out of range.
     const Preset* RowPreset(int row) const;
     // The row drawn in bold (the working default), or -1 when the list is empty.
     int DefaultRow() const;
+
+protected:
+    // The widths that follow the texts are measured again in a new font or style.
+    void changeEvent(QEvent* event) override;
 
 Q_SIGNALS:
     // The user clicked Import...; the sheet asks for the file and hands every page its part.
@@ -122,6 +129,11 @@ private:
 
     void BuildControls();
     void FillTree();
+    // The tree is made wide enough for its longest format text, and the Name column for the
+    // longest name it shows (never narrower than its usual width, never beyond half the
+    // screen); the list keeps room for the Name column and some of the settings beside it.
+    void FitTreeWidth();
+    void FitNameColumn();
     WorkingRecord* RecordOf(const QTreeWidgetItem* item) const;
     WorkingRecord* RecordOf(const OutputFormat* format) const;
     // Gives the record a working copy of the catalogue's presets when it has none yet.

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include "core/base/PathText.h"
 #include "core/catalog/MediaCatalogue.h"
@@ -60,6 +61,18 @@ void CPresetsSheet::SetPresetEditor(const PresetEditor& editor)
         page->SetPresetEditor(editor);
 }
 
+void CPresetsSheet::SetStartFormat(const OutputFormat* format)
+{
+    if (format == nullptr)
+        return;
+    for (std::size_t index = 0; index < m_pages.size(); ++index) {
+        if (m_pages[index]->ChooseFormat(format)) {
+            Tabs()->setCurrentIndex(static_cast<int>(index));
+            return;
+        }
+    }
+}
+
 CPresetsPage* CPresetsSheet::PageAt(int index) const
 {
     if (index < 0 || index >= PageCount())
@@ -75,6 +88,7 @@ void CPresetsSheet::ResetAll()
                             "lost."),
                          QMessageBox::Yes | QMessageBox::No, this);
     question.setDefaultButton(QMessageBox::No);
+    FitTitle(question);
     if (question.exec() != QMessageBox::Yes)
         return;
     for (CPresetsPage* page : m_pages)

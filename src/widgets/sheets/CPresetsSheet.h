@@ -11,6 +11,7 @@ namespace pellumar {
 
 class CPresetsPage;
 class MediaCatalogue;
+class OutputFormat;
 
 // The presets manager: one page per category of the catalogue, titled with its name, OK and
 // Cancel, and "Reset All" at the left of the buttons. OK commits what the user did on every
@@ -36,6 +37,9 @@ public:
 
     // The editor the pages' Add and Edit run; without one they do nothing.
     void SetPresetEditor(const PresetEditor& editor);
+    // Shows the page of `format`'s category with the format chosen, its presets listed. For
+    // null, or a format of no page, the sheet stays on its first page with no format chosen.
+    void SetStartFormat(const OutputFormat* format);
 
     int PageCount() const { return static_cast<int>(m_pages.size()); }
     CPresetsPage* PageAt(int index) const;

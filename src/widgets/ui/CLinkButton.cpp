@@ -27,11 +27,19 @@ QSize CLinkButton::sizeHint() const
     return {metrics.horizontalAdvance(text()) + 8, metrics.height() + 4};
 }
 
+QColor CLinkButton::TextColor() const
+{
+    // The mouse still enters and leaves a disabled widget: only an enabled link answers it.
+    if (!isEnabled())
+        return palette().color(QPalette::Disabled, QPalette::WindowText);
+    return m_hovered ? QColor(255, 0, 0) : QColor(0, 0, 255);
+}
+
 void CLinkButton::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
     painter.setFont(font());
-    painter.setPen(m_hovered ? QColor(255, 0, 0) : QColor(0, 0, 255));
+    painter.setPen(TextColor());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
     if (hasFocus()) {
         QStyleOptionFocusRect option;
@@ -53,6 +61,16 @@ void CLinkButton::leaveEvent(QEvent* event)
     m_hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void CLinkButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange) {
+        // The hand promises a click that a disabled link does not take.
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+    QAbstractButton::changeEvent(event);
 }
 
 void CLinkButton::OnClicked()

@@ -16,6 +16,7 @@
 #include "core/app/ConverterApp.h"
 #include "core/base/AppIdentity.h"
 #include "core/base/PathText.h"
+#include "core/catalog/Preset.h"
 #include "core/engine/MediaQueries.h"
 #include "desktop/FileManagerMenu.h"
 #include "widgets/app/CAboutDialog.h"
@@ -60,7 +61,7 @@ CConvertWizard::CConvertWizard(ConverterApp& app, AfterRunActions& actions, QWid
                 return std::nullopt;
             return QMargins(margins.left, margins.top, margins.right, margins.bottom);
         });
-    m_step2 = new CConvertStep2(app);
+    m_step2 = new CConvertStep2(app, [this] { return m_step1->Items(); });
     m_presetEditor = [](Preset& preset, QWidget* parent) {
         CPresetDialog dialog(preset, parent);
         return dialog.exec() == QDialog::Accepted;
@@ -170,6 +171,9 @@ void CConvertWizard::Presets()
         return;
     CPresetsSheet sheet(m_app.Catalogue(), this);
     sheet.SetPresetEditor(m_presetEditor);
+    // The manager opens on the format the output page shows, so its presets are in view.
+    if (const Preset* shown = m_step2->CurrentPreset())
+        sheet.SetStartFormat(&shown->format());
     const bool accepted = sheet.exec() == QDialog::Accepted;
     // The presets the output page lists are gone after OK, and after a Reset All however the
     // sheet ended.

@@ -22,6 +22,7 @@
 #include "core/catalog/OutputFormat.h"
 #include "core/catalog/Preset.h"
 #include "core/catalog/PresetText.h"
+#include "support/CodecScales.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
 #include "support/TempDir.h"
@@ -259,6 +260,42 @@ TEST_F(FormatSheetTest, MatchComparesQualityAndSpeed)
             EXPECT_EQ(Shown(page->PresetList()), QStringLiteral("High Quality"));
             Click(panel->TenBitBox());
             EXPECT_EQ(Shown(page->PresetList()), QStringLiteral("High Quality 10-bit"));
+        },
+        QDialogButtonBox::Cancel));
+}
+
+// Quality, speed and 10-bit stand only for the codecs that have them: they come and go as the
+// user moves between formats, and a described format never shows them.
+TEST_F(FormatSheetTest, CodecRowsFollowTheChosenFormat)
+{
+    constexpr int kModernTab = 5;
+    auto sheet = Open(kModernTab);
+    CFormatPage* modern = Page(*sheet, kModernTab);
+    CFormatPage* devices = Page(*sheet, kDevicesTab);
+    ASSERT_FALSE(RunSheet(
+        *sheet,
+        [&] {
+            const struct {
+                const char* format;
+                const char* scales;
+            } cases[] = {
+                {"MP4 - H.265", "quality speed 10-bit"},
+                {"WebM - VP9", "quality speed"},
+                {"FLAC", ""},  // no video at all
+                {"MKV - H.265", "quality speed 10-bit"},
+            };
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.format);
+                Choose(modern->FormatList(), QString::fromLatin1(c.format));
+                EXPECT_EQ(test::ShownScales(*modern->Panel(), *sheet), QLatin1String(c.scales));
+            }
+            sheet->Tabs()->setCurrentWidget(devices);
+            for (const char* format : {"Mobile Phone - 3GP", "Apple iPod - H.264"}) {
+                SCOPED_TRACE(format);
+                Choose(devices->FormatList(), QString::fromLatin1(format));
+                EXPECT_EQ(test::ShownScales(*devices->Panel(), *sheet), QString());
+                EXPECT_TRUE(devices->Panel()->VideoCodecList()->isEnabled());
+            }
         },
         QDialogButtonBox::Cancel));
 }

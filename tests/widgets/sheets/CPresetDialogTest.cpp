@@ -19,6 +19,7 @@
 #include "core/catalog/MediaCatalogue.h"
 #include "core/catalog/OutputFormat.h"
 #include "core/catalog/Preset.h"
+#include "support/CodecScales.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
 #include "support/TempDir.h"
@@ -282,6 +283,7 @@ TEST_F(PresetDialogTest, QualitySpeedAndTenBitOfTodaysCodecs)
     ASSERT_TRUE(Run(
         dialog,
         [&] {
+            EXPECT_EQ(test::ShownScales(*panel, dialog), QStringLiteral("quality speed 10-bit"));
             EXPECT_EQ(panel->QualityList()->currentText(), QStringLiteral("28"));
             EXPECT_EQ(Items(panel->QualityList()).first(), QStringLiteral("Off"));
             EXPECT_EQ(panel->SpeedList()->currentText(), QStringLiteral("medium"));
@@ -305,7 +307,8 @@ TEST_F(PresetDialogTest, QualitySpeedAndTenBitOfTodaysCodecs)
     EXPECT_EQ(s.flags, static_cast<std::uint32_t>(kTenBit));
     EXPECT_EQ(s.videoBitRate, 1500000);
 
-    // VP9 has no 10 bits; MPEG-4 has neither scale.
+    // VP9 has no 10 bits; MPEG-4 has neither scale. What a codec lacks is not shown at all, and
+    // the rows below close up over it.
     for (const auto& [format, name] :
          {std::pair{"WebM - VP9", "Standard"}, std::pair{"MP4", "H.264 Format"}}) {
         SCOPED_TRACE(format);
@@ -317,6 +320,16 @@ TEST_F(PresetDialogTest, QualitySpeedAndTenBitOfTodaysCodecs)
         ASSERT_TRUE(Run(
             otherDialog,
             [&] {
+                EXPECT_EQ(test::ShownScales(*otherPanel, otherDialog),
+                          vp9 ? QStringLiteral("quality speed") : QString());
+                if (!vp9) {
+                    // Size follows the bit rate as the bit rate follows the frame rate.
+                    const auto y = [&](const char* label) {
+                        return otherPanel->findChild<QLabel*>(QLatin1String(label))->y();
+                    };
+                    EXPECT_EQ(y("sizeLabel") - y("videoBitRateLabel"),
+                              y("videoBitRateLabel") - y("frameRateLabel"));
+                }
                 EXPECT_FALSE(otherPanel->TenBitBox()->isEnabled());
                 EXPECT_EQ(otherPanel->QualityList()->isEnabled(), vp9);
                 EXPECT_EQ(otherPanel->SpeedList()->isEnabled(), vp9);

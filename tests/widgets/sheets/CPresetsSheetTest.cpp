@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/AfterRun.h"
 #include "core/catalog/MediaCatalogue.h"
 #include "core/catalog/PresetExchange.h"
 #include "core/catalog/PresetStore.h"
@@ -29,7 +30,11 @@
 #include "support/TestApp.h"
 #include "widgets/sheets/CPresetsPage.h"
 #include "widgets/sheets/CPresetsSheet.h"
+#include "widgets/ui/CLinkButton.h"
+#include "widgets/ui/TwoColumnComboBox.h"
 #include "widgets/ui/UiResources.h"
+#include "widgets/wizard/CConvertStep2.h"
+#include "widgets/wizard/CConvertWizard.h"
 
 namespace pellumar {
 namespace {
@@ -231,6 +236,73 @@ TEST_F(PresetsSheetTest, ShowsOnePagePerCategoryWithItsFormatsAndPresets)
         EXPECT_EQ(RowHasHeart(*page, row), preset.IsFavorite());
         EXPECT_EQ(RowIsBold(*page, row), row == flv.DefaultPreset());
     }
+}
+
+class NoActions : public AfterRunActions {
+public:
+    bool OpenFolder(const std::string&) override { return true; }
+    bool PowerOff() override { return true; }
+};
+
+// The page and format the sheet shows, as "<tab> / <format>", and how many rows it lists.
+std::pair<QString, int> Opened(const CPresetsSheet& sheet)
+{
+    const auto* page = qobject_cast<const CPresetsPage*>(sheet.Tabs()->currentWidget());
+    const QTreeWidgetItem* item = page->FormatTree()->currentItem();
+    return {sheet.Tabs()->tabText(sheet.Tabs()->currentIndex()) + " / " +
+                (item != nullptr ? item->text(0) : QStringLiteral("(none)")),
+            page->PresetList()->isEnabled() ? page->PresetList()->topLevelItemCount() : -1};
+}
+
+// The wizard's "Presets" opens the manager on the format the output page shows, chosen on a
+// category tab or through a favourite, with that format's presets listed.
+TEST_F(PresetsSheetTest, OpensOnTheFormatTheOutputPageShows)
+{
+    NoActions actions;
+    CConvertWizard wizard(m_app.App(), actions);
+    CConvertStep2* output = wizard.OutputPage();
+    const auto run = [&] {
+        std::pair<QString, int> opened;
+        test::ModalAnswerer answerer([&](QWidget* modal) {
+            auto* sheet = qobject_cast<CPresetsSheet*>(modal);
+            if (sheet == nullptr)
+                return false;
+            opened = Opened(*sheet);
+            QMetaObject::invokeMethod(sheet, &QDialog::reject, Qt::QueuedConnection);
+            return true;
+        });
+        wizard.PresetsLink()->click();
+        return opened;
+    };
+
+    // A category tab: Devices, "Mobile Phone - 3GP".
+    QTabWidget* tabs = output->Tabs();
+    for (int index = 0; index < tabs->count(); ++index) {
+        if (tabs->tabText(index) == "Devices")
+            tabs->setCurrentIndex(index);
+    }
+    output->FormatList()->setCurrentIndex(
+        output->FormatList()->findText("Mobile Phone - 3GP\t", Qt::MatchStartsWith));
+    ASSERT_EQ(&output->CurrentPreset()->format(), &Format("Mobile Phone - 3GP"));
+    EXPECT_EQ(run(), std::pair(QStringLiteral("Devices / Mobile Phone - 3GP (.3gp)"),
+                               static_cast<int>(Format("Mobile Phone - 3GP").Presets().size())));
+
+    // The favourites tab: FLV's "Medium Quality" opens FLV on the Flash page.
+    tabs->setCurrentIndex(CConvertStep2::kFavoritesTab);
+    output->FavoriteList()->setCurrentIndex(
+        output->FavoriteList()->findText("FLV (.flv)\tMedium Quality"));
+    ASSERT_NE(output->CurrentPreset(), nullptr);
+    ASSERT_EQ(&output->CurrentPreset()->format(), &Format("FLV"));
+    EXPECT_EQ(run(), std::pair(QStringLiteral("Flash / FLV (.flv)"),
+                               static_cast<int>(Format("FLV").Presets().size())));
+
+    // Without a format to open on, the sheet stays on its first page with none chosen.
+    CPresetsSheet sheet(Catalogue());
+    sheet.SetStartFormat(nullptr);
+    EXPECT_EQ(Opened(sheet), std::pair(QStringLiteral("Videos / (none)"), -1));
+    sheet.SetStartFormat(&Format("FLAC"));
+    EXPECT_EQ(Opened(sheet), std::pair(QStringLiteral("Modern / FLAC (.flac)"),
+                                       static_cast<int>(Format("FLAC").Presets().size())));
 }
 
 TEST_F(PresetsSheetTest, CancelLeavesTheCatalogueAndOkCommitsWhatThePagesDid)

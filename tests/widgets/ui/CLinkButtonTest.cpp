@@ -1,4 +1,6 @@
 #include <QDesktopServices>
+#include <QEnterEvent>
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,6 +13,32 @@
 
 namespace pellumar {
 namespace {
+
+// Whether the picture of the link holds a pixel of exactly `color` (the underline is drawn in
+// the pen's own colour, without smoothing).
+bool Paints(CLinkButton& link, const QColor& color)
+{
+    const QImage image = link.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == color)
+                return true;
+        }
+    }
+    return false;
+}
+
+void Enter(CLinkButton& link)
+{
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(&link, &enter);
+}
+
+void Leave(CLinkButton& link)
+{
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&link, &leave);
+}
 
 // Catches the addresses the desktop would open.
 class UrlCatcher : public QObject {
@@ -61,6 +89,47 @@ TEST_F(LinkButton, SizesToItsTextAndUnderlines)
     EXPECT_EQ(link.sizeHint().width(), QFontMetrics(link.font()).horizontalAdvance("Support") + 8);
     EXPECT_TRUE(link.font().underline());
     EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(LinkButton, DisabledLinkIsGreyAndIgnoresTheMouse)
+{
+    const QColor blue(0, 0, 255);
+    const QColor red(255, 0, 0);
+    CLinkButton link(QStringLiteral("Presets"));
+    link.resize(link.sizeHint());
+    const QColor grey = link.palette().color(QPalette::Disabled, QPalette::WindowText);
+    ASSERT_NE(grey, blue);
+
+    EXPECT_TRUE(Paints(link, blue));
+    Enter(link);
+    EXPECT_TRUE(Paints(link, red));
+    EXPECT_FALSE(Paints(link, blue));
+    Leave(link);
+
+    // Disabled: grey, with the arrow, and the mouse coming over it changes nothing.
+    link.setEnabled(false);
+    EXPECT_EQ(link.TextColor(), grey);
+    EXPECT_EQ(link.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(Paints(link, grey));
+    EXPECT_FALSE(Paints(link, blue));
+    Enter(link);
+    EXPECT_TRUE(Paints(link, grey));
+    EXPECT_FALSE(Paints(link, red));
+
+    // Enabled again under the mouse: it answers the mouse again.
+    link.setEnabled(true);
+    EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(Paints(link, red));
+    Leave(link);
+    EXPECT_TRUE(Paints(link, blue));
+
+    // A link disabled with its window (the wizard greys its whole row during a run).
+    QWidget window;
+    auto* inner = new CLinkButton(QStringLiteral("Presets"), &window);
+    inner->resize(inner->sizeHint());
+    window.setEnabled(false);
+    EXPECT_TRUE(Paints(*inner, grey));
+    EXPECT_FALSE(Paints(*inner, blue));
 }
 
 TEST_F(LinkButton, AboutDialog)
