@@ -211,6 +211,7 @@ bool Conversion::Prepare(std::string& error)
         config.job = &m_job;
         config.output = m_output.get();
         config.maxFrames = image ? 1 : 0;
+        config.soleStream = input.context->nb_streams == 1 && input.offsetMs == 0;
         config.disposition = disposition;
         config.cancelled = [this] { return m_reporter.Cancelled(); };
         // Timestamps start at 0 on the output's time line; an offset input starts later.

@@ -22,17 +22,34 @@ std::string Seconds(std::int64_t ms)
     return text;
 }
 
-// The steps that cut the job's range out of a stream and start it at 0; `prefix` is "a" for
-// audio ("atrim", "asetpts"). None when the whole stream is wanted.
-void AddRange(FilterChain& chain, const JobOptions& job, const std::string& prefix)
+// The steps that cut the job's range out of the sound and start it at 0. None when the whole
+// stream is wanted.
+void AddAudioRange(FilterChain& chain, const JobOptions& job)
 {
     if (job.startMs <= 0 && job.durationMs <= 0)
         return;
-    std::string trim = prefix + "trim=start=" + Seconds(job.startMs);
+    std::string trim = "atrim=start=" + Seconds(job.startMs);
     if (job.durationMs > 0)
         trim += ":end=" + Seconds(job.startMs + job.durationMs);
     chain.push_back(trim);
-    chain.push_back(prefix + "setpts=PTS-STARTPTS");
+    chain.push_back("asetpts=PTS-STARTPTS");
+}
+
+// The picture's range: from its start, as long as it lasts, counted from the first frame kept.
+// The frames are moved back by the range's start, not to the first frame kept, so that a frame
+// that begins after the start keeps its place on the output's time line.
+void AddVideoRange(FilterChain& chain, const JobOptions& job)
+{
+    if (job.startMs <= 0 && job.durationMs <= 0)
+        return;
+    std::string trim = "trim=";
+    if (job.startMs > 0)
+        trim += "start=" + Seconds(job.startMs);
+    if (job.durationMs > 0)
+        trim += std::string(job.startMs > 0 ? ":" : "") + "duration=" + Seconds(job.durationMs);
+    chain.push_back(trim);
+    if (job.startMs > 0)
+        chain.push_back("setpts=PTS-round(" + Seconds(job.startMs) + "/TB)");
 }
 
 }  // namespace
@@ -40,7 +57,7 @@ void AddRange(FilterChain& chain, const JobOptions& job, const std::string& pref
 FilterChain VideoChain(const JobOptions& job, const VideoSource& source, const VideoTarget& target)
 {
     FilterChain chain;
-    AddRange(chain, job, "");
+    AddVideoRange(chain, job);
     if (!source.rotation.filters.empty())
         chain.push_back(source.rotation.filters);
     if (job.cropLeft > 0 || job.cropTop > 0 || job.cropRight > 0 || job.cropBottom > 0) {
@@ -50,10 +67,8 @@ FilterChain VideoChain(const JobOptions& job, const VideoSource& source, const V
     }
     chain.push_back("scale=w=" + std::to_string(target.width) +
                     ":h=" + std::to_string(target.height) + ":flags=bicubic");
-    chain.push_back("fps=fps=" + std::to_string(target.rate.num) + "/" +
-                    std::to_string(target.rate.den));
-    // An HDR source going into fewer than 10 bits is tone mapped last, at the target's size
-    // and rate; its steps end in the target's pixel format (for GIF, the palette's RGB).
+    // An HDR source going into fewer than 10 bits is tone mapped last, at the target's size;
+    // its steps end in the target's pixel format (for GIF, the palette's RGB).
     const bool toneMap = NeedsToneMap(source, target.pixelFormat);
     if (toneMap)
         chain.push_back(ToneMapSteps(source, target.gif ? AV_PIX_FMT_NONE : target.pixelFormat));
@@ -70,7 +85,7 @@ FilterChain VideoChain(const JobOptions& job, const VideoSource& source, const V
 FilterChain AudioChain(const JobOptions& job, bool startsLate, const AudioTarget& target)
 {
     FilterChain chain;
-    AddRange(chain, job, "a");
+    AddAudioRange(chain, job);
     if (chain.empty() && startsLate)
         chain.push_back("aresample=async=1:first_pts=0");
     chain.push_back("aresample=" + std::to_string(target.sampleRate));

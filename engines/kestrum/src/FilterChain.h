@@ -14,12 +14,14 @@ namespace kestrum {
 // "hflip,vflip", the GIF palette's small labelled graph).
 using FilterChain = std::vector<std::string>;
 
-// The video steps: the job's range cut out and started at 0 (trim, setpts), the picture turned
-// as the source asks, the job's crop margins taken off the shown picture, scaled to the
-// target's size (bicubic), the target's frame rate (fps), and then either the palette per frame
-// for GIF or the target's pixel format. The range always comes first and the crop before the
-// scale. An HDR source going into fewer than 10 bits is tone mapped to BT.709 SDR after the
-// frame rate (ToneMapSteps), which then sets the target's pixel format.
+// The video steps: the job's range cut out (trim: from its start, for its duration counted
+// from the first frame kept) and moved back by its start (setpts), the picture turned as the
+// source asks, the job's crop margins taken off the shown picture, scaled to the target's size
+// (bicubic), and then either the palette per frame for GIF or the target's pixel format. The
+// range always comes first and the crop before the scale. An HDR source going into fewer than
+// 10 bits is tone mapped to BT.709 SDR after the scale (ToneMapSteps), which then sets the
+// target's pixel format. The frame rate is not the filters' business: FramePicker puts the
+// frames that leave them onto the target's rate.
 FilterChain VideoChain(const JobOptions& job, const VideoSource& source, const VideoTarget& target);
 
 // The audio steps: the job's range cut out and started at 0 (atrim, asetpts); without a range,

@@ -89,6 +89,19 @@ bool StreamPipeline::OpenDecoder(std::string& error)
     return true;
 }
 
+namespace {
+
+// How the frames are put on the output's rate: as FFmpeg's command-line tool does for this
+// container (AVI counts as one that keeps the frames' times).
+FramePicker::Timing FrameTiming(const AVOutputFormat& format, bool soleStream)
+{
+    if ((format.flags & AVFMT_VARIABLE_FPS) != 0 || std::string_view(format.name) == "avi")
+        return FramePicker::Timing::Variable;
+    return soleStream ? FramePicker::Timing::ConstantLateStart : FramePicker::Timing::Constant;
+}
+
+}  // namespace
+
 bool StreamPipeline::Choose(std::vector<std::string>& notes, std::string& error)
 {
     const JobOptions& job = *m_config.job;
@@ -98,6 +111,11 @@ bool StreamPipeline::Choose(std::vector<std::string>& notes, std::string& error)
         if (!ChooseVideoTarget(job, format, source, m_video, notes, error))
             return false;
         m_encoderCodec = m_video.codec;
+        // The stream's own rate as FFmpeg guesses it (the codec's, the container's), for the
+        // length of frames that carry none.
+        const AVRational sourceRate =
+            av_guess_frame_rate(nullptr, const_cast<AVStream*>(m_config.source), nullptr);
+        m_picker.emplace(m_video.rate, sourceRate, FrameTiming(format, m_config.soleStream));
         const FilterChain chain = VideoChain(job, source, m_video);
         m_chain = m_config.burnStream >= 0 ? BurnChainText(chain) : ChainText(chain);
     } else {
@@ -332,8 +350,7 @@ bool StreamPipeline::Filter(AVFrame* frame, std::string& error)
             m_endPts = std::max(m_endPts, frame->pts + duration);
         }
     } else if (m_endPts != AV_NOPTS_VALUE) {
-        // Closing at the end of the last frame, not at its start, keeps the frame-rate filter
-        // from dropping that frame.
+        // The graph ends where the last frame ends, not where it starts.
         int result = 0;
         if (m_overlays != nullptr)
             result = av_buffersrc_close(m_overlays, m_endPts, AV_BUFFERSRC_FLAG_PUSH);
@@ -393,8 +410,11 @@ bool StreamPipeline::Drain(std::string& error)
         if (result == AVERROR(EAGAIN))
             return true;
         if (result == AVERROR_EOF) {
-            // The range ended or the input did: flush the encoder.
+            // The range ended or the input did: the last frame's closing copies, then flush the
+            // encoder.
             m_filtersEnded = true;
+            if (m_picker && !Pick(nullptr, error))
+                return false;
             if (!Encode(nullptr, error))
                 return false;
             m_done = true;
@@ -404,15 +424,58 @@ bool StreamPipeline::Drain(std::string& error)
             error = "Filtering failed (" + AvErrorText(result) + ").";
             return false;
         }
-        const bool ok = Encode(m_filtered.get(), error);
+        const bool ok = m_picker ? Pick(m_filtered.get(), error) : Encode(m_filtered.get(), error);
         av_frame_unref(m_filtered.get());
         if (!ok)
             return false;
-        if (m_config.maxFrames > 0 && m_frames >= m_config.maxFrames) {
+        if (LimitReached()) {
             if (!Encode(nullptr, error))
                 return false;
             m_done = true;
         }
+    }
+    return true;
+}
+
+bool StreamPipeline::LimitReached() const
+{
+    return m_config.maxFrames > 0 && m_frames >= m_config.maxFrames;
+}
+
+bool StreamPipeline::Pick(AVFrame* frame, std::string& error)
+{
+    const FramePicker::Copies copies =
+        frame != nullptr
+            ? m_picker->Take(frame->pts, frame->pkt_duration, av_buffersink_get_time_base(m_sink))
+            : m_picker->Closing();
+    // Before the first frame there is none to repeat: the first one fills its own gap.
+    AVFrame* previous = m_hasPrevious ? m_previous.get() : frame;
+    if (!EncodeCopies(previous, copies.previous, copies.firstSlot, error) ||
+        !EncodeCopies(frame, copies.current, copies.firstSlot + copies.previous, error))
+        return false;
+    if (frame != nullptr) {
+        av_frame_unref(m_previous.get());
+        if (av_frame_ref(m_previous.get(), frame) < 0) {
+            error = "Out of memory.";
+            return false;
+        }
+        m_hasPrevious = true;
+    }
+    return true;
+}
+
+bool StreamPipeline::EncodeCopies(AVFrame* frame, std::int64_t count, std::int64_t slot,
+                                  std::string& error)
+{
+    for (std::int64_t i = 0; frame != nullptr && i < count && !LimitReached(); ++i) {
+        Frame copy = MakeFrame();
+        if (!copy || av_frame_ref(copy.get(), frame) < 0) {
+            error = "Out of memory.";
+            return false;
+        }
+        copy->pts = av_rescale_q(slot + i, m_picker->SlotTimeBase(), m_encoder->time_base);
+        if (!Encode(copy.get(), error))
+            return false;
     }
     return true;
 }
@@ -426,8 +489,10 @@ bool StreamPipeline::Encode(AVFrame* frame, std::string& error)
             return true;
         m_encoderFlushed = true;
     } else {
-        frame->pts =
-            av_rescale_q(frame->pts, av_buffersink_get_time_base(m_sink), m_encoder->time_base);
+        // Video frames come with their slot in the encoder's time base already (Pick).
+        if (m_config.kind == Kind::Audio)
+            frame->pts =
+                av_rescale_q(frame->pts, av_buffersink_get_time_base(m_sink), m_encoder->time_base);
         if (m_config.kind == Kind::Video) {
             frame->pict_type = AV_PICTURE_TYPE_NONE;
             // The output carries no rotation: its pixels are turned as the stream asks, and no

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "EncoderChoice.h"
 #include "FfmpegHandles.h"
+#include "FramePicker.h"
 #include "JobOptions.h"
 
 namespace kestrum {
@@ -18,8 +20,9 @@ class SubtitleBurner;
 
 // One stream of a run, running: decoder, filter graph and encoder, writing packets into the
 // output. What the encoder gets is chosen by ChooseVideoTarget / ChooseAudioTarget, the filters
-// between them by VideoChain / AudioChain, and the encoder opened by EncoderSetup. Created after
-// the output's streams are known and before its header is written. Used on one thread.
+// between them by VideoChain / AudioChain, the video frames that reach the encoder at its frame
+// rate by FramePicker, and the encoder opened by EncoderSetup. Created after the output's
+// streams are known and before its header is written. Used on one thread.
 class StreamPipeline {
 public:
     enum class Kind { Video, Audio };
@@ -32,7 +35,10 @@ public:
         std::int64_t timestampShift = 0;
         const JobOptions* job = nullptr;
         OutputFile* output = nullptr;
-        int maxFrames = 0;    // stop after this many frames (0: no limit)
+        int maxFrames = 0;  // stop after this many frames (0: no limit)
+        // The picture is its input's only stream and the input is not offset: a first frame
+        // that comes late then starts the output late rather than being repeated from 0.
+        bool soleStream = false;
         int disposition = 0;  // the output stream's AV_DISPOSITION_* flags
         // Asked between frames, so that long stretches of work (an encoder's flush) stop too.
         std::function<bool()> cancelled;
@@ -71,6 +77,9 @@ private:
     bool Filter(AVFrame* frame, std::string& error);
     bool AddOverlay(std::int64_t pts, std::string& error);
     bool Drain(std::string& error);
+    bool Pick(AVFrame* frame, std::string& error);
+    bool EncodeCopies(AVFrame* frame, std::int64_t count, std::int64_t slot, std::string& error);
+    bool LimitReached() const;
     bool Encode(AVFrame* frame, std::string& error);
     bool EncodeAmr(AVFrame* frame, std::string& error);
     bool Write(AVPacket* packet, std::string& error);
@@ -91,6 +100,11 @@ private:
     Frame m_decoded = MakeFrame();
     Frame m_filtered = MakeFrame();
     Packet m_packet = MakePacket();
+    // Video: which filtered frames the encoder gets, and how often; the frame before the
+    // current one, which a gap repeats.
+    std::optional<FramePicker> m_picker;
+    Frame m_previous = MakeFrame();
+    bool m_hasPrevious = false;
 
     // What the filters deliver to the encoder (the one of this stream's kind).
     VideoTarget m_video;

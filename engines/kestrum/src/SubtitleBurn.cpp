@@ -340,16 +340,17 @@ std::string BurnChainText(const FilterChain& chain)
     bool laid = false;
     for (const std::string& step : chain) {
         const bool range = step.rfind("trim=", 0) == 0 || step.rfind("setpts=", 0) == 0;
-        // The overlay goes on once the picture has its output size: before the frame rate.
-        if (!laid && step.rfind("fps=", 0) == 0) {
+        if (pictures.back() != ']')
+            pictures += ',';
+        pictures += step;
+        // The overlay goes on once the picture has its output size: right after the scale,
+        // before its pixel format or palette.
+        if (!laid && step.rfind("scale=", 0) == 0) {
             pictures +=
                 "[burn_picture];[burn_picture][burn_overlays]overlay=x=0:y=0:format=auto:eof_"
                 "action=pass";
             laid = true;
         }
-        if (pictures.back() != ']')
-            pictures += ',';
-        pictures += step;
         if (range && rangeOnly) {
             if (overlays.back() != ']')
                 overlays += ',';

@@ -89,7 +89,9 @@ TEST_F(Conversion, RangeCropAndProgress)
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->width, 600);
     EXPECT_EQ(video->height, 420);
-    EXPECT_EQ(test::CountVideoFrames(out), 25);
+    // A second of 25 frames, and one more: the range starts between two frames, so the first
+    // one after its start is repeated into the output's first slot, as the ffmpeg program does.
+    EXPECT_EQ(test::CountVideoFrames(out), 26);
     EXPECT_NEAR(probed.duration, 1.0, 0.06);
     EXPECT_EQ(FilesIn(dir.Path()), QStringList{"range.mp4"});
 }

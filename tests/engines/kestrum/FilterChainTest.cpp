@@ -70,6 +70,7 @@ struct VideoRow {
     bool swapsSides = false;
     AVRational rate{25, 1};
     AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
+    AVRational targetRate{25, 1};  // the encoder's rate, which the frames are picked for
 };
 
 // The tone-mapping steps of a PQ source taken to BT.709, up to the range.
@@ -83,60 +84,66 @@ void PrintTo(const VideoRow& row, std::ostream* out)
 }
 
 const VideoRow kVideoRows[] = {
-    {"WholeStream", "", "avi", "scale=w=320:h=240:flags=bicubic,fps=fps=25/1,format=yuv420p"},
+    {"WholeStream", "", "avi", "scale=w=320:h=240:flags=bicubic,format=yuv420p"},
     // The range is cut before anything else, so that it counts in the source's frames; the
     // margins are taken off the shown picture, after the turn and before the scale.
     {"RangeThenTurnThenCropThenScale", "-ss 00:00:01.500 -t 00:00:02.000 -croptop 20", "avi",
-     "trim=start=1.500:end=3.500,setpts=PTS-STARTPTS,transpose=dir=clock,"
-     "crop=w=iw-0:h=ih-20:x=0:y=20,scale=w=240:h=300:flags=bicubic,fps=fps=25/1,format=yuv420p",
+     "trim=start=1.500:duration=2.000,setpts=PTS-round(1.500/TB),transpose=dir=clock,"
+     "crop=w=iw-0:h=ih-20:x=0:y=20,scale=w=240:h=300:flags=bicubic,format=yuv420p",
      "transpose=dir=clock", true},
     {"StartOnly", "-ss 00:00:01.500", "avi",
-     "trim=start=1.500,setpts=PTS-STARTPTS,scale=w=320:h=240:flags=bicubic,fps=fps=25/1,"
+     "trim=start=1.500,setpts=PTS-round(1.500/TB),scale=w=320:h=240:flags=bicubic,"
      "format=yuv420p"},
     {"LengthOnly", "-t 00:00:02.000", "avi",
-     "trim=start=0.000:end=2.000,setpts=PTS-STARTPTS,scale=w=320:h=240:flags=bicubic,"
-     "fps=fps=25/1,format=yuv420p"},
+     "trim=duration=2.000,scale=w=320:h=240:flags=bicubic,"
+     "format=yuv420p"},
     {"CropBeforeScale", "-cropleft 10 -cropright 6 -croptop 4 -s 160x120", "avi",
-     "crop=w=iw-16:h=ih-4:x=10:y=4,scale=w=160:h=120:flags=bicubic,fps=fps=25/1,format=yuv420p"},
+     "crop=w=iw-16:h=ih-4:x=10:y=4,scale=w=160:h=120:flags=bicubic,format=yuv420p"},
     {"CropAloneSetsTheSize", "-cropleft 10 -cropright 6 -croptop 4", "avi",
-     "crop=w=iw-16:h=ih-4:x=10:y=4,scale=w=304:h=236:flags=bicubic,fps=fps=25/1,format=yuv420p"},
+     "crop=w=iw-16:h=ih-4:x=10:y=4,scale=w=304:h=236:flags=bicubic,format=yuv420p"},
     // 4:2:0 halves the colour both ways: odd sides are rounded up to even ones.
-    {"OddSizeEvenFor420", "-s 161x121", "avi",
-     "scale=w=162:h=122:flags=bicubic,fps=fps=25/1,format=yuv420p"},
+    {"OddSizeEvenFor420", "-s 161x121", "avi", "scale=w=162:h=122:flags=bicubic,format=yuv420p"},
     {"OddCropEvenFor420", "-cropleft 1 -croptop 1", "avi",
-     "crop=w=iw-1:h=ih-1:x=1:y=1,scale=w=320:h=240:flags=bicubic,fps=fps=25/1,format=yuv420p"},
+     "crop=w=iw-1:h=ih-1:x=1:y=1,scale=w=320:h=240:flags=bicubic,format=yuv420p"},
     // 4:2:2 halves it across only; RGB not at all.
     {"OddHeightKeptFor422", "-vcodec libx264 -pix_fmt yuv422p -s 161x121", "matroska",
-     "scale=w=162:h=121:flags=bicubic,fps=fps=25/1,format=yuv422p"},
-    {"OddSizeKeptForRgb", "-s 161x121", "image2",
-     "scale=w=161:h=121:flags=bicubic,fps=fps=25/1,format=rgb24"},
+     "scale=w=162:h=121:flags=bicubic,format=yuv422p"},
+    {"OddSizeKeptForRgb", "-s 161x121", "image2", "scale=w=161:h=121:flags=bicubic,format=rgb24"},
     // GIF: a palette of the frame's own colours, at any size.
     {"GifGetsPalette", "-s 161x121", "gif",
-     "scale=w=161:h=121:flags=bicubic,fps=fps=25/1,"
+     "scale=w=161:h=121:flags=bicubic,"
      "format=rgb24,split[colours][picture];[colours]palettegen=stats_mode=single:"
      "reserve_transparent=0[palette];[picture][palette]paletteuse=new=1"},
     {"GifCodecInAnotherContainer", "-vcodec gif", "avi",
-     "scale=w=320:h=240:flags=bicubic,fps=fps=25/1,"
+     "scale=w=320:h=240:flags=bicubic,"
      "format=rgb24,split[colours][picture];[colours]palettegen=stats_mode=single:"
      "reserve_transparent=0[palette];[picture][palette]paletteuse=new=1"},
     // The rate is the job's, else the source's, as near as the encoder can code it.
     {"SourceRate",
      "",
      "avi",
-     "scale=w=320:h=240:flags=bicubic,fps=fps=30000/1001,format=yuv420p",
+     "scale=w=320:h=240:flags=bicubic,format=yuv420p",
      "",
      false,
+     {30000, 1001},
+     AVCOL_TRC_UNSPECIFIED,
      {30000, 1001}},
-    {"MpegStandardRate", "-vcodec mpeg2video -r 15", "mpeg",
-     "scale=w=320:h=240:flags=bicubic,fps=fps=24000/1001,format=yuv420p"},
-    {"JpegFullRange", "-vcodec mjpeg", "avi",
-     "scale=w=320:h=240:flags=bicubic,fps=fps=25/1,format=yuvj420p"},
-    // An HDR source in fewer than 10 bits is tone mapped after the rate, in the range of the
+    {"MpegStandardRate",
+     "-vcodec mpeg2video -r 15",
+     "mpeg",
+     "scale=w=320:h=240:flags=bicubic,format=yuv420p",
+     "",
+     false,
+     {25, 1},
+     AVCOL_TRC_UNSPECIFIED,
+     {24000, 1001}},
+    {"JpegFullRange", "-vcodec mjpeg", "avi", "scale=w=320:h=240:flags=bicubic,format=yuvj420p"},
+    // An HDR source in fewer than 10 bits is tone mapped after the scale, in the range of the
     // target's format; in 10 bits it is kept as it is.
     {"PqToEightBitIsToneMapped",
      "",
      "avi",
-     "scale=w=320:h=240:flags=bicubic,fps=fps=25/1," KESTRUM_PQ_TO_SDR "limited,format=yuv420p",
+     "scale=w=320:h=240:flags=bicubic," KESTRUM_PQ_TO_SDR "limited,format=yuv420p",
      "",
      false,
      {25, 1},
@@ -144,7 +151,7 @@ const VideoRow kVideoRows[] = {
     {"PqToJpegIsToneMappedInFullRange",
      "-vcodec mjpeg",
      "avi",
-     "scale=w=320:h=240:flags=bicubic,fps=fps=25/1," KESTRUM_PQ_TO_SDR "full,format=yuvj420p",
+     "scale=w=320:h=240:flags=bicubic," KESTRUM_PQ_TO_SDR "full,format=yuvj420p",
      "",
      false,
      {25, 1},
@@ -152,7 +159,7 @@ const VideoRow kVideoRows[] = {
     {"PqToGifIsToneMappedBeforeThePalette",
      "",
      "gif",
-     "scale=w=320:h=240:flags=bicubic,fps=fps=25/1," KESTRUM_PQ_TO_SDR "full,format=rgb24,"
+     "scale=w=320:h=240:flags=bicubic," KESTRUM_PQ_TO_SDR "full,format=rgb24,"
      "split[colours][picture];[colours]palettegen=stats_mode=single:reserve_transparent=0"
      "[palette];[picture][palette]paletteuse=new=1",
      "",
@@ -162,7 +169,7 @@ const VideoRow kVideoRows[] = {
     {"HlgToTenBitIsKept",
      "-vcodec libx265 -pix_fmt yuv420p10le",
      "matroska",
-     "scale=w=320:h=240:flags=bicubic,fps=fps=25/1,format=yuv420p10le",
+     "scale=w=320:h=240:flags=bicubic,format=yuv420p10le",
      "",
      false,
      {25, 1},
@@ -214,7 +221,7 @@ TEST_P(VideoChainRow, DeliversTheTarget)
     EXPECT_EQ(av_buffersink_get_w(sink), target.width);
     EXPECT_EQ(av_buffersink_get_h(sink), target.height);
     EXPECT_EQ(av_buffersink_get_format(sink), target.pixelFormat);
-    EXPECT_EQ(av_cmp_q(av_buffersink_get_frame_rate(sink), target.rate), 0);
+    EXPECT_EQ(av_cmp_q(target.rate, GetParam().targetRate), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, VideoChainRow, testing::ValuesIn(kVideoRows),

@@ -260,8 +260,10 @@ TEST_P(PresetMatrix, OutputProbesAsTheSettingsSay)
             (options.frameRateDen > 0 ? options.frameRateDen : video->frameRate.den);
         EXPECT_NEAR(test::CountVideoFrames(options.outputPath), seconds * rate, 2);
     } else {
-        // Raw AMR carries no index; readers estimate its length from the first frames.
-        EXPECT_NEAR(out.duration, seconds, format.Muxer() == "amr" ? 0.3 : 0.2) << line;
+        // Raw AMR carries no index; readers estimate its length from the first frames. A rate
+        // lowered to a third or less ends up to two of its frames late, as with the ffmpeg
+        // program (0.2 s at 10 frames a second).
+        EXPECT_NEAR(out.duration, seconds, format.Muxer() == "amr" ? 0.3 : 0.25) << line;
     }
     EXPECT_EQ(out.Count("video"), expectVideo ? 1 : 0) << line;
     EXPECT_EQ(out.Count("audio"), expectAudio ? 1 : 0) << line;
@@ -293,7 +295,10 @@ TEST_P(PresetMatrix, OutputProbesAsTheSettingsSay)
                 : static_cast<double>(video->frameRate.num) / video->frameRate.den;
         const double got = Rate(v->frameRate);
         if (gif) {
-            EXPECT_NEAR(got, wanted, wanted * 0.1);  // GIF delays count hundredths of a second
+            // GIF delays count hundredths of a second. A GIF keeps each frame's time and
+            // repeats none, as the ffmpeg program writes it: a slower source keeps its rate.
+            const double own = static_cast<double>(video->frameRate.num) / video->frameRate.den;
+            EXPECT_NEAR(got, std::min(wanted, own), wanted * 0.1);
         } else if (v->codec == "mpeg1video" || v->codec == "mpeg2video") {
             const double standard[] = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 50,
                                        60000.0 / 1001, 60};

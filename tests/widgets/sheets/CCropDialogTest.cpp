@@ -1,6 +1,7 @@
 // The crop dialog on real clips through the real engine: the margins in the fields, the
 // rectangle and the sizes; drags, Reset and Shift+double click; the fields' prompt; a picture
-// scaled down to the screen; the temporary picture however the dialog ends; "Detect".
+// scaled down to the screen; the temporary picture however the dialog ends; "Detect"; the
+// picture is the clip's frame at one second (PSNR against each of its frames), or its first.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -81,6 +82,41 @@ void DoubleClick(CCropPictureWnd* picture, const QPoint& at, Qt::KeyboardModifie
     SendMouse(picture, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, modifiers);
     SendMouse(picture, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton, modifiers);
     SendMouse(picture, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, modifiers);
+}
+
+// The number of the frame of `clip` that `picture` is: the one with the highest PSNR among all
+// its frames, decoded by the ffmpeg program into `dir`; -1 when none comes near (40 dB).
+int FrameShown(const QImage& picture, const std::string& clip, const test::TempDir& dir)
+{
+    if (test::RunProgram("ffmpeg", {"-v", "error", "-i", clip, "-fps_mode", "passthrough",
+                                    dir.File("frame%03d.png")}) != 0)
+        return -1;
+    const QImage shown = picture.convertToFormat(QImage::Format_RGB888);
+    int best = -1;
+    double bestPsnr = 40.0;
+    for (int n = 0;; ++n) {
+        const QImage frame = QImage(QString::fromStdString(dir.File(
+                                        QString::asprintf("frame%03d.png", n + 1).toStdString())))
+                                 .convertToFormat(QImage::Format_RGB888);
+        if (frame.isNull())
+            break;
+        if (frame.size() != shown.size())
+            continue;
+        double squares = 0;
+        for (int y = 0; y < frame.height(); ++y) {
+            const uchar* a = frame.constScanLine(y);
+            const uchar* b = shown.constScanLine(y);
+            for (int x = 0; x < frame.width() * 3; ++x)
+                squares += (a[x] - b[x]) * (a[x] - b[x]);
+        }
+        const double mse = squares / (frame.width() * frame.height() * 3.0);
+        const double psnr = mse == 0 ? 1000.0 : 10 * std::log10(255.0 * 255.0 / mse);
+        if (psnr > bestPsnr) {
+            bestPsnr = psnr;
+            best = n;
+        }
+    }
+    return best;
 }
 
 // The picture rectangle moved in by `margins` given in window pixels.
@@ -399,13 +435,24 @@ TEST_F(CropDialogTest, TheTemporaryPictureGoesHoweverTheDialogEnds)
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+TEST_F(CropDialogTest, ThePictureIsTheClipsFrameAtOneSecond)
+{
+    // Five frames a second: the sixth frame, not one later in that second.
+    auto dialog = Open(QMargins());
+    ASSERT_TRUE(dialog->PictureWindow()->HasPicture());
+    test::TempDir frames;
+    EXPECT_EQ(FrameShown(dialog->PictureWindow()->Picture(), s_clip, frames), 5);
+}
+
 TEST_F(CropDialogTest, AShortClipShowsItsFirstFrameAndAFileWithoutPictureOnlyNumbers)
 {
     s_clip = Clip("crop-320x240-half.mp4", 320, 240, 0.5);
     ASSERT_FALSE(s_clip.empty());
     auto shortClip = Open(QMargins());
-    EXPECT_TRUE(shortClip->PictureWindow()->HasPicture());
+    ASSERT_TRUE(shortClip->PictureWindow()->HasPicture());
     EXPECT_EQ(shortClip->SourceSizeEdit()->text(), "320 x 240");
+    test::TempDir frames;
+    EXPECT_EQ(FrameShown(shortClip->PictureWindow()->Picture(), s_clip, frames), 0);
 
     test::TempDir dir;
     s_clip = dir.Write("notes.mp4", "no media here");
