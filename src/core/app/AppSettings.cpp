@@ -51,6 +51,7 @@ void AppSettings::Load(const QSettings& s)
     group = ReadSettingsInt(s, kRecent + "Group", -1);
     format = ReadSettingsInt(s, kRecent + "Format", -1);
     preset = ReadSettingsInt(s, kRecent + "Preset", -1);
+    presetName = ReadText(s, kRecent + "PresetName");
     autoClose = ReadFlag(s, kSettings + "AutoClose", false);
     autoShutdown = ReadFlag(s, kSettings + "AutoShutdown", false);
     volume = ReadSettingsInt(s, kSettings + "Volume", 50);
@@ -85,6 +86,8 @@ void AppSettings::Save(QSettings& s) const
     WriteSettingsValue(s, kRecent + "Group", group);
     WriteSettingsValue(s, kRecent + "Format", format);
     WriteSettingsValue(s, kRecent + "Preset", preset);
+    if (!presetName.empty() || s.contains(kRecent + "PresetName"))
+        WriteText(s, kRecent + "PresetName", presetName);
     WriteFlag(s, kSettings + "AutoClose", autoClose);
     WriteFlag(s, kSettings + "AutoShutdown", autoShutdown);
     WriteSettingsValue(s, kSettings + "Volume", volume);

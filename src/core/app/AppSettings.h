@@ -30,8 +30,12 @@ struct AppSettings {
     int group = -1;                                                      // Recent/Group
     int format = -1;                                                     // Recent/Format
     int preset = -1;                                                     // Recent/Preset
-    bool autoClose = false;                                              // Settings/AutoClose
-    bool autoShutdown = false;                                           // Settings/AutoShutdown
+    // Recent/PresetName: the name of the preset at `preset`, so that the choice survives a
+    // reorder of the presets; where a preset of this name is listed it wins over the number.
+    // Empty: the number alone (as in stores written before the name was kept).
+    std::string presetName;
+    bool autoClose = false;          // Settings/AutoClose
+    bool autoShutdown = false;       // Settings/AutoShutdown
     bool openOutputFolder = false;   // not stored: lasts for this run of the program
     int volume = 50;                 // Settings/Volume
     bool mute = false;               // Settings/Mute

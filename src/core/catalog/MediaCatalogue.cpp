@@ -1,6 +1,7 @@
 #include "core/catalog/MediaCatalogue.h"
 
 #include "core/catalog/FormatTable.h"
+#include "core/catalog/PresetStoreReader.h"
 
 namespace pellumar {
 
@@ -24,14 +25,14 @@ bool MediaCatalogue::BuildCatalogue(const PresetStoreLocation& store)
     m_storedXml.clear();
     m_loadResult = PresetLoadResult::Missing;
     if (!m_store.userPath.empty()) {
-        m_storeCheck = CheckPresetStore(m_store.userPath, m_factoryName, m_store.chosen);
+        // The check reads the file once and the presets come from what it read: a file that
+        // changes meanwhile cannot be judged by one reading and loaded from another.
+        PresetStoreReader reader;
+        m_storeCheck = CheckPresetStore(reader, m_store.userPath, m_factoryName, m_store.chosen);
         m_loadResult = m_storeCheck.result;
         if (m_loadResult == PresetLoadResult::Loaded) {
-            m_loadResult = LoadPresets(*this, m_store.userPath);
-            if (m_loadResult == PresetLoadResult::Loaded)
-                m_storedXml = PresetsToXml(*this);
-            else
-                m_storeCheck.writable = false;  // changed since the check: leave it alone
+            LoadOpenedPresets(*this, reader);
+            m_storedXml = PresetsToXml(*this);
         }
     }
     if (m_loadResult == PresetLoadResult::Missing && !m_store.fallbackPath.empty())

@@ -30,8 +30,9 @@ public:
     // Creates the groups and formats, then fills the preset lists from the store, or with the
     // built-in presets when the store cannot be used. The store is first checked
     // (CheckPresetStore): an unusable per-user store is renamed aside, a chosen one is refused;
-    // StoreCheck() tells what happened. The program folder's store is read only while no
-    // per-user file exists. Always succeeds.
+    // StoreCheck() tells what happened; the presets come from the reading the check made, so
+    // the file is read once. The program folder's store is read only while no per-user file
+    // exists. Always succeeds.
     bool BuildCatalogue(const PresetStoreLocation& store);
 
     // Writes the store to the location's per-user (or chosen) path, atomically, unless the

@@ -58,6 +58,44 @@ const AudioCodec* OutputFormat::FindAudioCodec(std::string_view key, const Video
     return FindByKey(std::span<const AudioCodec>(m_audioCodecs), key);
 }
 
+int OutputFormat::CurrentPreset() const
+{
+    if (m_currentCustom)
+        return static_cast<int>(m_presets.size());
+    if (!m_currentName.empty()) {
+        const int named = FindPresetNamed(m_currentName, m_currentPreset);
+        if (named >= 0)
+            return named;
+    }
+    return m_currentPreset;
+}
+
+void OutputFormat::SetCurrentPreset(int position)
+{
+    m_currentPreset = position;
+    m_currentName.clear();
+    m_currentCustom = false;
+    if (position >= 0 && static_cast<std::size_t>(position) < m_presets.size())
+        m_currentName = m_presets[static_cast<std::size_t>(position)]->settings().name.str();
+    else if (position >= 0 && static_cast<std::size_t>(position) == m_presets.size())
+        m_currentCustom = true;  // the lists put "Custom" after the presets
+}
+
+int OutputFormat::FindPresetNamed(std::string_view name, int preferred) const
+{
+    const auto named = [this, name](std::size_t i) {
+        return m_presets[i]->settings().name.view() == name;
+    };
+    if (preferred >= 0 && static_cast<std::size_t>(preferred) < m_presets.size() &&
+        named(static_cast<std::size_t>(preferred)))
+        return preferred;
+    for (std::size_t i = 0; i < m_presets.size(); ++i) {
+        if (named(i))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 int OutputFormat::FindMatchingPreset(const Preset& preset) const
 {
     for (std::size_t i = 0; i < m_presets.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -59,8 +60,19 @@ public:
     // Selection memory of the output settings page.
     int CustomPosition() const { return m_customPosition; }
     void SetCustomPosition(int position) { m_customPosition = position; }
-    int CurrentPreset() const { return m_currentPreset; }  // -1: use the default
-    void SetCurrentPreset(int position) { m_currentPreset = position; }
+    // The position last chosen in a list of the format's presets followed by its "Custom"
+    // entry; -1: use the default. The chosen preset's name is kept beside the position, so
+    // that a list reordered or edited since still gives that preset: the first preset of
+    // that name wins (the remembered position itself when its preset still has the name); a
+    // name no preset has any more leaves the position. A remembered "Custom" gives the Custom
+    // entry's position in the list as it now is.
+    int CurrentPreset() const;
+    void SetCurrentPreset(int position);
+    // The name of the remembered preset; empty for the default, "Custom" or no preset.
+    const std::string& CurrentPresetName() const { return m_currentName; }
+    // The position of the first preset named `name`, or `preferred` when the preset there has
+    // that name; -1 when no preset has it.
+    int FindPresetNamed(std::string_view name, int preferred = -1) const;
 
     // The built-in presets, newly made (codecs resolved where the keys allow).
     std::vector<std::unique_ptr<Preset>> MakeFactoryPresets() const;
@@ -87,6 +99,8 @@ private:
     std::unique_ptr<Preset> m_custom;
     int m_customPosition = -1;
     int m_currentPreset = 0;
+    std::string m_currentName;     // of the preset at m_currentPreset when it was chosen
+    bool m_currentCustom = false;  // m_currentPreset was the "Custom" entry
 };
 
 }  // namespace pellumar

@@ -35,11 +35,24 @@ public:
     // A new preset of the same format whose codecs are resolved again from this one's keys.
     std::unique_ptr<Preset> Copy() const;
 
+    // Expires when this preset is destroyed, for holders that may outlive it (PresetRef).
+    std::weak_ptr<const void> Lifetime() const { return m_lifetime.token; }
+
 private:
+    // One token per preset object: a copy gets a token of its own, an assignment keeps the
+    // target's, so the token lives exactly as long as the object.
+    struct LifetimeToken {
+        std::shared_ptr<const void> token = std::make_shared<const char>('\0');
+        LifetimeToken() = default;
+        LifetimeToken(const LifetimeToken&) : LifetimeToken() {}
+        LifetimeToken& operator=(const LifetimeToken&) { return *this; }
+    };
+
     PresetSettings m_settings;
     const OutputFormat* m_format;
     const VideoCodec* m_videoCodec = nullptr;
     const AudioCodec* m_audioCodec = nullptr;
+    LifetimeToken m_lifetime;
 };
 
 // True when two presets would produce the same output: same format, same flags below the

@@ -122,8 +122,13 @@ PresetLoadResult LoadPresets(MediaCatalogue& catalogue, const std::string& path,
 {
     PresetStoreReader reader;
     const PresetLoadResult result = reader.Open(path, catalogue.FactoryName(), why);
-    if (result != PresetLoadResult::Loaded)
-        return result;
+    if (result == PresetLoadResult::Loaded)
+        LoadOpenedPresets(catalogue, reader);
+    return result;
+}
+
+void LoadOpenedPresets(MediaCatalogue& catalogue, const PresetStoreReader& reader)
+{
     StoreLoader loader;
     reader.Walk(catalogue, loader);
     // A store written before a format existed (the "Modern" ones) does not name it: it gets
@@ -133,15 +138,21 @@ PresetLoadResult LoadPresets(MediaCatalogue& catalogue, const std::string& path,
             format->LoadFactoryPresets();
     }
     catalogue.SetDefaultGroup(IndexOrZero(reader.FactoryDefault(), catalogue.Groups().size()));
-    return PresetLoadResult::Loaded;
 }
 
 PresetStoreCheck CheckPresetStore(const std::string& path, std::string_view factoryName,
                                   bool chosen)
 {
+    PresetStoreReader reader;
+    return CheckPresetStore(reader, path, factoryName, chosen);
+}
+
+PresetStoreCheck CheckPresetStore(PresetStoreReader& reader, const std::string& path,
+                                  std::string_view factoryName, bool chosen)
+{
     PresetStoreCheck check;
     std::string why;
-    check.result = ProbePresets(path, factoryName, &why);
+    check.result = reader.Open(path, factoryName, &why);
     switch (check.result) {
         case PresetLoadResult::Loaded:
         case PresetLoadResult::Missing:

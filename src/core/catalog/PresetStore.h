@@ -6,6 +6,7 @@
 namespace pellumar {
 
 class MediaCatalogue;
+class PresetStoreReader;
 
 // Where the preset store lives: read from the per-user file, or from the program folder's
 // Presets.xml while no per-user file exists yet; always written to the per-user file.
@@ -50,6 +51,9 @@ PresetLoadResult ProbePresets(const std::string& path, std::string_view factoryN
 // know them reads everything else unchanged.
 PresetLoadResult LoadPresets(MediaCatalogue& catalogue, const std::string& path,
                              std::string* why = nullptr);
+// The same from a reader that has opened a store already (Open gave Loaded), so that a store
+// checked at start-up is read from disk only once.
+void LoadOpenedPresets(MediaCatalogue& catalogue, const PresetStoreReader& reader);
 
 // What start-up makes of the store at `path` before reading it.
 struct PresetStoreCheck {
@@ -65,6 +69,10 @@ struct PresetStoreCheck {
 // these happened.
 PresetStoreCheck CheckPresetStore(const std::string& path, std::string_view factoryName,
                                   bool chosen);
+// The same with the file opened by `reader`, which holds the store when the result is Loaded
+// (for LoadOpenedPresets).
+PresetStoreCheck CheckPresetStore(PresetStoreReader& reader, const std::string& path,
+                                  std::string_view factoryName, bool chosen);
 
 // The store document of the catalogue: every format's presets, defaults and favourites.
 std::string PresetsToXml(const MediaCatalogue& catalogue);

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/catalog/PresetRef.h"
 #include "core/engine/MediaInfo.h"
 
 namespace pellumar {
 
 class ConversionEngine;
-class Preset;
 
 // Bits of ConversionItem::flags.
 enum ItemFlag : std::uint32_t {
@@ -65,7 +65,9 @@ struct ConversionItem {
     std::int32_t burnSubtitles = 0;
     std::string outputPath;
     MediaInfo outputInfo;
-    const Preset* preset = nullptr;
+    // The preset of the last run; reads as null once the catalogue's presets were replaced
+    // (the presets manager's OK), until the next run sets it again.
+    PresetRef preset;
     ItemState state = ItemState::Error;
     // Set by a run for an item it converted whose output lasts less than 90% of what was
     // expected (the input's duration as inspected, limited by the range), unless the size limit

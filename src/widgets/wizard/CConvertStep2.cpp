@@ -14,12 +14,16 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
+#include <system_error>
+#include <utility>
 
 #include "core/app/ConverterApp.h"
 #include "core/base/PathText.h"
 #include "core/catalog/MediaCatalogue.h"
 #include "core/catalog/PresetText.h"
+#include "core/engine/ConversionItem.h"
 #include "widgets/sheets/CFormatSheet.h"
 #include "widgets/shell/CFolderPicker.h"
 #include "widgets/ui/FolderComboBox.h"
@@ -63,13 +67,28 @@ void SetSummaryText(QLineEdit* field, const std::string& text)
     field->setCursorPosition(0);
 }
 
+// The format an audio-only list starts on.
+constexpr std::string_view kAudioFormatKey = "mp3";
+
+// Asks `text` with Yes and No (Yes the default) in a box titled with the program's name.
+bool AskYesNo(QWidget* owner, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, ProgramTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                    owner);
+    box.setTextFormat(Qt::PlainText);  // a folder name is never read as markup
+    box.setDefaultButton(QMessageBox::Yes);
+    FitTitle(box);
+    return box.exec() == QMessageBox::Yes;
+}
+
 }  // namespace
 
-CConvertStep2::CConvertStep2(ConverterApp& app, QWidget* parent)
+CConvertStep2::CConvertStep2(ConverterApp& app, ItemSource items, QWidget* parent)
     : CPropertyPageEx2(tr("Output Settings"), tr("Select output folder and set output format"),
                        parent),
       m_app(app),
-      m_catalogue(app.Catalogue())
+      m_catalogue(app.Catalogue()),
+      m_items(std::move(items))
 {
     BuildControls();
     Restore();
@@ -84,12 +103,18 @@ CConvertStep2::~CConvertStep2()
     }
     AppSettings& settings = m_app.Settings();
     settings.group = m_tab;
+    // The name of the preset at the stored position ("Custom" has none: it is not kept).
+    const Preset* named = nullptr;
     if (m_tab == kFavoritesTab) {
         settings.preset = m_favoritePosition;
+        named = ItemPreset(m_favorites, m_favoritePosition);
     } else {
         settings.format = m_formatPosition;
         settings.preset = m_presetPosition;
+        if (m_format != nullptr && InRange(m_presetPosition, m_format->Presets().size()))
+            named = m_format->Presets()[static_cast<std::size_t>(m_presetPosition)].get();
     }
+    settings.presetName = named != nullptr ? named->settings().name.str() : std::string();
 }
 
 void CConvertStep2::BuildControls()
@@ -149,7 +174,10 @@ void CConvertStep2::BuildControls()
 
     connect(m_browse, &QPushButton::clicked, this, &CConvertStep2::Browse);
     connect(m_sameAsInput, &QCheckBox::toggled, this, &CConvertStep2::UpdateFolderControls);
-    connect(m_tabs, &QTabWidget::currentChanged, this, &CConvertStep2::ApplyTab);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int tab) {
+        UserChose();
+        ApplyTab(tab);
+    });
 }
 
 QWidget* CConvertStep2::BuildFormatPane()
@@ -228,11 +256,28 @@ QWidget* CConvertStep2::BuildFormatPane()
     layout->addWidget(settings);
     layout->addStretch(1);
 
-    connect(m_favorites, &QComboBox::currentIndexChanged, this, &CConvertStep2::FavoriteChosen);
-    connect(m_formats, &QComboBox::currentIndexChanged, this, &CConvertStep2::FormatChosen);
-    connect(m_presets, &QComboBox::currentIndexChanged, this, &CConvertStep2::PresetChosen);
-    connect(m_addFavorite, &QPushButton::clicked, this, [this] { SetFavorite(true); });
-    connect(m_removeFavorite, &QPushButton::clicked, this, [this] { SetFavorite(false); });
+    // The page's own selections are made with the lists' signals blocked: what arrives here
+    // is the user's choice.
+    connect(m_favorites, &QComboBox::currentIndexChanged, this, [this](int position) {
+        UserChose();
+        FavoriteChosen(position);
+    });
+    connect(m_formats, &QComboBox::currentIndexChanged, this, [this](int position) {
+        UserChose();
+        FormatChosen(position);
+    });
+    connect(m_presets, &QComboBox::currentIndexChanged, this, [this](int position) {
+        UserChose();
+        PresetChosen(position);
+    });
+    connect(m_addFavorite, &QPushButton::clicked, this, [this] {
+        UserChose();
+        SetFavorite(true);
+    });
+    connect(m_removeFavorite, &QPushButton::clicked, this, [this] {
+        UserChose();
+        SetFavorite(false);
+    });
     connect(m_advanced, &QPushButton::clicked, this, &CConvertStep2::RunFormatSheet);
     return pane;
 }
@@ -262,12 +307,15 @@ void CConvertStep2::Restore()
         m_tabs->setCurrentIndex(tab);
     }
     ApplyTab(tab);
+    // Leaving a category tab stores its format, leaving the Favorites tab stores none: a
+    // format of -1 on another tab means nothing was ever stored.
+    m_firstDefault = settings.format == -1 && settings.group != kFavoritesTab;
+    m_firstTab = tab;
 
     if (m_tab == kFavoritesTab) {
+        const int stored = StoredPosition(m_favorites);
         const int position =
-            InRange(settings.preset, static_cast<std::size_t>(m_favorites->count()))
-                ? settings.preset
-                : 0;
+            InRange(stored, static_cast<std::size_t>(m_favorites->count())) ? stored : 0;
         Select(m_favorites, position);
         FavoriteChosen(m_favorites->currentIndex());
         return;
@@ -282,13 +330,73 @@ void CConvertStep2::Restore()
 
     // A stored "Custom" position gives the default preset: the Custom settings are not kept
     // from one run of the program to the next, so the position no longer means what it did.
-    int preset = settings.preset;
+    int preset = StoredPosition(m_presets);
     if (!InRange(preset, static_cast<std::size_t>(m_presets->count())) ||
         preset == m_format->CustomPosition()) {
         preset = DefaultPresetPosition();
     }
     Select(m_presets, preset);
     PresetChosen(m_presets->currentIndex());
+}
+
+int CConvertStep2::StoredPosition(const QComboBox* list) const
+{
+    const AppSettings& settings = m_app.Settings();
+    if (settings.presetName.empty())
+        return settings.preset;
+    const auto named = [&](int position) {
+        const Preset* preset = ItemPreset(list, position);
+        return preset != nullptr && preset != &preset->format().CustomPreset() &&
+               preset->settings().name.view() == settings.presetName;
+    };
+    if (named(settings.preset))
+        return settings.preset;
+    for (int position = 0; position < list->count(); ++position) {
+        if (named(position))
+            return position;
+    }
+    return settings.preset;
+}
+
+bool CConvertStep2::ItemsAreAudioOnly() const
+{
+    if (!m_items)
+        return false;
+    const std::vector<ConversionItem*> items = m_items();
+    return !items.empty() &&
+           std::all_of(items.begin(), items.end(), [](const ConversionItem* item) {
+               return !item->inputInfo.AudioStreams().empty() &&
+                      item->inputInfo.VideoStreams().empty();
+           });
+}
+
+void CConvertStep2::ShowFirstDefault()
+{
+    int tab = m_firstTab;
+    int format = -1;
+    if (ItemsAreAudioOnly()) {
+        const auto& groups = m_catalogue.Groups();
+        for (std::size_t g = 0; g < groups.size() && format < 0; ++g) {
+            const auto& formats = groups[g]->Formats();
+            for (std::size_t f = 0; f < formats.size(); ++f) {
+                if (formats[f]->Key() == kAudioFormatKey) {
+                    tab = static_cast<int>(g) + 1;
+                    format = static_cast<int>(f);
+                    break;
+                }
+            }
+        }
+    }
+    if (tab == m_tab && (format < 0 || format == m_formatPosition))
+        return;
+    {
+        const QSignalBlocker blocker(m_tabs);
+        m_tabs->setCurrentIndex(tab);
+    }
+    // The tab shows the format its category remembers.
+    if (format >= 0)
+        m_catalogue.Groups()[static_cast<std::size_t>(tab - 1)]->SetCurrentFormat(format);
+    ApplyTab(tab);
 }
 
 void CConvertStep2::ApplyTab(int tab)
@@ -453,11 +561,8 @@ void CConvertStep2::SetFavorite(bool on)
 
 void CConvertStep2::ReloadPresets()
 {
-    // The Custom preset belongs to its format, which stays; its entry moves to the list's end.
-    if (m_tab != kFavoritesTab && m_format != nullptr &&
-        m_presetPosition == m_format->CustomPosition()) {
-        m_format->SetCurrentPreset(static_cast<int>(m_format->Presets().size()));
-    }
+    // Each format remembers its preset by name (and "Custom" as such), so the choice follows
+    // the preset through a reorder of the new list.
     m_preset = nullptr;
     for (TwoColumnComboBox* list : {m_favorites, m_presets}) {
         const QSignalBlocker blocker(list);
@@ -481,6 +586,7 @@ void CConvertStep2::RunFormatSheet()
     CFormatSheet sheet(m_catalogue, this);
     if (sheet.exec() != QDialog::Accepted)
         return;
+    UserChose();
     if (sheet.FavoritesChanged())
         FillFavorites(nullptr);
     const int tab = m_catalogue.CurrentTab();
@@ -514,6 +620,8 @@ void CConvertStep2::OnSetActive()
         sheet->SetWizardButtons(true, true);
         sheet->SetNextText(tr("&Convert"));
     }
+    if (m_firstDefault)
+        ShowFirstDefault();
 }
 
 int CConvertStep2::OnWizardNext()
@@ -527,7 +635,41 @@ int CConvertStep2::OnWizardNext()
         ShowMessage(this, QMessageBox::Warning, refusal);
         return kStay;
     }
+    if (!SameAsInput() && !OutputFolderReady())
+        return kStay;
     return CPropertyPageEx2::OnWizardNext();
+}
+
+bool CConvertStep2::OutputFolderReady()
+{
+    // The run itself never makes the folder: without this question every item would fail
+    // on its own.
+    const QString folder = OutputFolder();
+    const std::filesystem::path path(folder.toStdString());
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(status))
+        return true;
+    if (status.type() != std::filesystem::file_type::not_found) {
+        const QString why =
+            error ? QString::fromStdString(error.message()) : tr("it is a file, not a folder");
+        ShowMessage(this, QMessageBox::Warning,
+                    tr("The output folder \"%1\" cannot be used: %2.").arg(folder, why));
+        return false;
+    }
+    if (!AskYesNo(this,
+                  tr("The folder \"%1\" does not exist. Do you want to create it?").arg(folder)))
+        return false;
+    std::filesystem::create_directories(path, error);
+    const bool made = !error && std::filesystem::is_directory(path, error);
+    if (!made) {
+        const QString why =
+            error ? QString::fromStdString(error.message()) : tr("it did not appear");
+        ShowMessage(this, QMessageBox::Warning,
+                    tr("The folder \"%1\" cannot be created: %2.").arg(folder, why));
+        return false;
+    }
+    return true;
 }
 
 QString CConvertStep2::OutputFolder() const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <vector>
 
 #include "core/engine/ConversionRun.h"
 #include "widgets/wizard/CPropertyPageEx2.h"
@@ -15,6 +17,7 @@ class QTabWidget;
 namespace pellumar {
 
 class ConverterApp;
+struct ConversionItem;
 class FolderComboBox;
 class FormatGroup;
 class MediaCatalogue;
@@ -32,8 +35,12 @@ class TwoColumnComboBox;
 //
 // The choices live in the catalogue's selection memory (current tab, favourites position, each
 // category's format, each format's preset) while the program runs; the page starts from the
-// settings Group, Format and Preset and writes them back when it is destroyed. The catalogue
-// and the settings must outlive the page.
+// settings Group, Format, Preset and PresetName and writes them back when it is destroyed. The
+// catalogue and the settings must outlive the page.
+//
+// While no choice was ever stored and the user has made none on the page, the page shows the
+// first default each time it becomes active: the Audios tab with MP3 for a list of audio-only
+// files, otherwise the catalogue's default tab.
 //
 // Threads: user-interface thread only.
 class CConvertStep2 : public CPropertyPageEx2 {
@@ -43,16 +50,24 @@ public:
     // The tab of the favourite presets; tab i + 1 is the catalogue's category i.
     static constexpr int kFavoritesTab = 0;
 
-    explicit CConvertStep2(ConverterApp& app, QWidget* parent = nullptr);
+    // The items of the input list, read when the page becomes active (for the first default).
+    using ItemSource = std::function<std::vector<ConversionItem*>()>;
+
+    explicit CConvertStep2(ConverterApp& app, ItemSource items = {}, QWidget* parent = nullptr);
     // Stores the selection in the settings: Group = the tab; on the Favorites tab Preset = the
-    // favourites position; on a category tab Format and Preset = the list positions.
+    // favourites position; on a category tab Format and Preset = the list positions; and
+    // PresetName = the chosen preset's name (empty for "Custom" or none).
     ~CConvertStep2() override;
 
-    // Enables Back and Next and names Next "&Convert".
+    // Enables Back and Next, names Next "&Convert" and shows the first default while the user
+    // has chosen nothing.
     void OnSetActive() override;
     // Without a current preset, says "You must select an output format." and stays; without
     // an output folder (only blanks typed, "Same as input folder" off), says "You must select
-    // an output folder." and stays.
+    // an output folder." and stays. An output folder that does not exist is offered to be
+    // made (Yes makes it and goes on, No stays); one that cannot be made, or a path that is
+    // no folder, is told with the reason and the page stays. With "Same as input folder" the
+    // inputs' folders exist already.
     int OnWizardNext() override;
 
     // The run's choices.
@@ -61,7 +76,8 @@ public:
     bool Overwrite() const;
     // The preset to convert with, or null when none is chosen.
     const Preset* CurrentPreset() const { return m_preset; }
-    // The output folder (the box's text), the two flags, the preset and one job at a time.
+    // The output folder (the box's text), the flags, the preset, the number of items converted
+    // at once (the settings' simultaneous conversions) and the tag choice.
     RunSettings MakeRunSettings() const;
 
     // Lists the catalogue's presets again after their lists were replaced (by the presets
@@ -98,6 +114,20 @@ private:
     void BuildControls();
     QWidget* BuildFormatPane();
     void Restore();
+    // The position in the filled preset list (category tab) or favourites list of the stored
+    // choice: the entry whose preset has the stored name (the stored position when it has
+    // it), else the stored position.
+    int StoredPosition(const QComboBox* list) const;
+
+    // The user chose something on the page: the first default no longer applies.
+    void UserChose() { m_firstDefault = false; }
+    // While the first default applies: the Audios tab with MP3 when every item of the list is
+    // audio-only, else the tab the page started on.
+    void ShowFirstDefault();
+    bool ItemsAreAudioOnly() const;
+
+    // Whether the run can write into the output folder: asks to make a missing one.
+    bool OutputFolderReady();
 
     // Shows tab `tab` and selects what the catalogue remembers for it.
     void ApplyTab(int tab);
@@ -129,6 +159,7 @@ private:
 
     ConverterApp& m_app;
     MediaCatalogue& m_catalogue;
+    ItemSource m_items;
 
     FolderComboBox* m_folder = nullptr;
     QPushButton* m_browse = nullptr;
@@ -157,6 +188,8 @@ private:
     int m_favoritePosition = -1;
     int m_formatPosition = -1;
     int m_presetPosition = -1;
+    bool m_firstDefault = false;  // no choice stored, none made yet
+    int m_firstTab = kFavoritesTab;
 };
 
 }  // namespace pellumar

@@ -23,6 +23,7 @@ TEST(AppSettings, FirstStartGivesTheDefaults)
     EXPECT_EQ(settings.group, -1);
     EXPECT_EQ(settings.format, -1);
     EXPECT_EQ(settings.preset, -1);
+    EXPECT_EQ(settings.presetName, "");
     EXPECT_EQ(settings.volume, 50);
     EXPECT_TRUE(settings.disableScreenSaver);
     EXPECT_TRUE(settings.keepTags);
@@ -52,6 +53,7 @@ TEST(AppSettings, SavedFieldsReadBackUnderTheirNames)
     settings.group = 2;
     settings.format = 1;
     settings.preset = 0;
+    settings.presetName = "Good Quality, \"mine\"";
     settings.autoClose = true;
     settings.autoShutdown = true;
     settings.openOutputFolder = true;
@@ -76,6 +78,8 @@ TEST(AppSettings, SavedFieldsReadBackUnderTheirNames)
     EXPECT_EQ(raw.value("Recent/Folders/1").toString(), "/out/one");
     EXPECT_FALSE(raw.contains("Settings/OpenOutputFolder"));
     EXPECT_EQ(raw.value("Settings/SimultaneousConversions").toString(), "3");
+    EXPECT_EQ(raw.value("Recent/Preset").toString(), "0");  // the number stays beside the name
+    EXPECT_EQ(raw.value("Recent/PresetName").toString(), "Good Quality, \"mine\"");
 
     AppSettings loaded;
     loaded.Load(raw);
@@ -91,6 +95,7 @@ TEST(AppSettings, SavedFieldsReadBackUnderTheirNames)
     EXPECT_EQ(loaded.group, 2);
     EXPECT_EQ(loaded.format, 1);
     EXPECT_EQ(loaded.preset, 0);
+    EXPECT_EQ(loaded.presetName, settings.presetName);
     EXPECT_TRUE(loaded.autoClose);
     EXPECT_TRUE(loaded.autoShutdown);
     EXPECT_FALSE(loaded.openOutputFolder);  // lasts only for one run
@@ -161,6 +166,31 @@ TEST(AppSettings, SavingWritesOnlyWhatThisRunChanged)
     mine.sync();
     EXPECT_EQ(std::filesystem::last_write_time(path), std::filesystem::file_time_type{});
     EXPECT_EQ(test::ReadAll(path), before);
+}
+
+// A store written before the preset's name was kept reads as the number alone, and saving it
+// adds no name until there is one; a name that is cleared is written as cleared.
+TEST(AppSettings, ThePresetNameIsKeptBesideTheNumber)
+{
+    test::TempDir dir;
+    const std::string path = dir.Write("Drennick.conf", "[Recent]\nGroup=2\nFormat=1\nPreset=3\n");
+    QSettings store(QString::fromStdString(path), QSettings::IniFormat);
+    AppSettings settings;
+    settings.Load(store);
+    EXPECT_EQ(settings.preset, 3);
+    EXPECT_EQ(settings.presetName, "");
+    settings.Save(store);
+    EXPECT_FALSE(store.contains("Recent/PresetName"));
+
+    settings.presetName = "High Quality";
+    settings.Save(store);
+    EXPECT_EQ(store.value("Recent/PresetName").toString(), "High Quality");
+    settings.presetName.clear();
+    settings.Save(store);
+    AppSettings reread;
+    reread.Load(store);
+    EXPECT_EQ(reread.presetName, "");
+    EXPECT_EQ(reread.preset, 3);
 }
 
 TEST(AppSettings, SimultaneousConversionsOutsideTheOfferedCountsAreAuto)

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QSettings>
 #include <filesystem>
@@ -118,6 +120,60 @@ TEST_F(App, AnInstalledProgramFindsBothEnginesInTheInstallationsEngineFolder)
     EXPECT_EQ(app.Engine().LibraryPath(), engines + "/" + ConversionEngine::kLibraryName);
     EXPECT_EQ(app.Player().LibraryPath(), engines + "/" + PlaybackEngine::kLibraryName);
     EXPECT_EQ(OpenUserSettings()->value("InstallDir").toString().toStdString(), bin);
+}
+
+// The opens that `watch` (inotify, non-blocking) has seen since it was last read.
+int OpensSeen(int watch)
+{
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        const ssize_t got = read(watch, events, sizeof events);
+        if (got <= 0)
+            return opens;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if ((event->mask & IN_OPEN) != 0)
+                ++opens;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+// Start-up judges the per-user store and takes its presets from one reading of the file (the
+// kernel tells every open of it); an unchanged catalogue at the end neither reads nor writes.
+TEST_F(App, StartupReadsThePresetStoreOnce)
+{
+    const StartupOptions options{{}, {}, false, PELLUMAR_PROGRAM_DIR};
+    const std::string store = home.File("data/Korvane/Drennick/Presets.xml");
+    {
+        ConverterApp first;
+        std::string error;
+        ASSERT_TRUE(first.Startup(options, error)) << error;
+        Preset& preset = *first.Catalogue().FindFormat("MP3")->Presets().front();
+        PresetSettings settings = preset.settings();
+        settings.name = "Read from the store";
+        preset.InitFromSettings(settings);
+        EXPECT_EQ(first.Shutdown(), "");
+    }
+    ASSERT_FALSE(test::ReadAll(store).empty());
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Closes are watched too: the kernel merges an event with an equal one queued just before.
+    ASSERT_GE(inotify_add_watch(watch, store.c_str(), IN_OPEN | IN_CLOSE), 0);
+    {
+        ConverterApp app;
+        std::string error;
+        ASSERT_TRUE(app.Startup(options, error)) << error;
+        EXPECT_EQ(OpensSeen(watch), 1);
+        EXPECT_EQ(app.Catalogue().LoadResult(), PresetLoadResult::Loaded);
+        EXPECT_EQ(app.Catalogue().FindFormat("MP3")->Presets().front()->settings().name.str(),
+                  "Read from the store");
+        EXPECT_EQ(app.Shutdown(), "");
+    }
+    EXPECT_EQ(OpensSeen(watch), 0);
+    close(watch);
 }
 
 TEST_F(App, PresetStoreCanBeChosen)

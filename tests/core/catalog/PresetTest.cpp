@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "core/catalog/OutputFormat.h"
+#include "core/catalog/PresetRef.h"
+#include "core/engine/ConversionItem.h"
 
 namespace pellumar {
 namespace {
@@ -133,6 +141,106 @@ TEST(SettingsEqual, IgnoresNameAndFavouriteButNotTheRest)
     const std::unique_ptr<Preset> copy = a.Copy();
     EXPECT_TRUE(SettingsEqual(a, *copy));
     EXPECT_EQ(copy->videoCodec(), a.videoCodec());
+}
+
+// The presets manager's OK and the store's merge replace a format's whole preset list; an item
+// that kept a preset of the old list from its last run must find none, not a freed one.
+TEST(PresetRef, ReadsNullOnceThePresetIsGone)
+{
+    OutputFormat mp4(Row("MP4"));
+    mp4.LoadFactoryPresets();
+    Preset* first = mp4.Presets().front().get();
+    ConversionItem item;
+    EXPECT_EQ(item.preset, nullptr);
+    item.preset = first;
+    const ConversionItem copied = item;  // copying an item keeps the reference
+    EXPECT_EQ(item.preset, first);
+    EXPECT_EQ(copied.preset->settings().name.str(), "MPEG-4 Format");
+    PresetRef custom = &mp4.CustomPreset();
+
+    // A copy of a preset is another preset, with a lifetime of its own.
+    std::unique_ptr<Preset> copy = first->Copy();
+    PresetRef toCopy = copy.get();
+    Preset assigned(mp4);
+    PresetRef toAssigned = &assigned;
+    assigned = *copy;  // the target stays the same object
+    copy.reset();
+    EXPECT_EQ(toCopy, nullptr);
+    EXPECT_EQ(toAssigned, &assigned);
+    EXPECT_EQ(item.preset, first);
+
+    // The list replaced by copies, as the manager's OK does.
+    std::vector<std::unique_ptr<Preset>> copies;
+    for (const auto& preset : mp4.Presets())
+        copies.push_back(preset->Copy());
+    mp4.Presets() = std::move(copies);
+    EXPECT_EQ(item.preset, nullptr);
+    EXPECT_FALSE(item.preset != nullptr);
+    EXPECT_EQ(copied.preset.Get(), nullptr);
+    EXPECT_EQ(custom, &mp4.CustomPreset());  // the Custom preset belongs to the format
+
+    // Reset All gives the built-in presets anew.
+    item.preset = mp4.Presets()[1].get();
+    mp4.LoadFactoryPresets();
+    EXPECT_EQ(item.preset, nullptr);
+}
+
+std::vector<std::string> Names(const OutputFormat& format)
+{
+    std::vector<std::string> names;
+    for (const auto& preset : format.Presets())
+        names.push_back(preset->settings().name.str());
+    return names;
+}
+
+// What the output page remembers of a format follows the preset by its name through a reorder
+// or an edit of the list; a name no preset has any more leaves the position, and "Custom"
+// stays "Custom" however long the list becomes.
+TEST(OutputFormat, TheRememberedPresetFollowsItsName)
+{
+    OutputFormat mp4(Row("MP4"));
+    const auto reset = [&mp4] { mp4.LoadFactoryPresets(); };
+    const auto reverse = [&mp4] { std::reverse(mp4.Presets().begin(), mp4.Presets().end()); };
+    const auto removeThird = [&mp4] { mp4.Presets().erase(mp4.Presets().begin() + 2); };
+    const auto addCopies = [&mp4] {
+        mp4.Presets().push_back(mp4.Presets().front()->Copy());
+        mp4.Presets().push_back(mp4.Presets().front()->Copy());
+    };
+    const auto renameThird = [&mp4] {
+        PresetSettings settings = mp4.Presets()[2]->settings();
+        settings.name = "Renamed";
+        mp4.Presets()[2]->InitFromSettings(settings);
+    };
+    struct Case {
+        const char* name;
+        int chosen;
+        std::function<void()> change;
+        int remembered;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", 2, [] {}, 2},
+        {"reversed", 2, reverse, 1},                // "H.263 Format" now second of four
+        {"its preset deleted", 2, removeThird, 2},  // the position is all that is left
+        {"renamed", 2, renameThird, 2},
+        {"Custom, two presets more", 4, addCopies, 6},
+        {"a second preset of the name", 0, addCopies, 0},  // the remembered one wins
+        {"the default", -1, reverse, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        ASSERT_EQ(Names(mp4), (std::vector<std::string>{"MPEG-4 Format", "H.264 Format",
+                                                        "H.263 Format", "XviD Format"}));
+        mp4.SetCurrentPreset(c.chosen);
+        c.change();
+        EXPECT_EQ(mp4.CurrentPreset(), c.remembered);
+    }
+    // The first of two presets of the name, when the remembered position holds another.
+    reset();
+    mp4.SetCurrentPreset(1);
+    mp4.Presets().insert(mp4.Presets().begin(), mp4.Presets()[1]->Copy());
+    EXPECT_EQ(mp4.CurrentPreset(), 0);
+    EXPECT_EQ(mp4.CurrentPresetName(), "H.264 Format");
 }
 
 }  // namespace

@@ -213,6 +213,7 @@ TEST_F(ConvertStep2Test, RestoresTheFavoritesPosition)
         SCOPED_TRACE(c.stored);
         Settings().group = CConvertStep2::kFavoritesTab;
         Settings().preset = c.stored;
+        Settings().presetName.clear();  // a store of the number alone
         CConvertStep2* page = Open();
         EXPECT_TRUE(page->FavoriteList()->isVisible());
         EXPECT_FALSE(page->FormatList()->isVisible());
@@ -224,6 +225,7 @@ TEST_F(ConvertStep2Test, RestoresTheFavoritesPosition)
     }
     // The entry text: format name, extension, and the preset's text without columns.
     Settings().preset = 2;
+    Settings().presetName.clear();
     CConvertStep2* page = Open();
     EXPECT_EQ(page->FavoriteList()->itemText(0), "MP4 (.mp4)\tMPEG-4 Format");
     EXPECT_EQ(page->FavoriteList()->currentText(), "MPEG1 (.mpg)\tAuto");
@@ -309,6 +311,75 @@ TEST_F(ConvertStep2Test, ReloadPresetsShowsTheNewPresetsAndKeepsTheChoice)
     for (int i = 0; i < page->FavoriteList()->count(); ++i)
         EXPECT_EQ(page->FavoriteList()->itemData(i).value<void*>(), favorites[i]);
     EXPECT_EQ(page->CurrentPreset(), favorites[page->FavoriteList()->currentIndex()]);
+}
+
+// Replaces the presets of `format` by copies in reverse order, as the presets manager's OK
+// does after the user moved them.
+void ReversePresets(OutputFormat& format)
+{
+    std::vector<std::unique_ptr<Preset>> copies;
+    for (auto it = format.Presets().rbegin(); it != format.Presets().rend(); ++it)
+        copies.push_back((*it)->Copy());
+    format.Presets() = std::move(copies);
+}
+
+// A reorder in the presets manager moves the presets of a format the page does not show: the
+// format still gives the preset that was chosen, not the one now at its position. Between
+// runs of the program the settings keep the name beside the position, and a stored name that
+// is listed wins; without one (an older store) or with one that is gone, the position counts.
+TEST_F(ConvertStep2Test, TheChosenPresetIsRememberedByName)
+{
+    Settings().group = kVideos;
+    CConvertStep2* page = Open();
+    OutputFormat& mp4 = Format(kVideos, 0);
+    page->FormatList()->setCurrentIndex(0);
+    page->PresetList()->setCurrentIndex(2);
+    ASSERT_EQ(Name(page->CurrentPreset()), "H.263 Format");
+    page->FormatList()->setCurrentIndex(1);  // AVI
+    ReversePresets(mp4);
+    page->ReloadPresets();
+    page->FormatList()->setCurrentIndex(0);
+    EXPECT_EQ(page->PresetList()->currentIndex(), 1);
+    EXPECT_EQ(Name(page->CurrentPreset()), "H.263 Format");
+    Close();
+    EXPECT_EQ(Settings().format, 0);
+    EXPECT_EQ(Settings().preset, 1);
+    EXPECT_EQ(Settings().presetName, "H.263 Format");
+
+    struct Case {
+        const char* name;
+        int preset;
+        std::string presetName;
+        bool favorites;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"the name wins", 1, "H.263 Format", false, "H.263 Format"},
+        {"no name stored", 1, "", false, "H.264 Format"},
+        {"a name that is gone", 1, "Deleted", false, "H.264 Format"},
+        {"a favourite by name", 3, "Auto", true, "Auto"},
+    };
+    ReversePresets(mp4);  // the next run of the program: "H.264 Format" second, "H.263" third
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings().group = c.favorites ? CConvertStep2::kFavoritesTab : kVideos;
+        Settings().format = 0;
+        Settings().preset = c.preset;
+        Settings().presetName = c.presetName;
+        page = Open();
+        EXPECT_EQ(Name(page->CurrentPreset()), c.shown);
+        if (c.favorites) {
+            // The first favourite of that name, as the stored position holds another.
+            const std::vector<Preset*> favorites = Favorites();
+            int first = 0;
+            while (first < static_cast<int>(favorites.size()) &&
+                   Name(favorites[static_cast<std::size_t>(first)]) != c.presetName)
+                ++first;
+            EXPECT_NE(Name(favorites[3]), c.presetName);
+            EXPECT_EQ(page->FavoriteList()->currentIndex(), first);
+        }
+        Close();
+    }
 }
 
 TEST_F(ConvertStep2Test, CustomHidesTheFavoriteButtons)
