@@ -15,6 +15,38 @@ bool BatchProgress::Valid(int index) const
     return index >= 0 && static_cast<std::size_t>(index) < m_items.size();
 }
 
+void BatchProgress::Start(double now)
+{
+    m_holds = 0;
+    m_heldSeconds = 0;
+    m_estimate.Start(now);
+}
+
+double BatchProgress::Clock(double now) const
+{
+    const double held = m_holds > 0 ? m_heldSince : now;
+    return held - m_heldSeconds;
+}
+
+void BatchProgress::Hold(double now)
+{
+    if (m_holds++ == 0)
+        m_heldSince = now;
+}
+
+void BatchProgress::Resume(double now)
+{
+    if (m_holds == 0)
+        return;
+    if (--m_holds == 0)
+        m_heldSeconds += std::max(0.0, now - m_heldSince);
+}
+
+std::optional<double> BatchProgress::SecondsLeft(double now) const
+{
+    return m_estimate.SecondsLeft(Clock(now));
+}
+
 bool BatchProgress::IsRunning(int index) const
 {
     return Valid(index) && m_items[static_cast<std::size_t>(index)].running;
@@ -55,7 +87,8 @@ void BatchProgress::Position(int index, std::int64_t milliseconds, double now)
     item.positionMs = std::max<std::int64_t>(0, milliseconds);
     if (item.totalMs > 0)
         m_estimate.Progress(
-            index, static_cast<double>(item.positionMs) / static_cast<double>(item.totalMs), now);
+            index, static_cast<double>(item.positionMs) / static_cast<double>(item.totalMs),
+            Clock(now));
 }
 
 void BatchProgress::Finished(int index, bool converted)

@@ -22,6 +22,7 @@ bool Ask(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QStr
     box.setInformativeText(informative);
     box.setDefaultButton(yesByDefault ? QMessageBox::Yes : QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
+    FitTitle(box);
     return box.exec() == QMessageBox::Yes;
 }
 

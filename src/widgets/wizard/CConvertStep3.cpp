@@ -53,6 +53,13 @@ CConvertStep3::CConvertStep3(ConverterApp& app, AfterRunActions& actions, ItemSo
     m_progress->setTextVisible(false);
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
+    // The whole batch beside the file being converted: thinner, so the file's bar leads.
+    m_batchBar = new QProgressBar(this);
+    m_batchBar->setTextVisible(false);
+    m_batchBar->setRange(0, kBarSteps);
+    m_batchBar->setValue(0);
+    m_batchBar->setFixedHeight(std::max(4, m_progress->sizeHint().height() / 3));
+    m_batchBar->setToolTip(tr("All files"));
 
     const AppSettings& settings = m_app.Settings();
     m_openFolder = new QCheckBox(tr("Open the output folder"), this);
@@ -78,6 +85,8 @@ CConvertStep3::CConvertStep3(ConverterApp& app, AfterRunActions& actions, ItemSo
     layout->addWidget(m_list, 1);
     layout->addLayout(statusRow);
     layout->addWidget(m_progress);
+    layout->addSpacing(2);
+    layout->addWidget(m_batchBar);
     layout->addSpacing(6);
     layout->addWidget(new QLabel(tr("When done:"), this));
     layout->addWidget(m_openFolder);
@@ -217,15 +226,33 @@ double CConvertStep3::Now() const
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_epoch).count();
 }
 
+QString CConvertStep3::StatusWithBatch(const QString& status, int batchPercent,
+                                       std::optional<double> secondsLeft)
+{
+    QString batch = tr("all files: %1%").arg(batchPercent);
+    if (secondsLeft) {
+        batch += QStringLiteral(", ") + tr("%1 left").arg(QString::fromStdString(
+                                            BatchEstimate::FormatSecondsLeft(*secondsLeft)));
+    }
+    return status.isEmpty() ? batch : status + QStringLiteral(" - ") + batch;
+}
+
 std::optional<double> CConvertStep3::SecondsLeft() const
 {
     return m_batch.SecondsLeft(Now());
 }
 
+QString CConvertStep3::StatusText() const
+{
+    if (m_oneAtATime)
+        return StatusWithBatch(m_statusBase, m_batch.Percent(), SecondsLeft());
+    return StatusWithTimeLeft(m_statusBase, SecondsLeft());
+}
+
 void CConvertStep3::SetStatus(const QString& text)
 {
     m_statusBase = text;
-    m_status->setText(m_run ? StatusWithTimeLeft(text, SecondsLeft()) : text);
+    m_status->setText(m_run ? StatusText() : text);
 }
 
 void CConvertStep3::OnSetActive()
@@ -237,15 +264,30 @@ void CConvertStep3::OnSetActive()
         Sheet()->SetNextText(tr("&Stop"));
     }
     m_interrupted = false;
+    m_userStopped = false;
     m_messages.clear();
     m_items = m_itemSource ? m_itemSource() : std::vector<ConversionItem*>{};
     m_runSettings = m_runSource ? m_runSource() : RunSettings{};
     m_runSettings.jobs = ResolveJobCount(m_runSettings.jobs, m_items, m_runSettings.preset);
+    // As the run will go: more jobs than items, or an engine that takes one call at a time,
+    // convert one item at a time.
+    m_oneAtATime = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, m_runSettings.jobs)),
+                                         std::max<std::size_t>(1, m_items.size())) == 1 ||
+                   !m_app.Engine().IsReentrant();
+    m_fileIndex = -1;
+    m_fileTotalMs = 0;
+    m_filePositionMs = 0;
+    m_reasons.assign(m_items.size(), QString());
     m_statusBase.clear();
     m_status->clear();
     m_percentage->clear();
-    m_progress->setRange(0, kBarSteps);
+    if (m_oneAtATime)
+        m_progress->setRange(0, 1);  // until the engine tells the first file's length
+    else
+        m_progress->setRange(0, kBarSteps);
     m_progress->setValue(0);
+    m_batchBar->setValue(0);
+    m_batchBar->setVisible(m_oneAtATime);
     m_positionWaits = false;
 
     m_run = std::make_unique<ConversionRun>(m_app.Engine(), m_items, m_runSettings, *m_bridge);
@@ -275,8 +317,10 @@ void CConvertStep3::OnSetActive()
 
 int CConvertStep3::OnWizardNext()
 {
-    if (m_run)
+    if (m_run) {
+        m_userStopped = true;
         m_run->Stop();
+    }
     return kStay;
 }
 
@@ -292,6 +336,7 @@ bool CConvertStep3::QueryClose()
     // The question holds only while the run lasts: a run that ends meanwhile takes it away,
     // and the window stays to show how the run ended.
     connect(m_bridge, &RunBridge::Ended, &box, [&box] { box.done(QMessageBox::No); });
+    FitTitle(box);
     if (box.exec() != QMessageBox::Yes || !Running())
         return false;
     StopAndWait();  // the run may have ended after the answer
@@ -327,8 +372,17 @@ OverwriteAnswer CConvertStep3::AskOverwrite(const QString& fileName)
     // A stopping run converts nothing more, and a closing window asks nothing.
     if (!m_run || m_run->StopRequested())
         return OverwriteAnswer::Cancel;
+    // While the question waits, the page shows where the run stands (progress that waited
+    // for its turn is shown now), and the time the user takes is not the batch's.
+    if (m_positionWaits) {
+        m_positionWaits = false;
+        ShowProgress();
+    }
+    m_batch.Hold(Now());
     COverwriteDialog dialog(fileName, window());
-    return dialog.Ask();
+    const OverwriteAnswer answer = dialog.Ask();
+    m_batch.Resume(Now());
+    return answer;
 }
 
 void CConvertStep3::OnStarted(int index)
@@ -341,6 +395,11 @@ void CConvertStep3::OnStarted(int index)
     SetRowBold(index, true);
     m_list->scrollToItem(row);
     m_batch.Started(index);
+    if (m_oneAtATime) {
+        m_fileIndex = index;
+        m_fileTotalMs = 0;
+        m_filePositionMs = 0;
+    }
     ShowProgressSoon();
 }
 
@@ -351,6 +410,11 @@ void CConvertStep3::OnFinished(int index, int state)
         return;
     const auto itemState = static_cast<ItemState>(state);
     m_batch.Finished(index, itemState == ItemState::Converted);
+    if (index == m_fileIndex) {
+        m_fileIndex = -1;  // the bar and percentage go back to 0
+        m_fileTotalMs = 0;
+        m_filePositionMs = 0;
+    }
     SetRowBold(index, false);
     const std::string& outputPath = m_items[static_cast<std::size_t>(index)]->outputPath;
     const QString output = ToQString(outputPath);
@@ -367,6 +431,11 @@ void CConvertStep3::OnFinished(int index, int state)
                                                                 ? UiResources::Picture::Converted
                                                                 : UiResources::Picture::Failed));
     // A converted output that ends early still counts as converted; the status line says so.
+    const QString& reason = m_reasons[static_cast<std::size_t>(index)];
+    if (itemState == ItemState::Error && !reason.isEmpty()) {
+        row->setToolTip(kStateColumn, reason);
+        SetStatus(tr("[%1 / %2] %3").arg(index + 1).arg(m_items.size()).arg(reason));
+    }
     const ConversionItem& item = *m_items[static_cast<std::size_t>(index)];
     if (itemState == ItemState::Converted && item.ShortOutput()) {
         SetStatus(tr("[%1 / %2] %3")
@@ -380,11 +449,18 @@ void CConvertStep3::OnFinished(int index, int state)
 void CConvertStep3::OnTotal(int index, qint64 milliseconds)
 {
     m_batch.Total(index, milliseconds);  // shown with the item's positions
+    if (m_oneAtATime) {
+        m_fileIndex = index;
+        m_fileTotalMs = std::max<qint64>(0, milliseconds);
+        m_filePositionMs = 0;
+    }
 }
 
 void CConvertStep3::OnPosition(int index, qint64 milliseconds)
 {
     m_batch.Position(index, milliseconds, Now());
+    if (index == m_fileIndex)
+        m_filePositionMs = std::max<qint64>(0, milliseconds);
     ShowProgressSoon();
 }
 
@@ -408,6 +484,41 @@ void CConvertStep3::OnPositionTimer()
 }
 
 void CConvertStep3::ShowProgress()
+{
+    if (m_oneAtATime)
+        ShowFileProgress();
+    else
+        ShowBatchProgress();
+}
+
+void CConvertStep3::ShowFileProgress()
+{
+    // The bar runs over the file's length as the engine counts it; without one it stays empty.
+    const qint64 total = std::min<qint64>(m_fileTotalMs, INT_MAX);
+    int percent = 0;
+    if (m_fileIndex >= 0 && total > 0) {
+        const qint64 position = std::clamp<qint64>(m_filePositionMs, 0, total);
+        m_progress->setRange(0, static_cast<int>(total));
+        m_progress->setValue(static_cast<int>(position));
+        percent = static_cast<int>(position * 100 / total);
+    } else {
+        m_progress->setValue(0);
+    }
+    m_percentage->setText(QStringLiteral("%1%").arg(percent));
+    m_batchBar->setValue(
+        static_cast<int>(std::clamp(m_batch.DoneFraction(), 0.0, 1.0) * kBarSteps));
+    if (!m_run)
+        return;
+    m_status->setText(StatusText());
+    if (m_fileIndex >= 0 && m_batch.IsRunning(m_fileIndex)) {
+        SetWindowTitle(
+            ProgressTitle(percent, m_fileIndex + 1, m_batch.Count(), ProgramTitle(), std::nullopt));
+    } else {
+        SetWindowTitle(ProgramTitle());  // between two files, and at the end
+    }
+}
+
+void CConvertStep3::ShowBatchProgress()
 {
     const int percent = m_batch.Percent();
     const double done = std::clamp(m_batch.DoneFraction(), 0.0, 1.0);
@@ -433,13 +544,30 @@ void CConvertStep3::ShowProgress()
 
 void CConvertStep3::OnStatus(int index, const QString& text)
 {
+    if (!m_batch.IsRunning(index) && !m_batch.IsFinished(index)) {
+        // Before an item starts, the run tells why it will not convert it (a refusal, or an
+        // output folder it could not make); its end puts the reason on its row.
+        KeepReason(index, text);
+        return;
+    }
     SetStatus(tr("[%1 / %2] Converting: %3").arg(index + 1).arg(m_items.size()).arg(text));
 }
 
-void CConvertStep3::OnMessage(int, const QString& text)
+void CConvertStep3::KeepReason(int index, const QString& text)
 {
-    if (m_interrupted)
-        return;  // the user closed the window; "Stopped." and the like would only stand in the way
+    if (index < 0 || static_cast<std::size_t>(index) >= m_reasons.size())
+        return;
+    QString& reason = m_reasons[static_cast<std::size_t>(index)];
+    if (reason.isEmpty())
+        reason = text;
+}
+
+void CConvertStep3::OnMessage(int index, const QString& text)
+{
+    KeepReason(index, text);  // the row keeps it whether or not a box shows it
+    // After the user's own Stop or a close, "Stopped." and the like would only stand in the way.
+    if (m_interrupted || m_userStopped)
+        return;
     m_messages.push_back(text);
     ShowNextMessage();
 }
@@ -453,6 +581,7 @@ void CConvertStep3::ShowNextMessage()
     auto* box = new QMessageBox(QMessageBox::Warning, ProgramTitle(), m_messages.takeFirst(),
                                 QMessageBox::Ok, window());
     box->setAttribute(Qt::WA_DeleteOnClose);
+    FitTitle(*box);
     connect(box, &QDialog::finished, this, [this] {
         m_messageBox = nullptr;
         ShowNextMessage();

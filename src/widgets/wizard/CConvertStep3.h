@@ -30,13 +30,23 @@ class RunBridge;
 // The conversion page: becoming active converts the input list's items with the output page's
 // choices on worker threads, as many at once as the Options dialog's "Simultaneous
 // conversions:" says ("Auto": the rule of ResolveJobCount). It lists every input with its
-// output and state (every running row bold, with its own percentage in the state column),
-// shows the whole batch's progress (bar, percentage weighted by the items' durations, the
-// status line and the window title "%d%% [%d/%d] - %s" counting the items finished and
-// running, each followed by the time the batch still needs once it can be told), asks before
-// replacing an existing output (one question at a time, in list order), offers Stop as its Next
-// button (which stops every running item), and keeps the three "When done:" choices, which the
-// end of the run acts on. Rows stay in list order whatever order the items end in.
+// output and state, asks before replacing an existing output (one question at a time, in list
+// order), offers Stop as its Next button (which stops every running item), and keeps the three
+// "When done:" choices, which the end of the run acts on. Rows stay in list order whatever
+// order the items end in; a row that fails keeps why (the run's refusal or the engine's
+// message) as its state's tooltip, and the status line tells it too.
+//
+// One item at a time, the bar, the percentage and the window title "%d%% [%d/%d] - %s" show
+// the file being converted (back to 0 and the plain title when it ends) and its row reads
+// "Converting"; the whole batch is shown beside them, by a second, thinner bar and after the
+// engine's text in the status line (the batch's percentage and the time it still needs).
+// Several at once, every running row shows its own percentage in the state column, and the
+// bar, percentage, status line and title show the whole batch (weighted by the items'
+// durations, "[%d/%d]" counting the items finished and running), followed by the time left
+// once it can be told. The time left is held while the run waits for the overwrite answer.
+//
+// The engine's messages are shown in message boxes one at a time, except after the user's own
+// Stop or a close, where they would only report what the user asked for.
 //
 // The run's reports come through a RunBridge as queued signals, so the page is only touched on
 // the user-interface thread. Progress is shown at most every kPositionMs (the first report at
@@ -83,6 +93,13 @@ public:
     QLabel* StatusLine() const { return m_status; }
     QLabel* Percentage() const { return m_percentage; }
     QProgressBar* ProgressBar() const { return m_progress; }
+    // The whole batch's part done, in kBarSteps, while one item is converted at a time;
+    // hidden with several at once, where ProgressBar shows the batch.
+    QProgressBar* BatchBar() const { return m_batchBar; }
+    // True when the run (or the last one) converts one item at a time.
+    bool OneAtATime() const { return m_oneAtATime; }
+    // True while the time left is held (the run waits for the user).
+    bool TimeLeftHeld() const { return m_batch.Held(); }
     QCheckBox* OpenFolderBox() const { return m_openFolder; }
     QCheckBox* CloseBox() const { return m_closeDialog; }
     QCheckBox* ShutDownBox() const { return m_shutDown; }
@@ -92,14 +109,18 @@ public:
 
     // The shortest time between two positions shown.
     static constexpr int kPositionMs = 50;
-    // The progress bar's range: the batch in thousandths.
+    // The range of a bar that shows the whole batch: the batch in thousandths.
     static constexpr int kBarSteps = 1000;
 
-    // "%d%% [%d/%d] - %s", then " - H:MM:SS left" when the time left is known.
+    // "%d%% [%d/%d] - %s", then " - H:MM:SS left" when the time left is given.
     static QString ProgressTitle(int percent, int counted, int count, const QString& title,
                                  std::optional<double> secondsLeft);
     // `status`, then " - H:MM:SS left" when the time left is known.
     static QString StatusWithTimeLeft(const QString& status, std::optional<double> secondsLeft);
+    // `status`, then " - all files: %d%%" and ", H:MM:SS left" when the time left is known:
+    // the batch beside the file being converted.
+    static QString StatusWithBatch(const QString& status, int batchPercent,
+                                   std::optional<double> secondsLeft);
 
 Q_SIGNALS:
     // The run has ended and its after-run step is done: what the wizard does next. After
@@ -127,6 +148,11 @@ private:
     // Shows where the batch stands: bar, percentage, status line, window title and the
     // running rows' percentages.
     void ShowProgress();
+    // ShowProgress's two displays: the file being converted, or the whole batch.
+    void ShowFileProgress();
+    void ShowBatchProgress();
+    // The status line: its base text with the batch's part after it.
+    QString StatusText() const;
     // The end of a stretch: shows the progress that waited, if any.
     void OnPositionTimer();
     void SetStatus(const QString& text);
@@ -134,6 +160,8 @@ private:
     std::optional<double> SecondsLeft() const;
     void OnStatus(int index, const QString& text);
     void OnMessage(int index, const QString& text);
+    // Keeps why item `index` fails, once: the first reason is the one that counts.
+    void KeepReason(int index, const QString& text);
     void OnEnded();
 
     // The engine's messages, one box at a time.
@@ -148,6 +176,7 @@ private:
     QLabel* m_status = nullptr;
     QLabel* m_percentage = nullptr;
     QProgressBar* m_progress = nullptr;
+    QProgressBar* m_batchBar = nullptr;
     QCheckBox* m_openFolder = nullptr;
     QCheckBox* m_closeDialog = nullptr;
     QCheckBox* m_shutDown = nullptr;
@@ -160,6 +189,13 @@ private:
     std::chrono::steady_clock::time_point m_epoch = std::chrono::steady_clock::now();
     QString m_statusBase;      // the status line without the time left
     std::set<int> m_boldRows;  // the rows of the items being converted
+    bool m_oneAtATime = true;
+    // One at a time: the item whose reports the bar shows (-1: none), its total and position.
+    int m_fileIndex = -1;
+    qint64 m_fileTotalMs = 0;
+    qint64 m_filePositionMs = 0;
+    std::vector<QString> m_reasons;  // per item: why it failed, or empty
+    bool m_userStopped = false;      // the user pressed Stop during this run
     // Progress not yet shown, while m_positionTimer runs.
     bool m_positionWaits = false;
     QTimer m_positionTimer;

@@ -250,12 +250,18 @@ TEST_F(Step3, ConvertsTheListAndShowsTheResults)
     EXPECT_EQ(page->HeaderTitle(), "Converting");
     EXPECT_EQ(page->HeaderSubtitle(), "Converting files, please wait...");
 
-    // Every title the run gives the window, with the bold rows at that moment.
+    // Every title the run gives the window, with the bold rows, their state texts and the
+    // percentage at that moment.
     QStringList titles;
     std::vector<std::vector<int>> boldAtTitle;
+    QStringList boldStates;
+    QStringList percentages;
     QObject::connect(sheet.get(), &QWidget::windowTitleChanged, [&](const QString& title) {
         titles << title;
         boldAtTitle.push_back(BoldRows());
+        for (const int row : BoldRows())
+            boldStates << page->List()->topLevelItem(row)->text(CConvertStep3::kStateColumn);
+        percentages << page->Percentage()->text();
     });
     Start();
     EXPECT_TRUE(page->Running());
@@ -280,10 +286,11 @@ TEST_F(Step3, ConvertsTheListAndShowsTheResults)
         EXPECT_EQ(probed.Count("audio"), 1) << name;
     }
 
-    // During the run the title showed the batch's progress with the file being converted, whose
-    // row was the only bold one; the run ends with the plain title and no bold row.
-    const QRegularExpression progress(QStringLiteral(
-        "^(\\d{1,3})% \\[([12])/2\\] - Korvane Drennick( - \\d+:\\d\\d:\\d\\d left)?$"));
+    // During the run the title showed the progress of the file being converted, as the
+    // percentage did, and nothing after the plain title; its row was the only bold one and read
+    // "Converting". The run ends with the plain title and no bold row.
+    const QRegularExpression progress(
+        QStringLiteral("^(\\d{1,3})% \\[([12])/2\\] - Korvane Drennick$"));
     int progressTitles = 0;
     for (int i = 0; i < titles.size(); ++i) {
         if (titles[i] == kTitle)
@@ -291,18 +298,23 @@ TEST_F(Step3, ConvertsTheListAndShowsTheResults)
         const QRegularExpressionMatch match = progress.match(titles[i]);
         ASSERT_TRUE(match.hasMatch()) << titles[i].toStdString();
         EXPECT_LE(match.captured(1).toInt(), 100);
+        EXPECT_EQ(percentages[i], match.captured(1) + "%");
         EXPECT_EQ(boldAtTitle[static_cast<std::size_t>(i)],
                   std::vector<int>{match.captured(2).toInt() - 1})
             << titles[i].toStdString();
         ++progressTitles;
     }
     EXPECT_GT(progressTitles, 0);
+    EXPECT_EQ(boldStates, QStringList(boldStates.size(), "Converting"));
     ASSERT_FALSE(titles.isEmpty());
     EXPECT_EQ(titles.back(), kTitle);
     EXPECT_EQ(sheet->windowTitle(), kTitle);
     EXPECT_TRUE(BoldRows().empty());
-    EXPECT_TRUE(QRegularExpression("^\\d{1,3}%$").match(page->Percentage()->text()).hasMatch())
-        << page->Percentage()->text().toStdString();
+    // The file's display is back to 0; the batch's bar is full.
+    EXPECT_EQ(page->Percentage()->text(), "0%");
+    EXPECT_EQ(page->ProgressBar()->value(), 0);
+    EXPECT_TRUE(page->BatchBar()->isVisible());
+    EXPECT_EQ(page->BatchBar()->value(), CConvertStep3::kBarSteps);
     EXPECT_FALSE(sheet->NextButton()->isEnabled());  // nothing left to stop
 
     // The list: three fixed headings, "Input" and "Output" equally wide, not sortable.
@@ -354,8 +366,8 @@ TEST_F(Step3, ABurstOfPositionsIsShownFirstAndLastNotStepByStep)
             EXPECT_EQ(page->ProgressBar()->value(), 10);
             EXPECT_EQ(page->Percentage()->text(), "1%");
             EXPECT_LE(counter.paints, 2);
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return page->ProgressBar()->value() == CConvertStep3::kBarSteps; }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return page->ProgressBar()->value() == 1000; },
+                                        10000));  // the whole file
             EXPECT_EQ(page->Percentage()->text(), "100%");
             EXPECT_LE(counter.paints, 4);
             page->ProgressBar()->removeEventFilter(&counter);
@@ -368,6 +380,64 @@ TEST_F(Step3, ABurstOfPositionsIsShownFirstAndLastNotStepByStep)
     ASSERT_TRUE(WaitForEnd());
     EXPECT_TRUE(burst);
     EXPECT_EQ(Column(CConvertStep3::kStateColumn), QStringList{"Skipped"});
+}
+
+// One item at a time, the bar, the percentage, the title and the row show the file being
+// converted, and the whole batch is shown beside them: the thin bar and the status line after
+// the engine's text. The reports of the second file come while the run waits for its overwrite
+// question, which holds the time left.
+TEST_F(Step3, OneAtATimeShowsTheFileAndTheBatchBesideIt)
+{
+    AddItem("a.mp4", SmallClip());
+    AddItem("b.mp4", SmallClip());
+    dir.Write("out/b.wav", "old");
+    bool asked = false;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<COverwriteDialog*>(modal);
+        if (dialog == nullptr)
+            return false;
+        asked = true;
+        EXPECT_TRUE(page->TimeLeftHeld());
+        EXPECT_TRUE(page->OneAtATime());
+        // The first file is converted: the display is back to 0 with the plain title.
+        EXPECT_EQ(page->Percentage()->text(), "0%");
+        EXPECT_EQ(page->ProgressBar()->value(), 0);
+        EXPECT_EQ(sheet->windowTitle(), kTitle);
+        auto* bridge = page->findChild<RunBridge*>();
+        if (bridge != nullptr) {
+            // The second file at 6% of its ten seconds, the batch at 53%.
+            Q_EMIT bridge->Started(1);
+            Q_EMIT bridge->Total(1, 10000);
+            Q_EMIT bridge->Position(1, 600);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return page->Percentage()->text() == "6%"; }, 10000));
+            EXPECT_EQ(page->ProgressBar()->maximum(), 10000);
+            EXPECT_EQ(page->ProgressBar()->value(), 600);
+            EXPECT_EQ(sheet->windowTitle(), "6% [2/2] - Korvane Drennick");
+            EXPECT_EQ(page->List()->topLevelItem(1)->text(CConvertStep3::kStateColumn),
+                      "Converting");
+            EXPECT_NEAR(page->BatchBar()->value(), 530, 1);
+            const QRegularExpression status(
+                QStringLiteral("^(\\[1 / 2\\] Converting: .* - )?all files: 53%(, "
+                               "\\d+:\\d\\d:\\d\\d left)?$"));
+            EXPECT_TRUE(status.match(page->StatusLine()->text()).hasMatch())
+                << page->StatusLine()->text().toStdString();
+        } else {
+            ADD_FAILURE() << "no bridge";
+        }
+        ClickButton(dialog, "No");
+        return true;
+    });
+    Start();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(page->TimeLeftHeld());
+    EXPECT_EQ(Column(CConvertStep3::kStateColumn), (QStringList{"OK", "Skipped"}));
+    // The second file's end takes its display back to 0 and the title back to the plain one.
+    EXPECT_EQ(page->Percentage()->text(), "0%");
+    EXPECT_EQ(page->ProgressBar()->value(), 0);
+    EXPECT_EQ(sheet->windowTitle(), kTitle);
+    EXPECT_EQ(page->BatchBar()->value(), CConvertStep3::kBarSteps);
+    EXPECT_FALSE(page->StatusLine()->text().contains(" left"));
 }
 
 // Two items at once: both rows bold with their own percentages, the bar, percentage, status
@@ -436,6 +506,7 @@ TEST_F(Step3, TwoAtOnceShowTheWholeBatch)
     EXPECT_TRUE(BoldRows().empty());
     EXPECT_FALSE(page->StatusLine()->text().endsWith(" left"));  // not once the run has ended
     EXPECT_EQ(page->Percentage()->text(), "100%");
+    EXPECT_FALSE(page->BatchBar()->isVisible());  // the bar shows the batch already
 }
 
 // With two at once the overwrite questions still come one at a time and in list order, each
@@ -569,6 +640,10 @@ TEST_F(Step3, StopEndsTheCurrentItemInErrorAndLeavesTheRestWaiting)
     EXPECT_EQ(Column(CConvertStep3::kStateColumn), (QStringList{"OK", "Error", ""}));
     EXPECT_EQ(Column(CConvertStep3::kOutputColumn), (QStringList{"1.mp4", "2.mp4", ""}));
     EXPECT_EQ(items[2]->state, ItemState::Waiting);
+    // A stop the user asked for shows no box; the stopped row and the status line say it.
+    EXPECT_TRUE(shown.empty()) << shown.front().text.toStdString();
+    EXPECT_EQ(page->List()->topLevelItem(1)->toolTip(CConvertStep3::kStateColumn), "Stopped.");
+    EXPECT_EQ(page->StatusLine()->text(), "[2 / 3] Stopped.");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.File("out/3.mp4"))));
     EXPECT_EQ(finished, std::vector<AfterRun>{AfterRun::ShowResults});
     EXPECT_EQ(sheet->windowTitle(), kTitle);
@@ -751,23 +826,43 @@ TEST_F(Step3, ItemThatCannotBeWrittenEndsInErrorWithTheEnginesMessage)
         EXPECT_EQ(shown[i].icon, QMessageBox::Warning);
         EXPECT_EQ(shown[i].boxesOpen, 1);
         EXPECT_TRUE(shown[i].text.contains("blocker/out")) << shown[i].text.toStdString();
+        // The row keeps what the box said.
+        EXPECT_EQ(
+            page->List()->topLevelItem(static_cast<int>(i))->toolTip(CConvertStep3::kStateColumn),
+            shown[i].text);
     }
 }
 
-TEST_F(Step3, OutputThatWouldReplaceItsInputEndsInErrorWithAStatusLine)
+// Outputs that would replace their own inputs are refused, each row saying why (its state's
+// tooltip) and the status line saying it for the last one, with or without "Overwrite".
+TEST_F(Step3, OutputsThatWouldReplaceTheirInputsSayWhyOnTheirRows)
 {
-    AddItem("same.mp4", SmallClip());
-    const std::string before = test::ReadAll(items[0]->inputPath);
-    settings.preset = PresetOf("MP4", 0);
-    settings.sameAsInput = true;
-    settings.overwrite = true;
-    Start();
-    ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(Column(CConvertStep3::kStateColumn), QStringList{"Error"});
-    EXPECT_EQ(page->StatusLine()->text(),
-              "[1 / 1] Converting: The output \"same.mp4\" would replace a file this item "
-              "reads; it is not written.");
-    EXPECT_EQ(test::ReadAll(items[0]->inputPath), before);
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "ask");
+        sheet.reset();
+        page = nullptr;
+        items.clear();
+        AddItem("same.mp4", SmallClip());
+        AddItem("other.mp4", SmallClip());
+        const std::string before = test::ReadAll(items[0]->inputPath);
+        settings.preset = PresetOf("MP4", 0);
+        settings.sameAsInput = true;
+        settings.overwrite = overwrite;
+        std::vector<Shown> shown;
+        ModalAnswerer answerer(CloseMessages(&shown));
+        Start();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(Column(CConvertStep3::kStateColumn), (QStringList{"Error", "Error"}));
+        const QString refusal =
+            "The output \"%1\" would replace a file this item reads; it is not written.";
+        EXPECT_EQ(page->List()->topLevelItem(0)->toolTip(CConvertStep3::kStateColumn),
+                  refusal.arg("same.mp4"));
+        EXPECT_EQ(page->List()->topLevelItem(1)->toolTip(CConvertStep3::kStateColumn),
+                  refusal.arg("other.mp4"));
+        EXPECT_EQ(page->StatusLine()->text(), "[2 / 2] " + refusal.arg("other.mp4"));
+        EXPECT_TRUE(shown.empty());  // no question: nothing is written
+        EXPECT_EQ(test::ReadAll(items[0]->inputPath), before);
+    }
 }
 
 // An input cut short after it was added converts to a short output: the row says "OK", the
