@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "widgets/shell/DialogPlaces.h"
+
 namespace pellumar {
 
 CFileDialogEx::CFileDialogEx(Mode mode, QWidget* owner) : m_mode(mode), m_owner(owner) {}
@@ -16,19 +18,25 @@ void CFileDialogEx::SetDefaultExtension(const QString& extension)
         m_extension.remove(0, 1);
 }
 
+QString CFileDialogEx::StartFolder() const
+{
+    if (m_fileName.contains(QLatin1Char('/')) && !QDir::isRelativePath(m_fileName)) {
+        const QFileInfo folder(QFileInfo(m_fileName).path());
+        if (folder.isDir())
+            return QDir::cleanPath(folder.absoluteFilePath());
+    }
+    if (!m_initialFolder.isEmpty())
+        return NearestExistingFolder(m_initialFolder);
+    return NearestExistingFolder(DialogPlaces::LastPlace());
+}
+
 bool CFileDialogEx::Run()
 {
-    QString folder = m_initialFolder;
-    QString name = m_fileName;
-    if (!name.isEmpty()) {
-        const QFileInfo info(name);
-        if (name.contains(QLatin1Char('/')) && info.dir().exists()) {
-            folder = info.absolutePath();
-            name = info.fileName();
-        }
-    }
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
+    const QString folder = StartFolder();
+    // A path shown at opening leaves its name in the name field; the folder is the start folder
+    // (its own, or the nearest one that still exists).
+    const QString name =
+        m_fileName.contains(QLatin1Char('/')) ? QFileInfo(m_fileName).fileName() : m_fileName;
 
     QFileDialog dialog(m_owner, m_title, folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -65,6 +73,7 @@ bool CFileDialogEx::Run()
     if (m_mode == Mode::Save)
         paths = QStringList{paths.first()};
     m_paths = paths;
+    DialogPlaces::Remember(QFileInfo(paths.first()).path());
     const qsizetype filter = m_nameFilters.indexOf(dialog.selectedNameFilter());
     if (filter >= 0)
         m_filterIndex = static_cast<int>(filter);

@@ -24,11 +24,10 @@ public:
     void SetTitle(const QString& title) { m_title = title; }
     // The extension without its dot ("mp4"). Save adds it to a chosen name that has none.
     void SetDefaultExtension(const QString& extension);
-    // A file name or path shown at opening. A relative name opens in the initial folder; a path
-    // opens in its folder (when that exists).
+    // A file name or absolute path shown at opening. A bare name opens in the start folder; a
+    // path opens in its folder (see StartFolder).
     void SetFileName(const QString& name) { m_fileName = name; }
-    // The folder the dialog opens in when the file name does not say; the home folder when empty
-    // or missing.
+    // The folder the dialog opens in when the file name does not say (see StartFolder).
     void SetInitialFolder(const QString& folder) { m_initialFolder = folder; }
     // Qt name filters, e.g. "Media files (*.avi *.mp4)"; none lists every file.
     void SetNameFilters(const QStringList& filters) { m_nameFilters = filters; }
@@ -39,7 +38,14 @@ public:
     // Open only: whether several existing files may be chosen at once.
     void SetMultipleSelection(bool multiple) { m_multiple = multiple; }
 
-    // Shows the dialog modally. Save asks before replacing an existing file.
+    // Where the dialog opens: the folder of the file name when that is an absolute path whose
+    // folder exists, else the initial folder when one is set, else where the user was last
+    // (DialogPlaces::LastPlace); when that folder is gone, its nearest existing parent, and the
+    // home folder when none exists or none was named.
+    QString StartFolder() const;
+
+    // Shows the dialog modally. Save asks before replacing an existing file. OK makes the chosen
+    // file's folder the place where the user was last (DialogPlaces::Remember).
     // @retval true  Paths() holds the chosen absolute paths (one for Save)
     // @retval false cancelled; Paths() and SelectedFilterIndex() are unchanged
     bool Run();

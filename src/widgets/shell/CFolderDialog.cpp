@@ -2,23 +2,27 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include "desktop/DesktopActions.h"
+#include "widgets/ui/MessageBoxes.h"
 
 namespace pellumar {
 
@@ -35,6 +39,16 @@ QString ExistingFolder(const QString& folder)
     if (!info.isDir())
         return {};
     return QDir::cleanPath(info.absoluteFilePath());
+}
+
+// `text` with a leading "~" standing for the home folder ("~" alone or "~/..."); else as typed.
+QString ExpandHome(const QString& text)
+{
+    if (text == QLatin1String("~"))
+        return QDir::homePath();
+    if (text.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + text.mid(1);
+    return text;
 }
 
 }  // namespace
@@ -70,6 +84,20 @@ CFolderDialog::CFolderDialog(QWidget* parent)
     m_tree->setUniformRowHeights(true);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
 
+    auto* pathLabel = new QLabel(tr("&Folder:"), this);
+    m_pathField = new QLineEdit(this);
+    m_pathField->setObjectName(QStringLiteral("folderPath"));
+    pathLabel->setBuddy(m_pathField);
+    // The completion lists folders from a model of its own: the tree's model keeps the rows the
+    // tree shows.
+    auto* completionModel = new QFileSystemModel(this);
+    completionModel->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
+    completionModel->setReadOnly(true);
+    completionModel->setRootPath(QStringLiteral("/"));
+    auto* completer = new QCompleter(completionModel, this);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    m_pathField->setCompleter(completer);
+
     auto* filterLabel = new QLabel(tr("&Include:"), this);
     m_filterBox = new QComboBox(this);
     m_filterBox->setEditable(true);
@@ -83,15 +111,19 @@ CFolderDialog::CFolderDialog(QWidget* parent)
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
 
-    auto* filterRow = new QHBoxLayout;
-    filterRow->addWidget(filterLabel);
-    filterRow->addWidget(m_filterBox, 1);
+    // The two fields' labels share one column, so the fields line up.
+    auto* fields = new QGridLayout;
+    fields->addWidget(pathLabel, 0, 0);
+    fields->addWidget(m_pathField, 0, 1);
+    fields->addWidget(filterLabel, 1, 0);
+    fields->addWidget(m_filterBox, 1, 1);
+    fields->setColumnStretch(1, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->addWidget(m_prompt);
     layout->addWidget(m_tree, 1);
-    layout->addLayout(filterRow);
+    layout->addLayout(fields);
     layout->addWidget(m_subfolders);
     layout->addWidget(m_buttons);
 
@@ -110,6 +142,8 @@ CFolderDialog::CFolderDialog(QWidget* parent)
             m_model->fetchMore(index);
     });
     connect(m_tree, &QTreeView::customContextMenuRequested, this, &CFolderDialog::ShowNodeMenu);
+    connect(m_pathField, &QLineEdit::textEdited, this, &CFolderDialog::OnPathEdited);
+    connect(m_pathField, &QLineEdit::textChanged, this, &CFolderDialog::UpdateOk);
 
     ShowHome();
 }
@@ -129,6 +163,7 @@ void CFolderDialog::SetInitialFolder(const QString& folder)
 {
     m_tree->selectionModel()->clearSelection();
     m_pendingFolder.clear();
+    m_pendingTyped = false;
     const QString path = ExistingFolder(folder);
     if (path.isEmpty()) {
         ShowHome();
@@ -176,14 +211,43 @@ QString CFolderDialog::SelectedPath() const
 
 void CFolderDialog::accept()
 {
-    const QString path = SelectedPath();
-    if (path.isEmpty())
+    const QString typed = m_pathField->text();
+    if (typed.trimmed().isEmpty())
         return;
+    const QString path = ExpandHome(typed);
+    QString refusal;
+    if (QDir::isRelativePath(path))
+        refusal = tr("\"%1\" is not a full path: a folder's path starts with \"/\".").arg(typed);
+    else if (QFileInfo(path).exists() && !QFileInfo(path).isDir())
+        refusal = tr("\"%1\" is not a folder.").arg(typed);
+    else if (!QFileInfo(path).isDir())
+        refusal = tr("The folder \"%1\" does not exist.").arg(typed);
+    if (!refusal.isEmpty()) {
+        ShowMessage(this, QMessageBox::Warning, refusal, windowTitle());
+        m_pathField->setFocus();
+        return;
+    }
     const QString filter = m_filterBox->currentText().trimmed();
-    m_folder = path;
+    m_folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     m_filter = filter.isEmpty() ? QStringLiteral("*") : filter;
     m_includeSubfolders = m_subfolders->isChecked();
     QDialog::accept();
+}
+
+void CFolderDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Scrolled to before the window had its size, the folder may lie outside the tree's view
+    // now that it has: scroll to it again once the window is laid out.
+    if (!m_pendingFolder.isEmpty()) {
+        ScheduleReveal();
+        return;
+    }
+    const QPersistentModelIndex current(m_tree->currentIndex());
+    QTimer::singleShot(0, this, [this, current] {
+        if (current.isValid() && m_tree->selectionModel()->isSelected(current))
+            m_tree->scrollTo(current, QAbstractItemView::PositionAtCenter);
+    });
 }
 
 bool CFolderDialog::NewFolder(const QModelIndex& node)
@@ -208,11 +272,12 @@ bool CFolderDialog::NewFolder(const QModelIndex& node)
     else if (!QDir(parentPath).mkdir(name))
         refusal = tr("The folder \"%1\" could not be created in \"%2\".").arg(name, parentPath);
     if (!refusal.isEmpty()) {
-        QMessageBox::warning(this, tr("New Folder"), refusal);
+        ShowMessage(this, QMessageBox::Warning, refusal, tr("New Folder"));
         return false;
     }
 
     m_pendingFolder.clear();
+    m_pendingTyped = false;
     const QModelIndex created = m_model->index(path);
     if (created.isValid())
         SelectNode(created);
@@ -227,8 +292,9 @@ QMenu* CFolderDialog::CreateNodeMenu(const QModelIndex& node, QWidget* parent)
     QAction* open = menu->addAction(tr("Open in File Manager"));
     connect(open, &QAction::triggered, this, [this, path] {
         if (!DesktopAfterRunActions::LaunchFileManager(path))
-            QMessageBox::warning(this, windowTitle(),
-                                 tr("\"%1\" could not be opened in a file manager.").arg(path));
+            ShowMessage(this, QMessageBox::Warning,
+                        tr("\"%1\" could not be opened in a file manager.").arg(path),
+                        windowTitle());
     });
     QAction* create = menu->addAction(tr("New Folder..."));
     connect(create, &QAction::triggered, this, [this, target] {
@@ -313,9 +379,37 @@ void CFolderDialog::OnDirectoryLoaded(const QString& directory)
 
 void CFolderDialog::OnSelectionChanged()
 {
-    if (!m_selectingPending)
+    // A reveal of the folder typed into the field leaves the text as typed; any other selection
+    // shows its path there.
+    const bool typedReveal = m_selectingPending && m_pendingTyped;
+    if (!m_selectingPending) {
         m_pendingFolder.clear();
-    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(!SelectedPath().isEmpty());
+        m_pendingTyped = false;
+    }
+    if (!typedReveal)
+        m_pathField->setText(SelectedPath());
+    UpdateOk();
+}
+
+void CFolderDialog::OnPathEdited(const QString& text)
+{
+    const QString path = ExpandHome(text);
+    if (QDir::isRelativePath(path))
+        return;
+    const QString folder = ExistingFolder(path);
+    if (folder.isEmpty() || folder == SelectedPath())
+        return;
+    const QModelIndex index = m_model->index(folder);
+    if (!index.isValid())
+        return;
+    m_pendingFolder = folder;
+    m_pendingTyped = true;
+    SelectNode(index);
+}
+
+void CFolderDialog::UpdateOk()
+{
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(!m_pathField->text().trimmed().isEmpty());
 }
 
 }  // namespace pellumar

@@ -5,28 +5,9 @@
 #include <QFileInfo>
 #include <utility>
 
+#include "widgets/shell/DialogPlaces.h"
+
 namespace pellumar {
-
-namespace {
-
-// `folder` when it exists, else its nearest existing parent, else the home folder.
-QString NearestExistingFolder(const QString& folder)
-{
-    if (!folder.isEmpty()) {
-        QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-        while (!path.isEmpty()) {
-            if (QFileInfo(path).isDir())
-                return path;
-            const QString parent = QFileInfo(path).path();
-            if (parent == path)
-                break;
-            path = parent;
-        }
-    }
-    return QDir::homePath();
-}
-
-}  // namespace
 
 CFolderPicker::CFolderPicker(QString title, QWidget* owner, QString initialFolder)
     : m_title(std::move(title)), m_owner(owner), m_initialFolder(std::move(initialFolder))

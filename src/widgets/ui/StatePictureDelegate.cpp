@@ -34,7 +34,25 @@ void StatePictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     }
     QStyleOptionViewItem rest = option;
     rest.rect.setLeft(option.rect.left() + kStateWidth);
+    const std::optional<UiResources::Picture> mark = MarkOf(index);
+    if (mark && rest.rect.width() > kMarkWidth)
+        rest.rect.setRight(option.rect.right() - kMarkWidth);
     QStyledItemDelegate::paint(painter, rest, index);
+    if (mark && rest.rect.right() < option.rect.right())
+        UiResources::Instance().Icon(*mark).paint(painter, MarkPlace(option.rect));
+}
+
+QRect StatePictureDelegate::MarkPlace(const QRect& cell)
+{
+    return QRect(cell.right() - kMarkSize - 1, cell.top() + (cell.height() - kMarkSize) / 2,
+                 kMarkSize, kMarkSize);
+}
+
+std::optional<UiResources::Picture> StatePictureDelegate::MarkOf(const QModelIndex& index) const
+{
+    if (!m_markOf || index.column() != m_column)
+        return std::nullopt;
+    return m_markOf(index);
 }
 
 QSize StatePictureDelegate::sizeHint(const QStyleOptionViewItem& option,
@@ -42,7 +60,7 @@ QSize StatePictureDelegate::sizeHint(const QStyleOptionViewItem& option,
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     if (index.column() == m_column)
-        size.rwidth() += kStateWidth;
+        size.rwidth() += kStateWidth + (MarkOf(index) ? kMarkWidth : 0);
     return size;
 }
 

@@ -87,6 +87,34 @@ QIcon UiResources::ProgramIcon()
     return icon;
 }
 
+QIcon UiResources::ItemSettingsIcon()
+{
+    QIcon icon;
+    for (const int size : {12, 16, 24, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal unit = size / 16.0;
+        painter.setPen(QPen(QColor(150, 90, 0), unit));
+        painter.setBrush(QColor(255, 186, 48));
+        painter.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), 3 * unit, 3 * unit);
+        // Three bars, each with its knob at another place.
+        const qreal knobs[] = {10, 5, 8.5};
+        for (int bar = 0; bar < 3; ++bar) {
+            const qreal y = (4.5 + 3.5 * bar) * unit;
+            painter.setPen(QPen(QColor(90, 50, 0), 1.2 * unit, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(3.5 * unit, y), QPointF(12.5 * unit, y));
+            painter.setPen(QPen(QColor(90, 50, 0), 0.8 * unit));
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QPointF(knobs[bar] * unit, y), 1.6 * unit, 1.6 * unit);
+        }
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 QIcon UiResources::Icon(Picture picture) const
 {
     struct Source {
@@ -151,6 +179,8 @@ QIcon UiResources::Icon(Picture picture) const
                 return {"audio-volume-muted", QStyle::SP_MediaVolumeMuted};
             case Picture::Program:
                 return {"video-x-generic", QStyle::SP_MediaPlay};
+            case Picture::ItemSettings:
+                return {"", QStyle::SP_FileDialogDetailedView};
         }
         return {"", QStyle::SP_FileIcon};
     };
@@ -160,6 +190,8 @@ QIcon UiResources::Icon(Picture picture) const
     QIcon icon;
     if (picture == Picture::Program) {
         icon = ProgramIcon();
+    } else if (picture == Picture::ItemSettings) {
+        icon = ItemSettingsIcon();
     } else {
         const Source chosen = source(picture);
         icon = QIcon::fromTheme(QString::fromLatin1(chosen.themeName));

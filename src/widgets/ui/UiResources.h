@@ -60,6 +60,8 @@ public:
         Mute,
         Unmute,
         Program,
+        // An input row with settings of its own (a time range, crop, replacement audio, tags).
+        ItemSettings,
     };
     // Made on first use and kept.
     QIcon Icon(Picture picture) const;
@@ -68,6 +70,8 @@ private:
     UiResources();
     // The program's own icon, drawn in every size the desktop asks for.
     static QIcon ProgramIcon();
+    // The mark of a row with settings of its own: three slider bars on an amber tile.
+    static QIcon ItemSettingsIcon();
 
     QFont m_normal;
     QFont m_underline;

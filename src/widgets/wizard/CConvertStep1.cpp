@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -26,6 +27,7 @@
 #include "widgets/sheets/CInputSheet.h"
 #include "widgets/shell/CFileDialogEx.h"
 #include "widgets/shell/CFolderDialog.h"
+#include "widgets/shell/DialogPlaces.h"
 #include "widgets/ui/UiResources.h"
 #include "widgets/wizard/CPropertySheetEx2.h"
 
@@ -42,10 +44,11 @@ public:
         Refresh();
     }
 
-    // Shows the item's name, length and folder.
+    // Shows the item's name, length and folder, and its own settings as the name's tooltip.
     void Refresh()
     {
         const QString path = ToQString(m_item->inputPath);
+        setToolTip(CConvertStep1::kFileColumn, CConvertStep1::SettingsSummary(*m_item));
         setText(CConvertStep1::kFileColumn, ToQString(FileNameOf(m_item->inputPath)));
         setIcon(CConvertStep1::kFileColumn, UiResources::Instance().FileTypeIcon(path));
         setText(CConvertStep1::kLengthColumn,
@@ -59,6 +62,13 @@ public:
 private:
     std::unique_ptr<ConversionItem> m_item;
 };
+
+// "Title "x"" for a tag that is set.
+void AddTag(QStringList& tags, const QString& name, const std::string& value)
+{
+    if (!value.empty())
+        tags << QStringLiteral("%1 \"%2\"").arg(name, ToQString(value));
+}
 
 // Local paths of dropped URLs, in drop order.
 std::vector<std::string> LocalPaths(const QMimeData* data)
@@ -75,10 +85,46 @@ std::vector<std::string> LocalPaths(const QMimeData* data)
 
 }  // namespace
 
+QString CConvertStep1::SettingsSummary(const ConversionItem& item)
+{
+    QStringList lines;
+    if ((item.flags & kItemRange) != 0)
+        lines << tr("Range: %1 - %2")
+                     .arg(ToQString(FormatTime(item.rangeStart)),
+                          ToQString(FormatTime(item.rangeEnd)));
+    if ((item.flags & kItemSizeLimit) != 0)
+        lines << tr("Size limit: %1 KB")
+                     .arg((std::max<std::int64_t>(item.sizeLimit, 0) + 1023) / 1024);
+    if ((item.flags & kItemCrop) != 0)
+        lines << tr("Crop: left %1, top %2, right %3, bottom %4")
+                     .arg(item.cropLeft)
+                     .arg(item.cropTop)
+                     .arg(item.cropRight)
+                     .arg(item.cropBottom);
+    if ((item.flags & kItemReplacementAudio) != 0)
+        lines << tr("Replacement audio: %1").arg(ToQString(FileNameOf(item.audioPath)));
+    if ((item.flags & kItemWriteTags) != 0) {
+        QStringList tags;
+        AddTag(tags, tr("Title"), item.title);
+        AddTag(tags, tr("Author"), item.author);
+        AddTag(tags, tr("Copyright"), item.copyright);
+        AddTag(tags, tr("Comment"), item.comment);
+        AddTag(tags, tr("Album"), item.album);
+        if (item.year > 0)
+            tags << tr("Year %1").arg(item.year);
+        if (item.track >= 0)
+            tags << tr("Track %1").arg(item.track);
+        lines << tr("Tags: %1")
+                     .arg(tags.isEmpty() ? tr("all empty") : tags.join(QStringLiteral(", ")));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
     : CListPlayerPage(tr("Input Settings"),
                       tr("Add files you want to convert and set conversion options"), parent),
       m_app(app),
+      m_dialogPlaces(app.Settings()),
       m_adder(std::make_unique<InputAdder>(app.Engine())),
       m_sort([](const QTreeWidgetItem* row, int column) { return row->text(column); })
 {
@@ -108,6 +154,11 @@ CConvertStep1::CConvertStep1(ConverterApp& app, QWidget* parent)
     m_playInput = MakeCommand(ui.Icon(Picture::PlayInput), tr("&Play Input"), tr("Play Input"));
     m_crop = MakeCommand(ui.Icon(Picture::Crop), tr("Crop..."), tr("Crop Video"));
     connect(m_crop, &QAction::triggered, this, &CConvertStep1::Crop);
+    // The commands' keys work wherever the focus is in the wizard while this page is shown (a
+    // hidden page's keys do not), so also on the wizard's buttons after "< Back".
+    for (QAction* action :
+         {m_addFiles, m_addFolder, m_delete, m_clear, m_settings, m_preview, m_playInput, m_crop})
+        action->setShortcutContext(Qt::WindowShortcut);
 
     m_menu = new QMenu(QStringLiteral("_Step1_"), this);
     m_menu->setObjectName(QStringLiteral("_Step1_"));
@@ -159,6 +210,27 @@ CConvertStep1::~CConvertStep1()
     // CListPlayerPage's destructor, before the list goes too).
     m_adder.reset();
     qDeleteAll(m_waitingRows);
+}
+
+StatePictureDelegate* CConvertStep1::MakeDelegate(StatePictureDelegate::PictureOf pictureOf)
+{
+    StatePictureDelegate* delegate = CListPlayerPage::MakeDelegate(std::move(pictureOf));
+    // The rows whose name has a tooltip are those with settings of their own (ItemRow).
+    delegate->SetMarkOf([](const QModelIndex& index) -> std::optional<UiResources::Picture> {
+        if (index.data(Qt::ToolTipRole).toString().isEmpty())
+            return std::nullopt;
+        return UiResources::Picture::ItemSettings;
+    });
+    return delegate;
+}
+
+void CConvertStep1::RefreshRowOf(const ConversionItem* item)
+{
+    for (int i = 0; i < List()->topLevelItemCount(); ++i) {
+        auto* row = static_cast<ItemRow*>(List()->topLevelItem(i));
+        if (row->Item() == item)
+            row->Refresh();
+    }
 }
 
 ConversionItem* CConvertStep1::RowItem(const QTreeWidgetItem* row) const
@@ -285,7 +357,9 @@ void CConvertStep1::AddFolder()
     CFolderDialog dialog(window());
     dialog.SetCaption(tr("Add Folder"));
     dialog.SetPrompt(tr("Select a folder to convert"));
-    dialog.SetInitialFolder(ToQString(settings.lastFolder));
+    // Where the user was last, or the nearest folder of it that still exists.
+    const QString lastPlace = DialogPlaces::LastPlace();
+    dialog.SetInitialFolder(lastPlace.isEmpty() ? QString() : NearestExistingFolder(lastPlace));
     dialog.SetFilterHistory(history.isEmpty() ? QStringLiteral("*")
                                               : history.join(QLatin1Char('|')));
     dialog.SetIncludeSubfolders(settings.includeSubfolders);
@@ -340,6 +414,7 @@ void CConvertStep1::Crop()
         item->cropBottom = margins->bottom();
         item->flags |= kItemCrop;
     }
+    RefreshRowOf(item);
 }
 
 void CConvertStep1::Settings()
@@ -354,11 +429,7 @@ void CConvertStep1::Settings()
     if (sheet.exec() != QDialog::Accepted || !HasItem(item) || item->SettingsEqual(sheet.Copy()))
         return;
     *item = sheet.Copy();
-    for (int i = 0; i < List()->topLevelItemCount(); ++i) {
-        auto* row = static_cast<ItemRow*>(List()->topLevelItem(i));
-        if (row->Item() == item)
-            row->Refresh();
-    }
+    RefreshRowOf(item);
     Player()->Refresh();
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/engine/ConversionItem.h"
 #include "widgets/sheets/CropChoice.h"
+#include "widgets/shell/DialogPlaces.h"
 #include "widgets/ui/FileList.h"
 #include "widgets/wizard/CListPlayerPage.h"
 
@@ -42,12 +43,21 @@ class InputAdder;
 // work per file does not grow with the list (see kRowBatchMs).
 // Next is disabled while an add runs, so that the later pages never start on half a list.
 //
-// Commands (one QAction each, with its key anywhere in the page, on the toolbar and in the
-// list's context menu "_Step1_"): Add Files (Insert), Add Folder (Shift+Insert), Delete (Del,
-// needs a selected row), Clear (Ctrl+Del, needs a row), Settings (Ctrl+S, also a double click
-// on the player panel; needs a selected row), Crop (in the menu and as the player's "Crop Video"
-// button; needs a first selected row with video). A disabled command does nothing, however it
-// is given. Clicking a heading sorts the rows by that column (see SortBy).
+// A row whose item has settings of its own (a time range, size limit, crop, replacement audio or
+// tags) shows a mark at the right end of its name, and its name's tooltip lists them
+// (SettingsSummary); the Length column keeps the file's length.
+//
+// While the page lives, the file dialogs of the wizard and its sheets start where the user was
+// last (DialogPlaces with the program's settings); so does Add Folder, in the nearest folder of
+// it that still exists.
+//
+// Commands (one QAction each, with its key anywhere in the wizard while the page is shown, on
+// the toolbar and in the list's context menu "_Step1_"): Add Files (Insert), Add Folder
+// (Shift+Insert), Delete (Del, needs a selected row), Clear (Ctrl+Del, needs a row), Settings
+// (Ctrl+S, also a double click on the player panel; needs a selected row), Crop (in the menu
+// and as the player's "Crop Video" button; needs a first selected row with video). A disabled
+// command does nothing, however it is given. Clicking a heading sorts the rows by that column
+// (see SortBy).
 //
 // The player panel beside the list (input mode) follows the first selected row: "Preview"
 // (Ctrl+P, also a double click on the row) plays the input with the row's crop and replacement
@@ -66,6 +76,11 @@ public:
     static constexpr int kRowBatchMs = 100;
 
     explicit CConvertStep1(ConverterApp& app, QWidget* parent = nullptr);
+
+    // The settings of its own that `item` has, one a line in the program's value texts, such as
+    // "Range: 00:00:01.000 - 00:00:03.000", "Crop: left 8, top 0, right 8, bottom 0",
+    // "Replacement audio: tone.wav" and "Tags: Title "Song", Year 2024"; empty when it has none.
+    static QString SettingsSummary(const ConversionItem& item);
     // Cancels a running add and waits for its worker threads, lets the player go of its item;
     // the rows free their items.
     ~CConvertStep1() override;
@@ -140,6 +155,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     ConversionItem* RowItem(const QTreeWidgetItem* row) const override;
+    // The list's delegate, with the mark of the rows that have settings of their own.
+    StatePictureDelegate* MakeDelegate(StatePictureDelegate::PictureOf pictureOf) override;
     // Previews the item, with its crop and replacement audio.
     void PlayOnDoubleClick() override;
 
@@ -155,10 +172,13 @@ private:
     void UpdateWizardButtons();
     // Takes `rows` out of the list and frees them with their items, the player's first.
     void RemoveRows(const QList<QTreeWidgetItem*>& rows);
+    // Shows `item`'s row again (its name, icon, folder and mark).
+    void RefreshRowOf(const ConversionItem* item);
     // Whether a row still owns `item`: adds and removals may run while a dialog is open.
     bool HasItem(const ConversionItem* item) const;
 
     ConverterApp& m_app;
+    DialogPlaces m_dialogPlaces;
     std::unique_ptr<InputAdder> m_adder;
 
     QMenu* m_menu = nullptr;

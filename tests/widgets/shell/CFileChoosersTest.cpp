@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "core/app/AppSettings.h"
 #include "support/TempDir.h"
 #include "widgets/shell/CFileDialogEx.h"
 #include "widgets/shell/CFolderPicker.h"
+#include "widgets/shell/DialogPlaces.h"
 
 namespace pellumar {
 namespace {
@@ -242,6 +244,114 @@ TEST(FileDialogEx, SaveAddsTheDefaultExtensionToANameWithoutOne)
         EXPECT_TRUE(shownName.startsWith("playlist")) << shownName.toStdString();
         EXPECT_EQ(save.Paths(), QStringList{Q(dir.File(c.saved))}) << c.typed;
     }
+}
+
+// Without a folder of the caller's own, the open and save dialogs start where the user was last:
+// the settings' last folder, else the most recent output folder, else home; a folder that has
+// gone gives its nearest existing parent. OK makes the chosen file's folder the last folder.
+TEST(FileDialogEx, StartsWhereTheUserWasLastAndRemembersTheChoice)
+{
+    const test::TempDir dir;
+    const QString kept = Q(dir.File("kept 'place' \xC3\xA9"));
+    const QString output = Q(dir.File("output"));
+    ASSERT_TRUE(QDir().mkpath(kept));
+    ASSERT_TRUE(QDir().mkpath(output));
+    struct Case {
+        std::string name;
+        QString lastFolder;
+        QString recentFolder;
+        QString opened;
+    };
+    const std::vector<Case> cases = {
+        {"last folder", kept, output, kept},
+        {"last folder gone", kept + "/gone/also gone", output, kept},
+        {"no last folder", "", output, output},
+        {"nothing kept", "", "", QDir::homePath()},
+        {"relative", "relative/folder", "", QDir::homePath()},
+    };
+    for (const Case& c : cases) {
+        for (const CFileDialogEx::Mode mode :
+             {CFileDialogEx::Mode::Open, CFileDialogEx::Mode::Save}) {
+            AppSettings settings;
+            settings.lastFolder = c.lastFolder.toStdString();
+            settings.AddRecentFolder(c.recentFolder.toStdString());
+            const DialogPlaces places(settings);
+            CFileDialogEx dialog(mode, nullptr);
+            QString opened;
+            FileDialogDriver driver([&](QFileDialog* shown) {
+                opened = shown->directory().absolutePath();
+                shown->reject();
+            });
+            EXPECT_FALSE(dialog.Run()) << c.name;
+            EXPECT_EQ(opened, c.opened) << c.name;
+            EXPECT_EQ(settings.lastFolder, c.lastFolder.toStdString()) << c.name;
+        }
+    }
+
+    // A folder or path the caller names is kept; a path whose folder has gone falls back to
+    // the initial folder, then to the last folder.
+    AppSettings settings;
+    settings.lastFolder = kept.toStdString();
+    const DialogPlaces places(settings);
+    struct Own {
+        QString initialFolder;
+        QString fileName;
+        QString opened;
+    };
+    const QString file = Q(dir.Write("output/track.wav", "x"));
+    const std::vector<Own> own = {
+        {output, "", output},
+        {output + "/gone", "", output},
+        {"", file, output},
+        {"", Q(dir.File("gone/track.wav")), kept},
+        {output, Q(dir.File("gone/track.wav")), output},
+        {"", "Name Presets.xml", kept},
+    };
+    for (const Own& o : own) {
+        CFileDialogEx dialog(CFileDialogEx::Mode::Open, nullptr);
+        dialog.SetInitialFolder(o.initialFolder);
+        dialog.SetFileName(o.fileName);
+        EXPECT_EQ(dialog.StartFolder(), o.opened) << o.fileName.toStdString();
+    }
+
+    // OK: the chosen file's folder is where the next dialog starts.
+    CFileDialogEx open(CFileDialogEx::Mode::Open, nullptr);
+    FileDialogDriver choose([&](QFileDialog* shown) {
+        shown->setDirectory(output);
+        SelectInList(shown, {file});
+        static_cast<QDialog*>(shown)->accept();
+    });
+    ASSERT_TRUE(open.Run());
+    EXPECT_EQ(open.Paths(), QStringList{file});
+    EXPECT_EQ(Q(settings.lastFolder), output);
+    EXPECT_EQ(CFileDialogEx(CFileDialogEx::Mode::Save, nullptr).StartFolder(), output);
+}
+
+// The latest DialogPlaces lends its settings; when it goes, the one before it is used again,
+// whichever order they go in; with none the dialogs start at home and remember nothing.
+TEST(DialogPlaces, TheLatestLenderWinsUntilItGoes)
+{
+    AppSettings first;
+    first.lastFolder = "/first";
+    AppSettings second;
+    second.lastFolder = "/second";
+    EXPECT_TRUE(DialogPlaces::LastPlace().isEmpty());
+    DialogPlaces::Remember("/nowhere");
+    {
+        auto outer = std::make_unique<DialogPlaces>(first);
+        EXPECT_EQ(DialogPlaces::LastPlace(), "/first");
+        auto inner = std::make_unique<DialogPlaces>(second);
+        EXPECT_EQ(DialogPlaces::LastPlace(), "/second");
+        DialogPlaces::Remember("/chosen");
+        EXPECT_EQ(second.lastFolder, "/chosen");
+        EXPECT_EQ(first.lastFolder, "/first");
+        DialogPlaces::Remember("");
+        EXPECT_EQ(second.lastFolder, "/chosen");
+        outer.reset();
+        EXPECT_EQ(DialogPlaces::LastPlace(), "/chosen");
+        inner.reset();
+    }
+    EXPECT_TRUE(DialogPlaces::LastPlace().isEmpty());
 }
 
 }  // namespace

@@ -433,5 +433,134 @@ TEST(FolderDialog, NodeMenuNewFolderCreatesInsideThatNode)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// Whether the tree's selected node is `folder` and lies wholly inside the tree's view.
+bool ShownSelected(CFolderDialog& dialog, const QString& folder)
+{
+    QTreeView* tree = dialog.Tree();
+    if (dialog.SelectedPath() != folder)
+        return false;
+    const QRect place = tree->visualRect(tree->currentIndex());
+    return place.isValid() && tree->viewport()->rect().contains(place);
+}
+
+// Run as the Add Folder command runs it (exec()): the start folder, deep below a folder with
+// many siblings, is selected and scrolled into view and its path is in the path field. A path
+// typed into the field selects its folder and is what OK returns; a path that names no folder
+// is refused with a message naming it, and the dialog stays open.
+TEST(FolderDialog, UnderExecTheStartFolderIsShownAndTheTypedPathIsChosen)
+{
+    const test::TempDir dir;
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(QDir().mkpath(Q(dir.File("sibling " + std::to_string(100 + i)))));
+    const QString start = Q(dir.File("sibling 150/inner/start 'here'"));
+    // Typed key by key, which QTest offers for ASCII only.
+    const QString typed = Q(dir.File("sibling 105/typed 'one'"));
+    ASSERT_TRUE(QDir().mkpath(start));
+    ASSERT_TRUE(QDir().mkpath(typed));
+    const std::string file = dir.Write("sibling 101/a file", "x");
+
+    CFolderDialog dialog;
+    // The siblings are sorted in some time after they are listed, which moves the rows.
+    const Listing siblings(dialog.Model(), Q(dir.Path()));
+    dialog.SetCaption("Add Folder");
+    dialog.SetPrompt("Select a folder to convert");
+    dialog.SetInitialFolder(start);
+    dialog.resize(420, 360);
+
+    enum class Stage { Start, Typed, Refused, Done };
+    Stage stage = Stage::Start;
+    QString fieldAtStart;
+    QString selectedWhenTyped;
+    QStringList messages;
+    const QStringList wrong = {Q(dir.File("no such folder")), Q(file), "relative/path"};
+    qsizetype clicks = 0;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            messages << box->text();
+            box->accept();
+            return true;
+        }
+        if (modal != &dialog)
+            return false;
+        // Polled from the dialog's loop until each stage's condition holds.
+        switch (stage) {
+            case Stage::Start:
+                if (!siblings.Done() || !ShownSelected(dialog, start))
+                    return false;
+                fieldAtStart = dialog.PathField()->text();
+                dialog.PathField()->selectAll();
+                QTest::keyClicks(dialog.PathField(), typed);
+                stage = Stage::Typed;
+                return false;
+            case Stage::Typed:
+                if (!ShownSelected(dialog, typed))
+                    return false;
+                selectedWhenTyped = dialog.SelectedPath();
+                stage = Stage::Refused;
+                return false;
+            case Stage::Refused:
+                // Each refusal's message box has been answered before the next click.
+                if (messages.size() < clicks)
+                    return false;
+                if (clicks < wrong.size()) {
+                    dialog.PathField()->setText(wrong.at(clicks++));
+                } else {
+                    dialog.PathField()->setText(typed + "/");
+                    stage = Stage::Done;
+                }
+                // Queued: the message box OK shows is answered from this answerer's next calls.
+                QMetaObject::invokeMethod(OkButton(dialog), &QPushButton::click,
+                                          Qt::QueuedConnection);
+                return stage == Stage::Done;
+            case Stage::Done:
+                return true;
+        }
+        return false;
+    });
+    // Only a guard against a hang: a stage that never comes ends the dialog.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &dialog, [&] {
+        ADD_FAILURE() << "stage " << static_cast<int>(stage) << " never came; the field shows "
+                      << dialog.PathField()->text().toStdString() << ", the tree "
+                      << dialog.SelectedPath().toStdString();
+        dialog.reject();
+    });
+    guard.start(30000);
+    ASSERT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(fieldAtStart, start);
+    EXPECT_EQ(selectedWhenTyped, typed);
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages[0], QString("The folder \"%1\" does not exist.").arg(wrong[0]));
+    EXPECT_EQ(messages[1], QString("\"%1\" is not a folder.").arg(Q(file)));
+    EXPECT_TRUE(messages[2].contains("\"relative/path\" is not a full path"))
+        << messages[2].toStdString();
+    EXPECT_EQ(dialog.Folder(), typed);
+}
+
+// Clicking a node writes its path into the field; "~" in the field is the home folder.
+TEST(FolderDialog, ThePathFieldFollowsTheTreeAndReadsTheHomeSign)
+{
+    const test::TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(Q(dir.File("one"))));
+    CFolderDialog dialog;
+    dialog.SetInitialFolder(Q(dir.Path()));
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&] { return dialog.PathField()->text() == Q(dir.Path()); }));
+    dialog.Tree()->expand(dialog.Model()->index(Q(dir.Path())));
+    const QModelIndex one = dialog.Model()->index(Q(dir.File("one")));
+    ASSERT_TRUE(WaitFor([&] { return dialog.Tree()->visualRect(one).isValid(); }));
+    QTest::mouseClick(dialog.Tree()->viewport(), Qt::LeftButton, {},
+                      dialog.Tree()->visualRect(one).center());
+    EXPECT_EQ(dialog.PathField()->text(), Q(dir.File("one")));
+    dialog.PathField()->clear();
+    EXPECT_FALSE(OkButton(dialog)->isEnabled());
+    dialog.PathField()->setText("~");
+    EXPECT_TRUE(OkButton(dialog)->isEnabled());
+    OkButton(dialog)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Folder(), QDir::homePath());
+}
+
 }  // namespace
 }  // namespace pellumar

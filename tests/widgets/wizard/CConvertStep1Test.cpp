@@ -13,7 +13,10 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
@@ -27,6 +30,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
@@ -37,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/ValueText.h"
 #include "core/input/InputAdder.h"
 #include "core/input/InputPaths.h"
 #include "support/GuiTest.h"
@@ -48,11 +53,14 @@
 #include "widgets/player/CRangeSlider.h"
 #include "widgets/sheets/CCropDialog.h"
 #include "widgets/sheets/CInputPage2.h"
+#include "widgets/sheets/CInputPage4.h"
+#include "widgets/sheets/CInputPage5.h"
 #include "widgets/sheets/CInputSheet.h"
 #include "widgets/sheets/CNumberSpin.h"
 #include "widgets/sheets/CTimeEdit.h"
 #include "widgets/shell/CFolderDialog.h"
 #include "widgets/ui/FileList.h"
+#include "widgets/ui/StatePictureDelegate.h"
 #include "widgets/wizard/CConvertStep1.h"
 #include "widgets/wizard/CPropertySheetEx2.h"
 
@@ -838,6 +846,286 @@ TEST_F(Step1Test, SettingsOpensTheSheetOnACopyAndOkHandsItOver)
     QTest::mouseDClick(page->Player(), Qt::LeftButton);
     EXPECT_EQ(titles.size(), 3);
     EXPECT_EQ(audio->rangeStart, 500);
+}
+
+// What a row's mark and tooltip say of its item's own settings, in the program's value texts.
+TEST_F(Step1Test, SettingsSummaryListsEachSettingOfItsOwn)
+{
+    const auto with = [](const std::function<void(ConversionItem&)>& set) {
+        ConversionItem item;
+        item.inputPath = "/clips/a.mp4";
+        set(item);
+        return CConvertStep1::SettingsSummary(item);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ConversionItem&)> set;
+        QString summary;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](ConversionItem&) {}, ""},
+        {"values without their switches",
+         [](ConversionItem& item) {
+             item.rangeStart = 1000;
+             item.cropLeft = 8;
+             item.audioPath = "/a.wav";
+             item.title = "Song";
+         },
+         ""},
+        {"range",
+         [](ConversionItem& item) {
+             item.flags = kItemRange;
+             item.rangeStart = 1000;
+             item.rangeEnd = 3723004;
+         },
+         "Range: 00:00:01.000 - 01:02:03.004"},
+        {"size limit",
+         [](ConversionItem& item) {
+             item.flags = kItemSizeLimit;
+             item.sizeLimit = 1025;
+         },
+         "Size limit: 2 KB"},
+        {"crop",
+         [](ConversionItem& item) {
+             item.flags = kItemCrop;
+             item.cropLeft = 8;
+             item.cropRight = 16;
+             item.cropBottom = 2;
+         },
+         "Crop: left 8, top 0, right 16, bottom 2"},
+        {"replacement audio",
+         [](ConversionItem& item) {
+             item.flags = kItemReplacementAudio;
+             item.audioPath = "/music/it's \xC3\xA9t\xC3\xA9.wav";
+         },
+         QString::fromUtf8("Replacement audio: it's \xC3\xA9t\xC3\xA9.wav")},
+        {"tags",
+         [](ConversionItem& item) {
+             item.flags = kItemWriteTags;
+             item.title = "Song";
+             item.album = "\"Live\"";
+             item.year = 2024;
+             item.track = 0;
+         },
+         "Tags: Title \"Song\", Album \"\"Live\"\", Year 2024, Track 0"},
+        {"tags all empty",
+         [](ConversionItem& item) {
+             item.flags = kItemWriteTags;
+             item.track = -1;
+         },
+         "Tags: all empty"},
+        {"several, one a line",
+         [](ConversionItem& item) {
+             item.flags = kItemRange | kItemCrop | kItemWriteTags;
+             item.rangeEnd = 2000;
+             item.cropTop = 4;
+             item.author = "Me";
+             item.track = -1;
+         },
+         "Range: 00:00:00.000 - 00:00:02.000\nCrop: left 0, top 4, right 0, bottom 0\n"
+         "Tags: Author \"Me\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(with(c.set), c.summary) << c.name;
+}
+
+// Whether the mark is painted at the right end of row `row`'s name: some of its amber.
+bool MarkPainted(QTreeWidget* list, int row)
+{
+    const QModelIndex index = list->model()->index(row, CConvertStep1::kFileColumn);
+    const QRect place = StatePictureDelegate::MarkPlace(list->visualRect(index));
+    const QImage picture = list->viewport()->grab().toImage();
+    for (int y = place.top(); y <= place.bottom(); ++y) {
+        for (int x = place.left(); x <= place.right(); ++x) {
+            const QColor color =
+                picture.pixelColor(x * picture.width() / list->viewport()->width(),
+                                   y * picture.height() / list->viewport()->height());
+            if (color.red() > 200 && color.green() > 140 && color.green() < 220 &&
+                color.blue() < 110)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A row whose item gets a range, replacement audio or tags through the settings sheet, or a
+// crop through the crop dialog, shows the mark with the settings as its tooltip; the Length
+// column keeps the file's length. The sheet's Browse for the replacement audio starts where
+// the user was last.
+TEST_F(Step1Test, RowsWithSettingsOfTheirOwnShowTheMarkAndTheSettingsAsItsTooltip)
+{
+    ShowActive();
+    const std::string tone = Audio("sounds/tone.wav");
+    app->App().Settings().lastFolder = dir.File("sounds");
+    AddAndWait({Video("videos/a.mp4"), Video("videos/c.mp4")});
+    const test::ProbedFile probed = test::Probe(page->Items()[0]->inputPath);
+    ASSERT_TRUE(probed.ok);
+    const QString length = List()->topLevelItem(0)->text(CConvertStep1::kLengthColumn);
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_TRUE(List()->topLevelItem(row)->toolTip(CConvertStep1::kFileColumn).isEmpty());
+        EXPECT_FALSE(MarkPainted(List(), row)) << row;
+    }
+
+    // The sheet: the Clip page's range from 0.5 s, the Metadata page's title and year, and the
+    // Audio page's Browse, whose file dialog picks the tone; then OK.
+    enum class Stage { Fill, Browsing, Chosen };
+    Stage stage = Stage::Fill;
+    QString browseStart;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            browseStart = files->directory().absolutePath();
+            auto* list = files->findChild<QListView*>("listView");
+            auto* model = qobject_cast<QFileSystemModel*>(list->model());
+            if (!model->index(Q(tone)).isValid())
+                return false;  // not listed yet: next time
+            list->selectionModel()->select(model->index(Q(tone)),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            static_cast<QDialog*>(files)->accept();
+            return true;
+        }
+        auto* shown = qobject_cast<CInputSheet*>(modal);
+        if (shown == nullptr)
+            return false;
+        auto* audioPage = static_cast<CInputPage4*>(shown->PageAt(CInputSheet::kAudioPage));
+        switch (stage) {
+            case Stage::Fill: {
+                // A page is loaded from the copy as it is first shown.
+                shown->Tabs()->setCurrentIndex(CInputSheet::kClipPage);
+                auto* clip = static_cast<CInputPage2*>(shown->PageAt(CInputSheet::kClipPage));
+                clip->RangeBox()->setChecked(true);
+                clip->StartEdit()->SetTime(500);  // the clip lasts 1 s
+                shown->Tabs()->setCurrentIndex(CInputSheet::kMetadataPage);
+                auto* tags = static_cast<CInputPage5*>(shown->PageAt(CInputSheet::kMetadataPage));
+                tags->WriteBox()->setChecked(true);
+                tags->TitleEdit()->setText("Song");
+                tags->YearEdit()->setText("2024");
+                shown->Tabs()->setCurrentIndex(CInputSheet::kAudioPage);
+                audioPage->ReplaceBox()->setChecked(true);
+                stage = Stage::Browsing;
+                QMetaObject::invokeMethod(audioPage->BrowseButton(), &QPushButton::click,
+                                          Qt::QueuedConnection);
+                return false;
+            }
+            case Stage::Browsing:
+                if (audioPage->PathEdit()->text() != Q(tone))
+                    return false;
+                stage = Stage::Chosen;
+                QMetaObject::invokeMethod(shown->Buttons()->button(QDialogButtonBox::Ok),
+                                          &QPushButton::click, Qt::QueuedConnection);
+                return true;
+            case Stage::Chosen:
+                return true;
+        }
+        return false;
+    });
+    List()->clearSelection();
+    List()->topLevelItem(0)->setSelected(true);
+    page->SettingsAction()->trigger();
+    ASSERT_EQ(stage, Stage::Chosen);
+    EXPECT_EQ(browseStart, Q(dir.File("sounds")));
+
+    const ConversionItem* item = page->Items()[0];
+    const QStringList lines =
+        List()->topLevelItem(0)->toolTip(CConvertStep1::kFileColumn).split('\n');
+    ASSERT_EQ(lines.size(), 3) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0].toStdString(), "Range: 00:00:00.500 - " + FormatTime(item->rangeEnd));
+    EXPECT_NEAR(item->rangeEnd, probed.duration * 1000, 50);
+    EXPECT_EQ(lines[1].toStdString(), "Replacement audio: tone.wav");
+    EXPECT_TRUE(lines[2].startsWith("Tags: Title \"Song\"")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains("Year 2024")) << lines[2].toStdString();
+    EXPECT_EQ(List()->topLevelItem(0)->text(CConvertStep1::kLengthColumn), length);
+    EXPECT_TRUE(MarkPainted(List(), 0));
+    EXPECT_FALSE(MarkPainted(List(), 1));
+
+    // The crop dialog's margins on the second row; all margins 0 take the mark away again.
+    QMargins margins(8, 0, 8, 0);
+    ModalAnswerer crop([&](QWidget* modal) {
+        auto* dialog = qobject_cast<CCropDialog*>(modal);
+        if (dialog == nullptr)
+            return false;
+        dialog->Field(CCropDialog::kLeft)->SetValue(margins.left());
+        dialog->Field(CCropDialog::kTop)->SetValue(margins.top());
+        dialog->Field(CCropDialog::kRight)->SetValue(margins.right());
+        dialog->Field(CCropDialog::kBottom)->SetValue(margins.bottom());
+        dialog->Buttons()->button(QDialogButtonBox::Ok)->click();
+        return true;
+    });
+    List()->clearSelection();
+    List()->topLevelItem(1)->setSelected(true);
+    page->CropAction()->trigger();
+    EXPECT_EQ(List()->topLevelItem(1)->toolTip(CConvertStep1::kFileColumn),
+              "Crop: left 8, top 0, right 8, bottom 0");
+    EXPECT_TRUE(MarkPainted(List(), 1));
+
+    // The tooltip shows where the mark is.
+    const QModelIndex marked = List()->model()->index(0, CConvertStep1::kFileColumn);
+    const QPoint at = StatePictureDelegate::MarkPlace(List()->visualRect(marked)).center();
+    QHelpEvent help(QEvent::ToolTip, at, List()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(List()->viewport(), &help);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, kGuardMs));
+    EXPECT_EQ(QToolTip::text(), lines.join('\n'));
+    QToolTip::hideText();
+
+    margins = QMargins();
+    page->CropAction()->trigger();
+    EXPECT_TRUE(List()->topLevelItem(1)->toolTip(CConvertStep1::kFileColumn).isEmpty());
+    EXPECT_FALSE(MarkPainted(List(), 1));
+}
+
+// Add Files and Add Folder start where the user was last (a folder that has gone: its nearest
+// parent), and the folder of the files chosen is where the next Add Folder starts; without a
+// last folder, they start in the most recent output folder.
+TEST_F(Step1Test, AddFilesAndAddFolderStartWhereTheUserWasLast)
+{
+    sheet->show();
+    const std::string chosen = Video("picked/a.mp4");
+    Video("kept/b.mp4");
+    AppSettings& settings = app->App().Settings();
+    settings.lastFolder = dir.File("kept/gone/deeper");
+
+    QString filesStart;
+    ModalAnswerer files([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr)
+            return false;
+        filesStart = dialog->directory().absolutePath();
+        dialog->setDirectory(Q(dir.File("picked")));
+        auto* list = dialog->findChild<QListView*>("listView");
+        auto* model = qobject_cast<QFileSystemModel*>(list->model());
+        if (!model->index(Q(chosen)).isValid())
+            return false;  // not listed yet: next time
+        list->selectionModel()->select(model->index(Q(chosen)),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        static_cast<QDialog*>(dialog)->accept();
+        return true;
+    });
+    page->AddFilesAction()->trigger();
+    ASSERT_TRUE(WaitAdded());
+    EXPECT_EQ(filesStart, Q(dir.File("kept")));
+    EXPECT_EQ(Paths(), Strings{chosen});
+    EXPECT_EQ(settings.lastFolder, dir.File("picked"));
+
+    // Each Add Folder is cancelled once its start folder is selected.
+    QString folderStart;
+    ModalAnswerer folders([&](QWidget* modal) {
+        auto* dialog = qobject_cast<CFolderDialog*>(modal);
+        if (dialog == nullptr || dialog->SelectedPath().isEmpty())
+            return false;
+        folderStart = dialog->SelectedPath();
+        dialog->reject();
+        return true;
+    });
+    page->AddFolderAction()->trigger();
+    EXPECT_EQ(folderStart, Q(dir.File("picked")));
+
+    settings.lastFolder = dir.File("kept/gone");
+    page->AddFolderAction()->trigger();
+    EXPECT_EQ(folderStart, Q(dir.File("kept")));
+
+    settings.lastFolder.clear();
+    settings.AddRecentFolder(dir.Path());
+    page->AddFolderAction()->trigger();
+    EXPECT_EQ(folderStart, Q(dir.Path()));
 }
 
 }  // namespace
