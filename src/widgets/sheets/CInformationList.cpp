@@ -1,6 +1,7 @@
 #include "widgets/sheets/CInformationList.h"
 
 #include <QHeaderView>
+#include <algorithm>
 
 #include "core/engine/InformationRows.h"
 #include "widgets/ui/UiResources.h"
@@ -45,6 +46,32 @@ void CInformationList::SetRows(const std::vector<std::pair<std::string, std::str
     addTopLevelItems(items);
     if (topLevelItemCount() > 0)
         scrollToItem(topLevelItem(0));
+    if (m_sizedToContent)
+        updateGeometry();
+}
+
+QSize CInformationList::ContentSize() const
+{
+    const int frame = 2 * frameWidth();
+    const int rows = topLevelItemCount();
+    if (rows == 0)
+        return QSize(frame + kNameWidth, frame);
+    // Every row is as high as the first (uniform row heights); the value column is as wide as
+    // its widest value with the delegate's margins.
+    const int rowHeight = sizeHintForRow(0);
+    const int valueWidth = std::max(0, sizeHintForColumn(1));
+    return QSize(frame + kNameWidth + valueWidth, frame + rows * rowHeight);
+}
+
+void CInformationList::SetSizedToContent(bool sized)
+{
+    m_sizedToContent = sized;
+    updateGeometry();
+}
+
+QSize CInformationList::sizeHint() const
+{
+    return m_sizedToContent ? ContentSize() : QTreeWidget::sizeHint();
 }
 
 void CInformationList::SetInfo(const MediaInfo& info)

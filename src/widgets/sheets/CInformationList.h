@@ -31,12 +31,22 @@ public:
     // True for the rows drawn as headings.
     static bool IsHeadingRow(int row) { return row % 5 == 4; }
 
+    // The size at which every row shows and every value shows whole, with no scroll bar: the
+    // name column and the widest value across, all the rows down, inside the list's frame.
+    QSize ContentSize() const;
+    // Whether the list asks its layout for its ContentSize (off by default: the list then asks
+    // for the usual size of a list and scrolls). A window sized from its layout's hint, and
+    // bounded by the screen, then shows every row and value whole when there is room.
+    void SetSizedToContent(bool sized);
+    QSize sizeHint() const override;
+
     // Whether the heading rows are drawn as headings (the default); takes effect with the next
     // rows. The replacement audio's list draws every row alike.
     void SetHeadingRowsDrawn(bool drawn) { m_headingRowsDrawn = drawn; }
 
 private:
     bool m_headingRowsDrawn = true;
+    bool m_sizedToContent = false;
 };
 
 }  // namespace pellumar

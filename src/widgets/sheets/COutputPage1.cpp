@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "core/base/PathText.h"
 #include "core/engine/ConversionItem.h"
@@ -11,6 +12,20 @@
 #include "widgets/ui/UiResources.h"
 
 namespace pellumar {
+
+namespace {
+
+// The width at which `edit` shows all of its text: its own hint, which leaves room for 17 "x",
+// with the text in place of those.
+int WidthShowingAll(const QLineEdit* edit)
+{
+    const QFontMetrics metrics = edit->fontMetrics();
+    const int chrome = edit->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    // One more pixel for the text cursor at its end.
+    return chrome + metrics.horizontalAdvance(edit->text()) + 1;
+}
+
+}  // namespace
 
 COutputPage1::COutputPage1(QWidget* parent) : QWidget(parent)
 {
@@ -22,6 +37,7 @@ COutputPage1::COutputPage1(QWidget* parent) : QWidget(parent)
     m_name->setReadOnly(true);
     m_list = new CInformationList(this);
     m_list->setObjectName(QStringLiteral("List1"));
+    m_list->SetSizedToContent(true);
     m_folder = new QLineEdit(this);
     m_folder->setObjectName(QStringLiteral("outputFolder"));
     m_folder->setReadOnly(true);
@@ -34,6 +50,18 @@ COutputPage1::COutputPage1(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_folder, 3, 0, 1, 2);
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(1, 1);
+    m_layout = layout;
+}
+
+QSize COutputPage1::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    const QMargins margins = m_layout->contentsMargins();
+    const int sides = margins.left() + margins.right();
+    // The name sits right of the icon; the folder spans the page.
+    const int nameRow = m_icon->width() + m_layout->horizontalSpacing() + WidthShowingAll(m_name);
+    hint.setWidth(std::max({hint.width(), sides + nameRow, sides + WidthShowingAll(m_folder)}));
+    return hint;
 }
 
 void COutputPage1::SetItem(const ConversionItem* item)
@@ -49,6 +77,7 @@ void COutputPage1::Load()
         m_name->clear();
         m_list->clear();
         m_folder->clear();
+        updateGeometry();
         return;
     }
     const QString path = ToQString(m_item->outputPath);
@@ -58,6 +87,7 @@ void COutputPage1::Load()
     m_folder->setText(ToQString(FolderPart(m_item->outputPath)));
     m_name->setCursorPosition(0);
     m_folder->setCursorPosition(0);
+    updateGeometry();
 }
 
 }  // namespace pellumar

@@ -42,12 +42,28 @@ bool FileExists(const std::string& path)
     return !path.empty() && QFileInfo(ToQString(path)).isFile();
 }
 
+// Only a converted item has an output of this run; a failed or skipped one has none to show,
+// play or handle, whatever file its output path may name.
+bool HasOutput(const ConversionItem* item)
+{
+    return item != nullptr && item->state == ItemState::Converted;
+}
+
+// How many leading characters of the file name `name` are its name without the extension: up
+// to the last ".", except that a name whose only "." leads it (a hidden file) or that has none
+// is all name.
+int NameLength(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return static_cast<int>(dot > 0 ? dot : name.size());
+}
+
 // A row of the results list; it borrows its item from the input list.
 class ResultRow : public QTreeWidgetItem {
 public:
     explicit ResultRow(ConversionItem* item) : m_item(item) {}
     ConversionItem* Item() const { return m_item; }
-    bool Converted() const { return m_item->state == ItemState::Converted; }
+    bool Converted() const { return HasOutput(m_item); }
 
 private:
     ConversionItem* m_item;
@@ -77,7 +93,23 @@ public:
             m_commit(QPersistentModelIndex(index), edit->text());
     }
 
+    // The view selects the editor's whole text after loading it; when the editor first gets the
+    // focus, which the view gives it right after, only the name without its extension is
+    // selected, so that typing keeps the extension, as in a file manager.
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            auto* edit = qobject_cast<QLineEdit*>(object);
+            if (edit != nullptr && !edit->property(kNameSelected).toBool()) {
+                edit->setProperty(kNameSelected, true);
+                edit->setSelection(0, NameLength(edit->text()));
+            }
+        }
+        return StatePictureDelegate::eventFilter(object, event);
+    }
+
 private:
+    static constexpr const char* kNameSelected = "pellumarNameSelected";
     Commit m_commit;
 };
 
@@ -185,7 +217,8 @@ ConversionItem* CConvertStep4::RowItem(const QTreeWidgetItem* row) const
 
 void CConvertStep4::PlayOnDoubleClick()
 {
-    Player()->PlayCommand();
+    if (HasOutput(Player()->Item()))
+        Player()->PlayCommand();
 }
 
 void CConvertStep4::OnSetActive()
@@ -270,25 +303,38 @@ std::optional<UiResources::Picture> CConvertStep4::StatePicture(const QTreeWidge
     return static_cast<UiResources::Picture>(picture.toInt());
 }
 
-std::vector<QTreeWidgetItem*> CConvertStep4::SelectedRows() const
+std::vector<QTreeWidgetItem*> CConvertStep4::SelectedOutputRows() const
 {
     std::vector<QTreeWidgetItem*> rows;
     const int count = List()->topLevelItemCount();
     for (int i = 0; i < count; ++i) {
-        if (List()->topLevelItem(i)->isSelected())
-            rows.push_back(List()->topLevelItem(i));
+        QTreeWidgetItem* row = List()->topLevelItem(i);
+        if (row->isSelected() && AsRow(row)->Converted())
+            rows.push_back(row);
     }
     return rows;
 }
 
+QTreeWidgetItem* CConvertStep4::FirstSelectedOutputRow() const
+{
+    const std::vector<QTreeWidgetItem*> rows = SelectedOutputRows();
+    return rows.empty() ? nullptr : rows.front();
+}
+
 void CConvertStep4::UpdateCommands()
 {
-    const bool selected = List()->selectionModel()->hasSelection();
+    const bool outputSelected = FirstSelectedOutputRow() != nullptr;
     for (QAction* action : {m_copyTo, m_moveTo, m_rename, m_delete, m_properties})
-        action->setEnabled(selected);
-    m_deleteForGood->setEnabled(selected);
+        action->setEnabled(outputSelected);
+    m_deleteForGood->setEnabled(outputSelected);
     m_savePlaylist->setEnabled(m_converted > 0);
-    m_play->setEnabled(Player()->PlayAction()->isEnabled());
+    // The panel offers Play for any row it follows; a row without output has nothing to play,
+    // only its input. Disabling the panel's action here changes it, which comes back here once
+    // (see ShareCommand) and then changes nothing more.
+    QAction* playerPlay = Player()->PlayAction();
+    if (!HasOutput(Player()->Item()) && playerPlay->isEnabled())
+        playerPlay->setEnabled(false);
+    m_play->setEnabled(playerPlay->isEnabled());
     m_playInput->setEnabled(Player()->PlayInputAction()->isEnabled());
 }
 
@@ -312,9 +358,9 @@ void CConvertStep4::CopyOrMove(bool move)
     const std::string folder = ToStdString(picker.Path());
     CFileOperationPrompts prompts(this);
     bool folderReady = false;
-    for (QTreeWidgetItem* row : SelectedRows()) {
+    for (QTreeWidgetItem* row : SelectedOutputRows()) {
         ConversionItem* item = AsRow(row)->Item();
-        if (item->state != ItemState::Converted || !FileExists(item->outputPath))
+        if (!FileExists(item->outputPath))
             continue;
         if (!folderReady) {
             // Every file would fail the same way: one message, then nothing is done.
@@ -340,8 +386,8 @@ void CConvertStep4::Rename()
 {
     if (!m_rename->isEnabled())
         return;
-    QTreeWidgetItem* row = FirstSelectedRow();
-    if (row == nullptr || !AsRow(row)->Converted() || !FileExists(AsRow(row)->Item()->outputPath))
+    QTreeWidgetItem* row = FirstSelectedOutputRow();
+    if (row == nullptr || !FileExists(AsRow(row)->Item()->outputPath))
         return;
     List()->scrollToItem(row);
     List()->setCurrentItem(row, kFileColumn, QItemSelectionModel::NoUpdate);
@@ -375,9 +421,9 @@ void CConvertStep4::Delete(bool forGood)
     if (!m_delete->isEnabled())
         return;
     CFileOperationPrompts prompts(this);
-    for (QTreeWidgetItem* row : SelectedRows()) {
+    for (QTreeWidgetItem* row : SelectedOutputRows()) {
         ConversionItem* item = AsRow(row)->Item();
-        if (item->state != ItemState::Converted || !FileExists(item->outputPath))
+        if (!FileExists(item->outputPath))
             continue;
         // The player lets the file go before it is deleted.
         ReleaseItem(item);
@@ -394,7 +440,7 @@ void CConvertStep4::Properties()
 {
     if (!m_properties->isEnabled())
         return;
-    QTreeWidgetItem* row = FirstSelectedRow();
+    QTreeWidgetItem* row = FirstSelectedOutputRow();
     if (row == nullptr)
         return;
     COutputSheet sheet(*AsRow(row)->Item(), this);

@@ -29,15 +29,19 @@ class ConverterApp;
 //
 // Commands (one QAction each, with its key anywhere in the page; the list's context menu
 // "_Step4_" holds Rename, Delete and Properties): Copy To (Ctrl+C), Move To (Ctrl+M), Rename
-// (F2), Delete (Del; Shift+Del or Shift held deletes for good), Properties, each needing a
-// selected row, and Save as Playlist, needing a converted item. The file commands work on the
-// selected converted rows whose file exists and ask through the program's own dialogs before
+// (F2), Delete (Del; Shift+Del or Shift held deletes for good) and Properties, each needing a
+// selected converted row, and Save as Playlist, needing a converted item. Failed and skipped
+// rows have no output: these commands pass them over, so with a selection that mixes them with
+// converted rows the commands work on the converted ones only (Rename and Properties on the
+// first of them), and with only such rows selected the commands are disabled. The file commands
+// work on the converted rows whose file exists and ask through the program's own dialogs before
 // anything is deleted or replaced. A disabled command does nothing, however it is given.
 //
-// The player panel beside the list (output mode) plays the selected row's converted file
-// ("&Play", Ctrl+P, also a double click on the row) or its input ("Play Input"); the playing row
+// The player panel beside the list (output mode) follows the first selected row and plays its
+// converted file ("&Play", Ctrl+P, also a double click on the row) or its input ("Play Input");
+// Play (the page's and the panel's) is disabled while that row has no output. The playing row
 // shows a playing or paused picture in place of its state picture (see CListPlayerPage). A
-// double click on the panel opens the row's properties.
+// double click on the panel opens the selected output's properties.
 //
 // Back goes to the output page (index 1), Next ("&Restart") to the input page (index 0).
 //
@@ -61,14 +65,16 @@ public:
     // The commands, as their actions run them; each does nothing while its action is disabled.
     void CopyTo();
     void MoveTo();
-    // Starts editing the first selected row's name when its item is converted and its file
-    // exists. The typed name (exactly as typed, in the output's folder) is given to the file
-    // once the editor closes; a name that differs from the current one only in letter case is
-    // left alone. A rename that fails or is declined keeps the old name.
+    // Starts editing the first selected converted row's name when its file exists, with the
+    // name selected without its extension (all of a name without one, or of a hidden file's
+    // name such as ".hidden"). The typed name (exactly as typed, in the output's folder) is given
+    // to the file once the editor closes; a name that differs from the current one only in letter
+    // case is left alone. A rename that fails or is declined keeps the old name.
     void Rename();
     // Deletes the selected converted rows' files, to the trash or, with `forGood`, for good,
     // each after a question; each deleted file's row goes (the item stays in the input list).
     void Delete(bool forGood);
+    // The properties sheet of the first selected converted row, run modally.
     void Properties();
     void SaveAsPlaylist();
     // A click on heading `column`, as on the input page: the first click sorts ascending,
@@ -76,7 +82,7 @@ public:
     // folders of the output paths compare without regard to case, lengths compare equal; the
     // sort is stable.
     void SortBy(int column);
-    // Enables every command by its rule.
+    // Enables every command by its rule, the panel's Play among them.
     void UpdateCommands() override;
 
     int ConvertedCount() const { return m_converted; }
@@ -112,8 +118,9 @@ private:
     void CopyOrMove(bool move);
     // The typed `text` for the row at `index`, after its editor has closed.
     void FinishRename(const QPersistentModelIndex& index, const QString& text);
-    // Selected rows in list order.
-    std::vector<QTreeWidgetItem*> SelectedRows() const;
+    // The selected rows of converted items, in list order; the first of them, or null.
+    std::vector<QTreeWidgetItem*> SelectedOutputRows() const;
+    QTreeWidgetItem* FirstSelectedOutputRow() const;
 
     ConverterApp& m_app;
     ItemSource m_items;

@@ -295,11 +295,6 @@ TEST_F(Step4, CommandsNeedASelectionAndThePlaylistAConvertedItem)
     AddFailed("b.mp4");
     sheet.SetActivePage(0);
     EXPECT_EQ(Heading(), "File (0/2)");
-    const std::vector<QAction*> rowCommands = {page->CopyToAction(), page->MoveToAction(),
-                                               page->RenameAction(), page->DeleteAction(),
-                                               page->PropertiesAction()};
-    for (QAction* action : rowCommands)
-        EXPECT_FALSE(action->isEnabled()) << action->iconText().toStdString();
     EXPECT_FALSE(page->SavePlaylistAction()->isEnabled());
 
     // Disabled, it opens nothing even when called; any dialog is closed and noted.
@@ -312,19 +307,105 @@ TEST_F(Step4, CommandsNeedASelectionAndThePlaylistAConvertedItem)
     });
     page->SaveAsPlaylist();
     EXPECT_TRUE(texts.isEmpty());
+}
 
-    Select({1});
+// A failed row has no output and a skipped row's file is not this run's: neither offers the
+// file commands, Play or Properties, however they are given, and with converted rows among the
+// selection the commands work on those only. Play Input stays, for a look at what failed.
+TEST_F(Step4, RowsWithoutOutputAreLeftOutOfTheFileCommands)
+{
+    AddFailed("failed.mp4");
+    ConversionItem& skipped = AddConverted("skipped.mp4");
+    skipped.state = ItemState::Skipped;  // its file was there before the run and stays
+    ConversionItem& converted = AddConverted("converted.mp4");
+    Show();
+    CPlayerWnd* player = page->Player();
+    const std::vector<QAction*> rowCommands = {page->CopyToAction(), page->MoveToAction(),
+                                               page->RenameAction(), page->DeleteAction(),
+                                               page->PropertiesAction()};
+    for (QAction* action : rowCommands)
+        EXPECT_FALSE(action->isEnabled()) << action->iconText().toStdString();
+
+    QStringList opened;
+    auto answerer = std::make_unique<ModalAnswerer>([&opened](QWidget* modal) {
+        opened.push_back(QString::fromLatin1(modal->metaObject()->className()));
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        return true;
+    });
+    for (const std::initializer_list<int> rows :
+         {std::initializer_list<int>{0}, std::initializer_list<int>{1},
+          std::initializer_list<int>{0, 1}}) {
+        Select(rows);
+        const std::string what =
+            std::to_string(rows.size()) + " row(s) from row " + std::to_string(*rows.begin());
+        for (QAction* action : rowCommands)
+            EXPECT_FALSE(action->isEnabled()) << action->iconText().toStdString() << " " << what;
+        // The panel follows the row: its input plays, its output does not.
+        EXPECT_EQ(player->Item(), items[static_cast<std::size_t>(*rows.begin())].get());
+        EXPECT_FALSE(page->PlayAction()->isEnabled()) << what;
+        EXPECT_FALSE(player->PlayAction()->isEnabled()) << what;
+        EXPECT_TRUE(page->PlayInputAction()->isEnabled()) << what;
+
+        for (const QKeySequence& keys :
+             {QKeySequence(Qt::Key_F2), QKeySequence(Qt::Key_Delete),
+              QKeySequence(Qt::SHIFT | Qt::Key_Delete), QKeySequence(Qt::CTRL | Qt::Key_C),
+              QKeySequence(Qt::CTRL | Qt::Key_M)}) {
+            QTest::keySequence(List(), keys);
+        }
+        page->Properties();
+        page->Player()->DoubleClicked();
+        EXPECT_TRUE(opened.isEmpty()) << opened.join(", ").toStdString() << " " << what;
+        EXPECT_EQ(List()->viewport()->findChild<QLineEdit*>(), nullptr) << what;
+    }
+    // A double click on the skipped row plays nothing.
+    const QRect rowRect = List()->visualItemRect(List()->topLevelItem(1));
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {},
+                       QPoint(rowRect.left() + 40, rowRect.center().y()));
+    EXPECT_TRUE(player->Options().file.empty()) << player->Options().file;
+    EXPECT_EQ(Names(), (QStringList{"failed.mp4", "skipped.mp4", "converted.mp4"}));
+    EXPECT_TRUE(Exists(skipped.outputPath));
+    answerer.reset();
+
+    // Mixed with a converted row: that one is the commands' only row.
+    Select({0, 1, 2});
     for (QAction* action : rowCommands)
         EXPECT_TRUE(action->isEnabled()) << action->iconText().toStdString();
-    EXPECT_FALSE(page->SavePlaylistAction()->isEnabled());
+    QString title;
+    {
+        ModalAnswerer sheetAnswerer([&](QWidget* modal) {
+            auto* properties = qobject_cast<COutputSheet*>(modal);
+            if (properties == nullptr)
+                return false;
+            title = properties->windowTitle();
+            properties->reject();
+            return true;
+        });
+        page->PropertiesAction()->trigger();
+    }
+    EXPECT_EQ(title, "converted.mp4");
 
-    // Delete on a failed row asks nothing and keeps it.
-    page->DeleteAction()->trigger();
-    EXPECT_TRUE(texts.isEmpty());
-    EXPECT_EQ(List()->topLevelItemCount(), 2);
-    // Rename opens no editor for it.
-    page->RenameAction()->trigger();
-    EXPECT_EQ(List()->viewport()->findChild<QLineEdit*>(), nullptr);
+    FocusList();
+    QTest::keyClick(List(), Qt::Key_F2);
+    QLineEdit* editor = List()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "converted.mp4");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return List()->viewport()->findChild<QLineEdit*>() == nullptr; }, 10000));
+
+    QStringList questions;
+    {
+        ModalAnswerer boxes(AnswerBoxes({QMessageBox::Yes}, &questions));
+        FocusList();
+        QTest::keyClick(List(), Qt::Key_Delete, Qt::ShiftModifier);
+    }
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains("\"converted.mp4\"")) << questions[0].toStdString();
+    EXPECT_FALSE(Exists(converted.outputPath));
+    EXPECT_TRUE(Exists(skipped.outputPath));
+    EXPECT_EQ(Names(), (QStringList{"failed.mp4", "skipped.mp4"}));
+    EXPECT_EQ(Heading(), "File (0/2)");
 }
 
 TEST_F(Step4, ContextMenuOnTheListOnlyAndGreyedWithoutASelection)
@@ -398,6 +479,51 @@ TEST_F(Step4, RenameGivesTheFileExactlyTheTypedNameAndNeverReplaces)
         if (c.refused) {
             EXPECT_TRUE(texts.value(0).contains("already exists")) << texts.value(0).toStdString();
         }
+    }
+}
+
+// The row editor opens with the name selected without its extension, as in a file manager,
+// whether F2 or a click on the selected row's name opens it; Escape keeps the file as it was.
+TEST_F(Step4, RenameSelectsTheNameWithoutItsExtension)
+{
+    struct Case {
+        std::string name;
+        QString selected;
+        bool byClick;
+    };
+    const std::vector<Case> cases = {
+        {"clip.mp3", "clip", false},
+        {"no extension", "no extension", false},
+        {"my.song.mp3", "my.song", false},
+        {".hidden", ".hidden", false},
+        {"clicked.name.mkv", "clicked.name", true},
+    };
+    for (const Case& c : cases) {
+        items.clear();
+        ConversionItem& item = AddConverted(c.name, "selection");
+        Show();
+        Select({0});
+        if (c.byClick) {
+            const QRect rowRect = List()->visualItemRect(List()->topLevelItem(0));
+            QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
+                              QPoint(rowRect.left() + 60, rowRect.center().y()));
+        } else {
+            QTest::keyClick(List(), Qt::Key_F2);
+        }
+        QPointer<QLineEdit> editor;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (editor = List()->viewport()->findChild<QLineEdit*>()) != nullptr; },
+            10000))
+            << c.name;
+        EXPECT_EQ(editor->text(), Q(c.name));
+        EXPECT_EQ(editor->selectedText(), c.selected) << c.name;
+        EXPECT_EQ(editor->selectionStart(), 0) << c.name;
+        QTest::keyClick(editor, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(item.outputPath, dir.File("selection/" + c.name));
+        EXPECT_TRUE(Exists(item.outputPath)) << c.name;
+        EXPECT_EQ(Text(0, 0), Q(c.name));
     }
 }
 
