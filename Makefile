@@ -10,20 +10,44 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps configure build run test test-sanitize test-tsan fuzz bench format clean install package
+.PHONY: all deps deps-run deps-package configure configure-programs build programs run test \
+	test-sanitize test-tsan fuzz bench format clean install package
 
 all: build
 
+# What each job installs (scripts/install-deps): running needs the build tools and libraries,
+# packaging adds its tools and the GNOME Files extension's library, the tests add the rest.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps all
 
+deps-run:
+	@scripts/install-deps run
+
+deps-package:
+	@scripts/install-deps package
+
+# The whole tree: the programs, the tests and the benchmarks.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DPELLUMAR_BUILD_TESTS=ON -DPELLUMAR_BUILD_BENCH=ON \
+		>/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The deliverables alone. A new build folder is configured without the tests and benchmarks
+# (whose libraries `make run` does not install); one that has them keeps them.
+configure-programs:
+	@if [ -f $(BUILD_DIR)/CMakeCache.txt ]; then \
+		cmake -S . -B $(BUILD_DIR) >/dev/null; \
+	else \
+		cmake -S . -B $(BUILD_DIR) -G Ninja -DPELLUMAR_BUILD_TESTS=OFF \
+			-DPELLUMAR_BUILD_BENCH=OFF >/dev/null; \
+	fi
+
+programs: deps-run configure-programs
+	@cmake --build $(BUILD_DIR) --target programs -j $(JOBS)
+
+run: programs
 	$(BUILD_DIR)/bin/pellumar
 
 # CI (CI=true) also runs the core tests under AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -35,8 +59,9 @@ test: build
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLUMAR_SANITIZE=ON \
 		-DPELLUMAR_BUILD_BENCH=OFF >/dev/null
-	@cmake --build $(SANITIZE_DIR) --target tests-core -j $(JOBS)
-	cd $(SANITIZE_DIR) && ctest -L core --output-on-failure -j $(JOBS)
+	@cmake --build $(SANITIZE_DIR) --target tests-core tests-desktop tests-extension -j $(JOBS)
+	cd $(SANITIZE_DIR) && ctest -L '^(core|desktop|extension)$$' -E '^FileManager\.' \
+		--output-on-failure -j $(JOBS)
 
 # The tests labelled "tsan" (the run, the adder, the players, both engines, the command line's
 # jobs) under ThreadSanitizer at -O1; each test stops at its first report that tests/tsan.supp
@@ -57,10 +82,14 @@ fuzz: deps
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzz $(FUZZ_DIR)
 
 # The install rules' folders are relative, so the prefix is chosen at install time.
-install: build
+install: deps-package configure-programs
+	@cmake --build $(BUILD_DIR) --target programs packaging-files -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
-package: build
+# The Debian packages (the program, and the GNOME Files extension when it is built), made of
+# the deliverables alone.
+package: deps-package configure-programs
+	@cmake --build $(BUILD_DIR) --target programs packaging-files -j $(JOBS)
 	cd $(BUILD_DIR) && cpack -G DEB
 
 bench: build

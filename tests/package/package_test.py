@@ -29,8 +29,16 @@ def run(command, **kwargs):
     return subprocess.run(command, capture_output=True, text=True, **kwargs)
 
 
+def packages():
+    """The packages the build makes: the program's, and the extension's when it is built."""
+    names = [LAYOUT["programPackage"]]
+    if LAYOUT["extensionPackage"]:
+        names.append(LAYOUT["extensionPackage"])
+    return names
+
+
 def build_package():
-    """Makes the package into the layout's package folder with one cpack run; the folder holds
+    """Makes the packages into the layout's package folder with one cpack run; the folder holds
     nothing else afterwards."""
     out = LAYOUT["packageDir"]
     shutil.rmtree(out, ignore_errors=True)
@@ -39,29 +47,53 @@ def build_package():
                 os.path.join(LAYOUT["buildDir"], "CPackConfig.cmake"), "-B", out],
                cwd=LAYOUT["buildDir"])
     sys.stdout.write(done.stdout + done.stderr)
-    debs = [name for name in os.listdir(out) if name.endswith(".deb")]
-    if done.returncode != 0 or len(debs) != 1:
-        print("cpack failed (status %d) or made %d packages" % (done.returncode, len(debs)))
+    debs = sorted(name for name in os.listdir(out) if name.endswith(".deb"))
+    wanted = sorted("%s_%s-%s_%s.deb" % (name, LAYOUT["version"], LAYOUT["revision"],
+                                         run(["dpkg", "--print-architecture"]).stdout.strip())
+                    for name in packages())
+    if done.returncode != 0 or debs != wanted:
+        print("cpack failed (status %d) or made %s instead of %s" % (done.returncode, debs, wanted))
         return 1
     return 0
 
 
-def deb_path():
+def deb_path(package=None):
+    """The package file of `package` (the program's by default)."""
+    package = package or LAYOUT["programPackage"]
     out = LAYOUT["packageDir"]
-    debs = [name for name in os.listdir(out) if name.endswith(".deb")] if os.path.isdir(out) \
-        else []
+    debs = [name for name in os.listdir(out) if name.startswith(package + "_")
+            and name.endswith(".deb")] if os.path.isdir(out) else []
     if len(debs) != 1:
-        raise AssertionError("no package in %s: PackageBuild failed" % out)
+        raise AssertionError("no package %s in %s: PackageBuild failed" % (package, out))
     return os.path.join(out, debs[0])
 
 
-def field(name):
-    done = run(["dpkg-deb", "-f", deb_path(), name])
+def field(name, package=None):
+    done = run(["dpkg-deb", "-f", deb_path(package), name])
     return done.stdout.strip()
 
 
-def expected_files():
-    """Every file the package must hold ({path below the root: mode}); nothing else."""
+def depends(package=None):
+    return [d.strip().split(" ")[0] for d in field("Depends", package).split(",")]
+
+
+def doc_files(package):
+    share = "usr/share"
+    return {
+        "%s/doc/%s/copyright" % (share, package): 0o644,
+        "%s/doc/%s/changelog.Debian.gz" % (share, package): 0o644,
+        "%s/lintian/overrides/%s" % (share, package): 0o644,
+    }
+
+
+def expected_files(package=None):
+    """Every file `package` (the program's by default) must hold ({path below the root: mode});
+    nothing else."""
+    package = package or LAYOUT["programPackage"]
+    if package == LAYOUT["extensionPackage"]:
+        files = {"usr/%s" % LAYOUT["extension"]: 0o644}
+        files.update(doc_files(package))
+        return files
     app = LAYOUT["appId"]
     share = "usr/share"
     files = {
@@ -74,14 +106,10 @@ def expected_files():
         "%s/icons/hicolor/scalable/apps/%s.svg" % (share, app): 0o644,
         "%s/man/man1/pellumar.1.gz" % share: 0o644,
         "%s/man/man1/pellumar-cli.1.gz" % share: 0o644,
-        "%s/doc/pellumar/copyright" % share: 0o644,
-        "%s/doc/pellumar/changelog.Debian.gz" % share: 0o644,
-        "%s/lintian/overrides/pellumar" % share: 0o644,
     }
+    files.update(doc_files(package))
     for size in LAYOUT["iconSizes"]:
         files["%s/icons/hicolor/%dx%d/apps/%s.png" % (share, size, size, app)] = 0o644
-    if LAYOUT["extension"]:
-        files["usr/%s" % LAYOUT["extension"]] = 0o644
     return files
 
 
@@ -103,10 +131,15 @@ class Unpacked(unittest.TestCase):
 
 class Contents(Unpacked):
     """What dpkg-deb lists: the files of the layout with Debian's permissions and owner, and the
-    control fields."""
+    control fields, of each package."""
 
     def test_files_owners_and_permissions(self):
-        listing = run(["dpkg-deb", "-c", deb_path()])
+        for package in packages():
+            with self.subTest(package=package):
+                self.check_files(package)
+
+    def check_files(self, package):
+        listing = run(["dpkg-deb", "-c", deb_path(package)])
         self.assertEqual(listing.returncode, 0, listing.stderr)
         files = {}
         for line in listing.stdout.splitlines():
@@ -119,7 +152,7 @@ class Contents(Unpacked):
                 else:
                     self.assertEqual(perms[0], "-", "only plain files: " + line)
                     files[name[2:] if name.startswith("./") else name] = perms
-        expected = expected_files()
+        expected = expected_files(package)
         self.assertEqual(sorted(files), sorted(expected))
         for name, mode in expected.items():
             with self.subTest(name=name):
@@ -131,19 +164,32 @@ class Contents(Unpacked):
         return "".join(bits[i] if mode & (1 << (8 - i)) else "-" for i in range(9))
 
     def test_control_fields(self):
-        self.assertEqual(field("Package"), "pellumar")
-        self.assertEqual(field("Version"), LAYOUT["version"] + "-" + LAYOUT["revision"])
+        version = LAYOUT["version"] + "-" + LAYOUT["revision"]
+        for package in packages():
+            with self.subTest(package=package):
+                self.assertEqual(field("Package", package), package)
+                self.assertEqual(field("Version", package), version)
+                self.assertEqual(field("Priority", package), "optional")
+                self.assertEqual(field("Architecture", package),
+                                 run(["dpkg", "--print-architecture"]).stdout.strip())
+                self.assertRegex(field("Maintainer", package), r"^[^<>]+ <[^<>@]+@[^<>@]+>$")
+                description = field("Description", package).splitlines()
+                self.assertGreater(len(description), 3, "a summary and a long description")
         self.assertEqual(field("Section"), "video")
-        self.assertEqual(field("Priority"), "optional")
-        self.assertEqual(field("Architecture"), run(["dpkg", "--print-architecture"]).stdout.strip())
-        self.assertRegex(field("Maintainer"), r"^[^<>]+ <[^<>@]+@[^<>@]+>$")
-        description = field("Description").splitlines()
-        self.assertGreater(len(description), 3, "a summary and a long description")
-        depends = [d.strip().split(" ")[0] for d in field("Depends").split(",")]
-        # Found by dpkg-shlibdeps from what the programs and the engines link, plus the plugins.
+        # Found by dpkg-shlibdeps from what the programs and the engines link, plus the plugins;
+        # nothing of the file manager or GTK, which only the extension needs.
+        program = depends()
         for package in ("libc6", "libqt6core6", "libqt6widgets6", "libavcodec59", "libmpv2",
                         "qt6-qpa-plugins"):
-            self.assertIn(package, depends)
+            self.assertIn(package, program)
+        self.assertEqual([p for p in program if "nautilus" in p or "gtk" in p], [])
+        extension = LAYOUT["extensionPackage"]
+        if extension:
+            self.assertEqual(field("Section", extension), "gnome")
+            self.assertIn("%s (= %s)" % (LAYOUT["programPackage"], version),
+                          [d.strip() for d in field("Depends", extension).split(",")])
+            self.assertIn("libnautilus-extension4", depends(extension))
+            self.assertEqual(field("Suggests"), extension)
 
     def test_icons_are_rendered_in_their_sizes(self):
         for size in LAYOUT["iconSizes"]:
@@ -169,13 +215,22 @@ class Contents(Unpacked):
                                                     % (LAYOUT["version"], LAYOUT["revision"])))
 
     def test_binaries_are_stripped_and_have_no_run_path(self):
-        names = [n for n in expected_files() if n.startswith("usr/bin/") or n.endswith(".so")]
+        for package in packages():
+            root = self.path(package)
+            done = run(["dpkg-deb", "-x", deb_path(package), root])
+            self.assertEqual(done.returncode, 0, done.stderr)
+            names = [n for n in expected_files(package)
+                     if n.startswith("usr/bin/") or n.endswith(".so")]
+            self.check_binaries(root, names)
+
+    def check_binaries(self, root, names):
         for name in names:
             with self.subTest(name=name):
-                dynamic = run(["readelf", "-d", self.path(name)]).stdout
+                path = os.path.join(root, name)
+                dynamic = run(["readelf", "-d", path]).stdout
                 self.assertNotIn("(RUNPATH)", dynamic)
                 self.assertNotIn("(RPATH)", dynamic)
-                sections = run(["readelf", "-S", "-W", self.path(name)]).stdout
+                sections = run(["readelf", "-S", "-W", path]).stdout
                 self.assertNotIn(".debug_info", sections)
                 self.assertNotIn(".symtab", sections)
 
@@ -184,12 +239,14 @@ class Lintian(unittest.TestCase):
     """Debian's package checker finds no error; the warnings and notes that remain are shown."""
 
     def test_no_errors(self):
-        done = run(["lintian", "--allow-root", "--display-info", "--fail-on", "error",
-                    deb_path()])
-        sys.stdout.write(done.stdout + done.stderr)
-        errors = [line for line in done.stdout.splitlines() if line.startswith("E:")]
-        self.assertEqual(errors, [])
-        self.assertEqual(done.returncode, 0, done.stderr)
+        for package in packages():
+            with self.subTest(package=package):
+                done = run(["lintian", "--allow-root", "--display-info", "--fail-on", "error",
+                            deb_path(package)])
+                sys.stdout.write(done.stdout + done.stderr)
+                errors = [line for line in done.stdout.splitlines() if line.startswith("E:")]
+                self.assertEqual(errors, [])
+                self.assertEqual(done.returncode, 0, done.stderr)
 
 
 class DesktopEntry(Unpacked):
@@ -209,6 +266,9 @@ class DesktopEntry(Unpacked):
         self.assertEqual(keys["Name"], "Korvane Drennick")
         self.assertEqual(keys["Exec"], "pellumar %F")
         self.assertEqual(keys["Icon"], LAYOUT["appId"])
+        keywords = keys["Keywords"].split(";")
+        for keyword in ("pellumar", "convert", "video", "audio"):
+            self.assertIn(keyword, keywords)
         categories = keys["Categories"].split(";")
         for category in ("AudioVideo", "Video", "Audio"):
             self.assertIn(category, categories)
@@ -340,6 +400,26 @@ class Programs(Unpacked):
         settings = os.path.join(self.temp.name, "config", "Korvane", "Drennick.conf")
         with open(settings, encoding="utf-8") as f:
             self.assertIn("InstallDir=" + os.path.dirname(window), f.read())
+
+
+class Extension(unittest.TestCase):
+    """The GNOME Files extension, unpacked from its own package, loads as the file manager loads
+    it and offers the three entry points of a file-manager module."""
+
+    def test_loads_with_its_entry_points(self):
+        if not LAYOUT["extensionPackage"]:
+            self.skipTest("the GNOME Files extension is not built")
+        with tempfile.TemporaryDirectory() as temp:
+            done = run(["dpkg-deb", "-x", deb_path(LAYOUT["extensionPackage"]), temp])
+            self.assertEqual(done.returncode, 0, done.stderr)
+            module = os.path.join(temp, "usr", LAYOUT["extension"])
+            loaded = run([sys.executable, "-c",
+                          "import ctypes, os, sys\n"
+                          "m = ctypes.CDLL(sys.argv[1], mode=os.RTLD_NOW)\n"
+                          "for name in ('nautilus_module_initialize', 'nautilus_module_shutdown',"
+                          " 'nautilus_module_list_types'):\n"
+                          "    getattr(m, name)\n", module])
+            self.assertEqual(loaded.returncode, 0, loaded.stderr)
 
 
 class ManPages(Unpacked):
