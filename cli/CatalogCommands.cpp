@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "RunSummary.h"
+#include "base/RunSummary.h"
 #include "core/catalog/MediaCatalogue.h"
 #include "core/catalog/PresetText.h"
 

@@ -1,6 +1,6 @@
 #include "CatalogueChoice.h"
 
-#include "RunSummary.h"
+#include "base/RunSummary.h"
 #include "core/catalog/CatalogueLookup.h"
 #include "core/catalog/MediaCatalogue.h"
 

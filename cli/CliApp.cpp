@@ -4,23 +4,34 @@
 #include "CatalogueChoice.h"
 #include "CliOptions.h"
 #include "ConvertCommand.h"
-#include "PlanRunCommand.h"
 #include "PresetExchangeCommands.h"
 #include "PresetStorePaths.h"
 #include "StreamListCommand.h"
 #include "core/app/ProgramFolder.h"
 #include "core/base/AppIdentity.h"
 #include "core/catalog/MediaCatalogue.h"
+#include "plan/PlanRunCommand.h"
 
 namespace pellumar::cli {
 
-int UsageError(std::ostream& err, const std::string& message)
-{
-    err << "pellumar-cli: " << message << "\nTry 'pellumar-cli --help' for more information.\n";
-    return kExitUsage;
-}
-
 namespace {
+
+// What --run-plan and --plan-status cannot take with them; empty when nothing.
+std::string CheckPlanRequest(const CliRequest& request)
+{
+    const std::string name = request.runPlan ? "--run-plan" : "--plan-status";
+    if (!request.paths.empty())
+        return name + " takes no files: the plan names them";
+    if (request.plan || request.dryRun || request.format || request.listFormats ||
+        request.listPresets || request.savePresets || request.exportPresets ||
+        request.importPresets)
+        return name + " takes none of --plan, --dry-run, --format and the preset commands";
+    if (request.runPlan && request.planStatus)
+        return "--run-plan and --plan-status exclude each other";
+    if (request.items && !request.runPlan)
+        return "--item and --items go with --run-plan";
+    return {};
+}
 
 int SavePresetsTo(const MediaCatalogue& catalogue, const std::string& path, std::ostream& err)
 {
@@ -60,10 +71,13 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
             return UsageError(err, "--list-streams takes one FILE and no other paths");
         return ListStreams(*request.listStreams, out, err);
     }
-    if (request.runPlan)
-        return RunPlanItems(request, out, err);
-    if (request.planStatus)
-        return ReportPlanStatus(request, out, err);
+    if (request.runPlan || request.planStatus) {
+        if (const std::string problem = CheckPlanRequest(request); !problem.empty())
+            return UsageError(err, problem);
+        if (request.runPlan)
+            return RunPlanItems(*request.runPlan, request.items, out, err);
+        return ReportPlanStatus(*request.planStatus, out, err);
+    }
     if (request.items)
         return UsageError(err, "--item and --items go with --run-plan");
     if (request.plan && request.paths.empty())

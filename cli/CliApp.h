@@ -4,21 +4,14 @@
 #include <string>
 #include <vector>
 
-namespace pellumar::cli {
+#include "base/ExitStatus.h"
 
-enum ExitStatus {
-    kExitOk = 0,
-    kExitFailed = 1,
-    kExitUsage = 2,
-};
+namespace pellumar::cli {
 
 // Runs pellumar-cli with the arguments after the program name; output goes to `out`, messages
 // to `err`. Returns the exit status. Does not call exit(); only a second stop signal during a
 // conversion ends the process, once the run's workers have had a moment to remove their
 // temporary files (see Interrupt.h).
 int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
-
-// Writes "pellumar-cli: `message`" and the pointer to --help to `err`; returns kExitUsage.
-int UsageError(std::ostream& err, const std::string& message);
 
 }  // namespace pellumar::cli

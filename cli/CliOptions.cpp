@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "OptionValues.h"
+#include "base/OptionValues.h"
 #include "core/engine/JobCount.h"
 
 namespace pellumar::cli {

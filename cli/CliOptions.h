@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ItemRange.h"
-#include "ItemSettings.h"
+#include "base/ItemSettings.h"
+#include "plan/ItemRange.h"
 
 namespace pellumar::cli {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "RunSummary.h"
+#include "base/RunSummary.h"
 #include "core/engine/BatchProgress.h"
 #include "core/engine/RunObserver.h"
 

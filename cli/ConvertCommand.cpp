@@ -13,8 +13,7 @@
 #include "CliApp.h"
 #include "CliOptions.h"
 #include "ConsoleObserver.h"
-#include "Interrupt.h"
-#include "PlanCommand.h"
+#include "base/Interrupt.h"
 #include "core/app/ConverterApp.h"
 #include "core/base/SharedIndexes.h"
 #include "core/base/ValueText.h"
@@ -27,6 +26,7 @@
 #include "core/engine/JobCount.h"
 #include "core/input/InputPaths.h"
 #include "core/shell/FileIo.h"
+#include "plan/PlanCommand.h"
 
 namespace pellumar::cli {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "CliApp.h"
-#include "RunSummary.h"
+#include "base/RunSummary.h"
 #include "core/app/ProgramFolder.h"
 #include "core/engine/ConversionEngine.h"
 #include "core/engine/MediaInfo.h"

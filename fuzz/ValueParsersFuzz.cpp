@@ -12,8 +12,8 @@
 
 #include "FuzzCheck.h"
 #include "FuzzFields.h"
-#include "OptionValues.h"
 #include "PlayRequest.h"
+#include "base/OptionValues.h"
 #include "core/base/ValueText.h"
 #include "kestrum/EncoderLine.h"
 

@@ -1,4 +1,4 @@
-#include "ItemClaim.h"
+#include "plan/ItemClaim.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

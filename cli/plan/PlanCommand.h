@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PlanFile.h"
+#include "plan/PlanFile.h"
 
 namespace pellumar {
 struct ConversionItem;

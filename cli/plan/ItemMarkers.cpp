@@ -1,4 +1,4 @@
-#include "ItemMarkers.h"
+#include "plan/ItemMarkers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "PlanCommand.h"
+#include "plan/PlanCommand.h"
 
 #include <sys/stat.h>
 
@@ -6,9 +6,9 @@
 #include <QUuid>
 #include <map>
 
-#include "CliApp.h"
-#include "LineFile.h"
-#include "RunSummary.h"
+#include "base/ExitStatus.h"
+#include "base/LineFile.h"
+#include "base/RunSummary.h"
 #include "core/engine/ArgumentBuilder.h"
 #include "core/engine/ConversionItem.h"
 #include "core/engine/ConversionRun.h"

@@ -1,4 +1,4 @@
-#include "PlanRunCommand.h"
+#include "plan/PlanRunCommand.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,13 +12,9 @@
 #include <optional>
 #include <thread>
 
-#include "CliApp.h"
-#include "CliOptions.h"
-#include "Interrupt.h"
-#include "ItemClaim.h"
-#include "ItemMarkers.h"
-#include "PlanFile.h"
-#include "RunSummary.h"
+#include "base/ExitStatus.h"
+#include "base/Interrupt.h"
+#include "base/RunSummary.h"
 #include "core/app/ProgramFolder.h"
 #include "core/app/StopSignals.h"
 #include "core/engine/ConversionEngine.h"
@@ -28,27 +24,13 @@
 #include "core/engine/OutputFolders.h"
 #include "core/engine/ProgressSink.h"
 #include "core/shell/FileIo.h"
+#include "plan/ItemClaim.h"
+#include "plan/ItemMarkers.h"
+#include "plan/PlanFile.h"
 
 namespace pellumar::cli {
 
 namespace {
-
-// What a plan command cannot take with it; empty when nothing.
-std::string CheckPlanRequest(const CliRequest& request, const char* option)
-{
-    const std::string name = option;
-    if (!request.paths.empty())
-        return name + " takes no files: the plan names them";
-    if (request.plan || request.dryRun || request.format || request.listFormats ||
-        request.listPresets || request.savePresets || request.exportPresets ||
-        request.importPresets)
-        return name + " takes none of --plan, --dry-run, --format and the preset commands";
-    if (request.runPlan && request.planStatus)
-        return "--run-plan and --plan-status exclude each other";
-    if (request.items && !request.runPlan)
-        return "--item and --items go with --run-plan";
-    return {};
-}
 
 // The first stop signal stops the item being converted and the rest; a second one gives the
 // engine up to kUnwindTime to remove its partial output, then ends the process.
@@ -259,25 +241,23 @@ std::optional<std::string_view> RunItem(const PlanItem& item, const ItemMarkers&
 
 }  // namespace
 
-int RunPlanItems(const CliRequest& request, std::ostream& out, std::ostream& err)
+int RunPlanItems(const std::string& planPath, const std::optional<ItemRange>& items,
+                 std::ostream& out, std::ostream& err)
 {
-    if (const std::string problem = CheckPlanRequest(request, "--run-plan"); !problem.empty())
-        return UsageError(err, problem);
     ItemRange range;
-    if (const std::string problem =
-            ResolveItemRange(request.items, std::getenv(kArrayTaskVariable), range);
+    if (const std::string problem = ResolveItemRange(items, std::getenv(kArrayTaskVariable), range);
         !problem.empty())
         return UsageError(err, problem);
     Plan plan;
     std::string error;
-    if (!ReadPlan(*request.runPlan, range, plan, error)) {
+    if (!ReadPlan(planPath, range, plan, error)) {
         err << "pellumar-cli: " << error << "\n";
         return kExitUsage;
     }
     if (const std::string problem = FitItemRange(plan.header.items, range); !problem.empty())
-        return UsageError(err, *request.runPlan + ": " + problem);
+        return UsageError(err, planPath + ": " + problem);
 
-    const ItemMarkers markers(*request.runPlan, plan.header.id);
+    const ItemMarkers markers(planPath, plan.header.id);
     // Loaded for the first item that is not done yet: loading the engine and its libraries is
     // most of what a task costs beyond its conversion, and a rerun mostly finds items done.
     ConversionEngine engine;
@@ -324,17 +304,15 @@ int RunPlanItems(const CliRequest& request, std::ostream& out, std::ostream& err
     return allDone ? kExitOk : kExitFailed;
 }
 
-int ReportPlanStatus(const CliRequest& request, std::ostream& out, std::ostream& err)
+int ReportPlanStatus(const std::string& planPath, std::ostream& out, std::ostream& err)
 {
-    if (const std::string problem = CheckPlanRequest(request, "--plan-status"); !problem.empty())
-        return UsageError(err, problem);
     Plan plan;
     std::string error;
-    if (!ReadPlan(*request.planStatus, std::nullopt, plan, error)) {
+    if (!ReadPlan(planPath, std::nullopt, plan, error)) {
         err << "pellumar-cli: " << error << "\n";
         return kExitUsage;
     }
-    const ItemMarkers markers(*request.planStatus, plan.header.id);
+    const ItemMarkers markers(planPath, plan.header.id);
     std::map<std::string_view, int> counts;
     for (const PlanItem& item : plan.items) {
         std::string_view state;

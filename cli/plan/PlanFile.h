@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ItemRange.h"
+#include "plan/ItemRange.h"
 
 namespace pellumar::cli {
 

@@ -11,12 +11,12 @@
 #include <functional>
 #include <set>
 
-#include "ItemMarkers.h"
-#include "ItemRange.h"
-#include "LineFile.h"
-#include "PlanFile.h"
-#include "RunSummary.h"
+#include "base/LineFile.h"
+#include "base/RunSummary.h"
 #include "core/engine/ArgumentLine.h"
+#include "plan/ItemMarkers.h"
+#include "plan/ItemRange.h"
+#include "plan/PlanFile.h"
 #include "support/TempDir.h"
 
 namespace pellumar::cli {

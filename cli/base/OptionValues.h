@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "ItemSettings.h"
+#include "base/ItemSettings.h"
 
 namespace pellumar::cli {
 

@@ -1,4 +1,4 @@
-#include "RunSummary.h"
+#include "base/RunSummary.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "OptionValues.h"
+#include "base/OptionValues.h"
 
 #include <charconv>
 #include <limits>

@@ -1,8 +1,8 @@
-#include "ItemRange.h"
+#include "plan/ItemRange.h"
 
 #include <limits>
 
-#include "OptionValues.h"
+#include "base/OptionValues.h"
 
 namespace pellumar::cli {
 

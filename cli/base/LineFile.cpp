@@ -1,4 +1,4 @@
-#include "LineFile.h"
+#include "base/LineFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "PlanFile.h"
+#include "plan/PlanFile.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -7,8 +7,8 @@
 #include <QStringDecoder>
 #include <array>
 
-#include "LineFile.h"
-#include "RunSummary.h"
+#include "base/LineFile.h"
+#include "base/RunSummary.h"
 #include "kestrum/EncoderLine.h"
 
 namespace pellumar::cli {

@@ -1,4 +1,4 @@
-#include "ItemSettings.h"
+#include "base/ItemSettings.h"
 
 #include "core/engine/ConversionItem.h"
 
