@@ -7,11 +7,10 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QToolBar>
-#include <chrono>
-#include <system_error>
 
 #include "core/app/ConverterApp.h"
 #include "core/engine/ConversionItem.h"
+#include "core/player/ItemPlayback.h"
 #include "core/player/PlayerObserver.h"
 #include "desktop/ScreenSaver.h"
 #include "widgets/player/CRangeSlider.h"
@@ -29,9 +28,6 @@ const QColor kSliderBackground(238, 238, 238);
 constexpr int kLineSize = 1000;
 constexpr int kPageSize = 10000;
 constexpr int kPositionThumbLength = 32;
-// How often Stop repeats its request while the playback thread has not yet reached the
-// engine (a stop sent before the engine plays would otherwise be lost).
-constexpr auto kStopRetry = std::chrono::milliseconds(20);
 
 QToolBar* MakeToolBar(QWidget* parent)
 {
@@ -316,35 +312,16 @@ std::uintptr_t CPlayerWnd::EmbeddingWindow() const
 
 void CPlayerWnd::FillOptions(PlayType type)
 {
-    PlayerOptions& options = Options();
-    options.Reset();
-    options.window = EmbeddingWindow();
-    options.videoOutput = m_videoOutput;
-    m_video->ClearCropMargins();
-    switch (type) {
-        case kPlayInput:
-            options.file = m_item->inputPath;
-            break;
-        case kPlayOutput:
-            options.file = m_item->outputPath;
-            break;
-        case kPreview:
-            if ((m_item->flags & kItemCrop) != 0) {
-                const KestrumStreamInfo* video = m_item->inputInfo.SelectedVideo();
-                const int width = video != nullptr ? video->width : 0;
-                const int height = video != nullptr ? video->height : 0;
-                options.cropX = m_item->cropLeft;
-                options.cropY = m_item->cropTop;
-                options.cropWidth = width - m_item->cropRight - m_item->cropLeft;
-                options.cropHeight = height - m_item->cropBottom - m_item->cropTop;
-                m_video->SetCropMargins(QMargins(m_item->cropLeft, m_item->cropTop,
-                                                 m_item->cropRight, m_item->cropBottom));
-            }
-            if ((m_item->flags & kItemReplacementAudio) != 0)
-                options.audioFile = m_item->audioPath;
-            options.file = m_item->inputPath;
-            break;
-    }
+    const PlaySource source = type == kPlayOutput ? PlaySource::Output
+                              : type == kPreview  ? PlaySource::Preview
+                                                  : PlaySource::Input;
+    const std::optional<CropMargins> crop = FillPlayerOptions(*m_item, source, Options());
+    Options().window = EmbeddingWindow();
+    Options().videoOutput = m_videoOutput;
+    if (crop)
+        m_video->SetCropMargins(QMargins(crop->left, crop->top, crop->right, crop->bottom));
+    else
+        m_video->ClearCropMargins();
 }
 
 int CPlayerWnd::StartPlayback(PlayType type)
@@ -355,20 +332,14 @@ int CPlayerWnd::StartPlayback(PlayType type)
     Stop();
     m_playType = type;
     FillOptions(type);
-
-    const std::uint64_t generation = ++m_generation;
-    m_threadEnded.store(false);
-    try {
-        m_thread = std::thread([this, generation] {
-            Play();
-            m_threadEnded.store(true);
+    // The engine's own stop, not this panel's Stop, which waits for the playback thread.
+    const std::uint64_t playback = m_thread.Start(
+        {[this] { Play(); }, [this] { CPlaybackControl::Stop(); }}, [this](std::uint64_t ended) {
             QMetaObject::invokeMethod(
-                this, [this, generation] { HandleThreadEnded(generation); }, Qt::QueuedConnection);
+                this, [this, ended] { HandleThreadEnded(ended); }, Qt::QueuedConnection);
         });
-    } catch (const std::system_error&) {
-        m_threadEnded.store(true);
+    if (playback == 0)
         return -1;
-    }
     RefreshFor(type);
     UpdateCommands();
     return 0;
@@ -377,16 +348,8 @@ int CPlayerWnd::StartPlayback(PlayType type)
 int CPlayerWnd::Stop()
 {
     const int result = CPlaybackControl::Stop();
-    if (!m_thread.joinable())
+    if (!m_thread.Stop())
         return result;
-    // The thread may not have reached the engine yet, or be between the end of one engine
-    // call and the reload: repeat the request until the thread is done. It never waits for
-    // this thread, so joining cannot deadlock.
-    while (!m_threadEnded.load()) {
-        std::this_thread::sleep_for(kStopRetry);
-        CPlaybackControl::Stop();
-    }
-    m_thread.join();
     // Deliver what the playback reported before it ended, so the controls show the stop now.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (!IsStopped()) {
@@ -397,10 +360,9 @@ int CPlayerWnd::Stop()
     return result;
 }
 
-void CPlayerWnd::HandleThreadEnded(std::uint64_t generation)
+void CPlayerWnd::HandleThreadEnded(std::uint64_t playback)
 {
-    if (generation == m_generation && m_thread.joinable())
-        m_thread.join();
+    m_thread.Ended(playback);
     UpdateCommands();
 }
 

@@ -3,13 +3,12 @@
 #include <QAction>
 #include <QPointer>
 #include <QWidget>
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "core/player/CPlaybackControl.h"
+#include "core/player/PlaybackThread.h"
 #include "widgets/ui/UiResources.h"
 
 class QDBusConnection;
@@ -36,9 +35,10 @@ struct ConversionItem;
 // replacement audio, and sets the item's range start and end from the playing position. The
 // results page (kOutputMode) plays the converted file or its input, without the range.
 //
-// Each playback runs on a thread of its own, blocking in the engine; the engine's events come
-// back on it and reach the controls as queued calls. Stop waits for that thread and delivers
-// what it reported before returning, so after Stop the panel shows the stopped state.
+// Each playback runs on a thread of its own (PlaybackThread), blocking in the engine; the
+// engine's events come back on it and reach the controls as queued calls. Stop waits for that
+// thread and delivers what it reported before returning, so after Stop the panel shows the
+// stopped state.
 //
 // Threads: user-interface thread, except the event overrides, which the playback thread calls.
 class CPlayerWnd : public QWidget, public CPlaybackControl {
@@ -142,6 +142,7 @@ private:
     // Shows the item's length, range and position for a playback of `type`.
     void RefreshFor(PlayType type);
     std::uintptr_t EmbeddingWindow() const;
+    // The engine's options for a playback of `type`, and the crop the video window shows.
     void FillOptions(PlayType type);
 
     // The engine's events on the user-interface thread.
@@ -149,9 +150,7 @@ private:
     void HandleStopped();
     void HandlePauseChanged();
     void HandlePosition(int ms);
-    void HandleThreadEnded(std::uint64_t generation);
-    // Joins the playback thread when it is the one of `generation`.
-    void ForgetThread();
+    void HandleThreadEnded(std::uint64_t playback);
 
     ConverterApp& m_app;
     PlayerMode m_mode;
@@ -161,9 +160,7 @@ private:
     std::string m_videoOutput;
     ScreenSaverInhibitor* m_screenSaver = nullptr;
 
-    std::thread m_thread;
-    std::atomic<bool> m_threadEnded{true};
-    std::uint64_t m_generation = 0;
+    PlaybackThread m_thread;
 
     CVideoWnd* m_video = nullptr;
     CTimeText* m_time = nullptr;
