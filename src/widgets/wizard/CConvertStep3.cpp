@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -154,11 +155,21 @@ bool CConvertStep3::eventFilter(QObject* watched, QEvent* event)
 
 void CConvertStep3::FitColumns()
 {
-    // "Input" and "Output" share the width less 80 pixels; "State" has the rest. The width is
-    // taken as if the vertical scroll bar were shown, so a long list does not scroll sideways.
+    // "Input" and "Output" share the width less the State column's, which is 80 pixels or, when
+    // that is less, what the running row's bold "Converting" needs beside its picture; "State"
+    // has the rest. The width is taken as if the vertical scroll bar were shown, so a long list
+    // does not scroll sideways.
     const int scrollBar = m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
     const int width = std::max(0, m_list->width() - 2 * m_list->frameWidth() - scrollBar);
-    const int half = std::max(0, (width - 80) / 2);
+    QFont bold = m_list->font();
+    bold.setBold(true);
+    const int margin = m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list);
+    const int icon = m_list->iconSize().isValid()
+                         ? m_list->iconSize().width()
+                         : m_list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_list);
+    const int converting =
+        QFontMetrics(bold).horizontalAdvance(tr("Converting")) + icon + 4 * (margin + 1);
+    const int half = std::max(0, (width - std::max(80, converting)) / 2);
     m_list->setColumnWidth(kInputColumn, half);
     m_list->setColumnWidth(kOutputColumn, half);
     m_list->setColumnWidth(kStateColumn, width - 2 * half);

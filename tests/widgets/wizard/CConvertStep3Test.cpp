@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -323,6 +324,10 @@ TEST_F(Step3, ConvertsTheListAndShowsTheResults)
     EXPECT_EQ(list->headerItem()->text(1), "Output");
     EXPECT_EQ(list->headerItem()->text(2), "State");
     EXPECT_EQ(list->columnWidth(0), list->columnWidth(1));
+    // The running row's bold "Converting" and its picture fit the State column whole.
+    QFont bold = list->font();
+    bold.setBold(true);
+    EXPECT_GE(list->columnWidth(2), QFontMetrics(bold).horizontalAdvance("Converting") + 16);
     EXPECT_FALSE(list->isSortingEnabled());
     EXPECT_FALSE(list->header()->sectionsClickable());
 }
