@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/app/AfterRun.h"
+#include "support/ExecSteps.h"
 #include "support/GuiTest.h"
 #include "support/PrivateXServer.h"
 #include "support/RealWindowSuite.h"
@@ -24,39 +25,14 @@
 namespace pellumar {
 namespace {
 
-constexpr int kGuardMs = 30000;  // only a guard against a hang
-
 class NoActions : public AfterRunActions {
 public:
     bool OpenFolder(const std::string&) override { return true; }
     bool PowerOff() override { return true; }
 };
 
-// One step of a script run inside a dialog's exec(): true once it is done.
-using Step = std::function<bool()>;
-
-// Runs `dialog` with exec() and, from inside its modal loop, the steps one after the other
-// (each is polled until it is done). The last step should end the dialog.
-// @return how many steps were done when exec() returned
-std::size_t ExecWithSteps(QDialog& dialog, const std::vector<Step>& steps)
-{
-    std::size_t done = 0;
-    const QDeadlineTimer deadline(kGuardMs);
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (deadline.hasExpired()) {
-            ADD_FAILURE() << "step " << done << " never finished";
-            timer.stop();
-            dialog.reject();
-            return;
-        }
-        while (done < steps.size() && steps[done]())
-            ++done;
-    });
-    timer.start(20);
-    dialog.exec();
-    return done;
-}
+using test::ExecWithSteps;
+using Step = test::ExecStep;
 
 class WizardWindow : public test::RealWindowSuite<1024, 768, true> {
 protected:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/app/AfterRun.h"
+#include "support/ExecSteps.h"
 #include "support/GuiTest.h"
 #include "support/Media.h"
 #include "support/ModalAnswerer.h"
@@ -58,22 +59,7 @@ std::size_t ExecWithSteps(CConvertWizard& wizard, const std::vector<Step>& steps
         QMetaObject::invokeMethod(box, &QDialog::reject, Qt::QueuedConnection);
         return true;
     });
-    std::size_t done = 0;
-    const QDeadlineTimer deadline(kGuardMs);
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (deadline.hasExpired()) {
-            ADD_FAILURE() << "step " << done << " never finished";
-            timer.stop();
-            wizard.EndForStopSignal();
-            return;
-        }
-        while (done < steps.size() && steps[done]())
-            ++done;
-    });
-    timer.start(10);
-    wizard.exec();
-    return done;
+    return test::ExecWithSteps(wizard, steps, kGuardMs, [&wizard] { wizard.EndForStopSignal(); });
 }
 
 int VisibleMessageBoxes()
