@@ -13,6 +13,7 @@
 #include "CliApp.h"
 #include "CliOptions.h"
 #include "ConsoleObserver.h"
+#include "base/EngineLine.h"
 #include "base/Interrupt.h"
 #include "core/app/ConverterApp.h"
 #include "core/base/SharedIndexes.h"
@@ -195,14 +196,9 @@ RunSelection SetAside(ConversionEngine& engine, const std::vector<ConversionItem
 int PrintDryRun(const std::vector<ConversionItem*>& items, const RunSettings& settings,
                 std::ostream& out, std::ostream& err)
 {
-    for (ConversionItem* item : items) {
-        EngineOptions options;
-        if (!FillOptions(*item, options))
-            err << "pellumar-cli: " << item->inputPath
-                << ": cannot be fully prepared with this preset\n";
-        options.keepSourceTags = settings.keepTags;
-        std::string line = BuildArgumentLine(options);
-        line.erase(0, line.find_first_not_of(' '));
+    for (const ConversionItem* item : items) {
+        std::string line;
+        FillEngineLine(*item, settings.keepTags, line, err);
         out << line << '\n';
     }
     return kExitOk;

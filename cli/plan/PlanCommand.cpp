@@ -6,6 +6,7 @@
 #include <QUuid>
 #include <map>
 
+#include "base/EngineLine.h"
 #include "base/ExitStatus.h"
 #include "base/LineFile.h"
 #include "base/RunSummary.h"
@@ -44,17 +45,10 @@ std::string RefusedTarget(const std::string& path)
     return "will not write the plan over '" + path + "': it is not a plan" + left;
 }
 
-// The item's engine line and the media time it converts (FillOptions corrects the item).
-void FillEngine(ConversionItem& item, bool keepTags, PlanItem& entry, std::ostream& err)
+// The item's engine line and the media time it converts.
+void FillEngine(const ConversionItem& item, bool keepTags, PlanItem& entry, std::ostream& err)
 {
-    EngineOptions options;
-    if (!FillOptions(item, options))
-        err << "pellumar-cli: " << EscapeField(item.inputPath)
-            << ": cannot be fully prepared with this preset\n";
-    options.keepSourceTags = keepTags;
-    std::string line = BuildArgumentLine(options);
-    line.erase(0, line.find_first_not_of(' '));
-    entry.engine = std::move(line);
+    const EngineOptions options = FillEngineLine(item, keepTags, entry.engine, err);
     entry.audio = options.audioInputPath;
     if ((item.flags & kItemSizeLimit) != 0 && item.sizeLimit > 0)
         entry.sizeLimitBytes = item.sizeLimit;

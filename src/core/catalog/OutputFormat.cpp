@@ -122,15 +122,15 @@ void OutputFormat::LoadFactoryPresets()
     m_presets = MakeFactoryPresets();
 }
 
-PresetSettings OutputFormat::FillSettings(const Preset& preset, const VideoStreamValues* video,
-                                          const AudioStreamValues* audio) const
+ResolvedSettings OutputFormat::FillSettings(const Preset& preset, const VideoStreamValues* video,
+                                            const AudioStreamValues* audio) const
 {
     const PresetSettings& in = preset.settings();
-    PresetSettings out;
+    ResolvedSettings out;
     out.flags = in.flags | m_row->flags;
-    out.name = m_row->muxer;
+    out.muxer = std::string(m_row->muxer);
     if (const VideoCodec* codec = preset.videoCodec(); codec != nullptr && video != nullptr) {
-        out.videoKey = codec->encoderName;
+        out.videoEncoder = std::string(codec->encoderName);
         const FrameRate rate =
             codec->ResolveFrameRate({in.frameRateNum, in.frameRateDen}, video->frameRate);
         out.frameRateNum = rate.num;
@@ -150,7 +150,7 @@ PresetSettings OutputFormat::FillSettings(const Preset& preset, const VideoStrea
         out.flags &= ~static_cast<std::uint32_t>(kTenBit);
     }
     if (const AudioCodec* codec = preset.audioCodec(); codec != nullptr && audio != nullptr) {
-        out.audioKey = codec->encoderName;
+        out.audioEncoder = std::string(codec->encoderName);
         out.sampleRate = codec->ResolveSampleRate(in.sampleRate, audio->sampleRate);
         out.audioBitRate = codec->ResolveAudioBitRate(in.audioBitRate, audio->bitRate);
         out.channels = codec->ResolveChannels(in.channels, audio->channels);

@@ -10,6 +10,7 @@
 #include "core/catalog/CodecValues.h"
 #include "core/catalog/FormatTable.h"
 #include "core/catalog/Preset.h"
+#include "core/catalog/ResolvedSettings.h"
 #include "core/catalog/VideoCodec.h"
 
 namespace pellumar {
@@ -79,13 +80,13 @@ public:
     // Replaces the preset list with the built-in presets and resets the default preset.
     void LoadFactoryPresets();
 
-    // The record of `preset` resolved against the source streams: the muxer in `name`, the
-    // encoder names in the key fields, values resolved by the codecs (the source's values
-    // stand in for "Auto"), flags = the preset's flags with the format's carry bits (the 10-bit
-    // bit only when the video codec offers it). A quality replaces the video bit rate (0). A
-    // side without a resolved codec or without a source stream stays zero.
-    PresetSettings FillSettings(const Preset& preset, const VideoStreamValues* video,
-                                const AudioStreamValues* audio) const;
+    // The settings of `preset` resolved against the source streams: the muxer, the encoders,
+    // values resolved by the codecs (the source's values stand in for "Auto"), flags = the
+    // preset's flags with the format's carry bits (the 10-bit bit only when the video codec
+    // offers it). A quality replaces the video bit rate (0). A side without a resolved codec
+    // or without a source stream stays zero.
+    ResolvedSettings FillSettings(const Preset& preset, const VideoStreamValues* video,
+                                  const AudioStreamValues* audio) const;
     // The pixel format the format always asks of the engine (an index into
     // PixelFormatNames), -1 for none.
     std::int32_t PixelFormat() const;

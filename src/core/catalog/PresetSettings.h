@@ -8,7 +8,7 @@ namespace pellumar {
 
 // Bits of PresetSettings::flags.
 enum PresetFlag : std::uint32_t {
-    kFormatHasAudio = 1u << 0,  // set only in records resolved by OutputFormat::FillSettings
+    kFormatHasAudio = 1u << 0,  // set only in ResolvedSettings (OutputFormat::FillSettings)
     kFormatHasVideo = 1u << 1,  // likewise
     kAudioDisabled = 1u << 4,   // the output gets no audio
     kVideoDisabled = 1u << 5,   // the output gets no video
@@ -16,9 +16,9 @@ enum PresetFlag : std::uint32_t {
     kFavorite = 1u << 28,
 };
 
-// The settings record of one preset. The value 0 (or the pair 0/0, 0x0) means "Auto": keep the
-// source's value. OutputFormat::FillSettings produces a record of the same shape holding the
-// muxer in `name` and the encoder names in the two key fields.
+// The settings record of one preset: its name, the codecs' keys and the values, where 0 (or the
+// pair 0/0, 0x0) means "Auto": keep the source's value. What they resolve to for a source is a
+// ResolvedSettings.
 struct PresetSettings {
     FixedText<64> name;
     std::uint32_t flags = 0;

@@ -131,6 +131,7 @@ void ConversionRun::Prepare()
     const std::string extension =
         m_settings.preset != nullptr ? std::string(m_settings.preset->format().Extension()) : "";
     for (ConversionItem* item : m_items) {
+        NormaliseItem(*item);
         item->outputPath = OutputPathFor(*item, m_settings, extension);
         item->preset = m_settings.preset;
         item->state = ItemState::Waiting;
@@ -362,7 +363,9 @@ void ConversionRun::Convert(int index)
     m_current.compare_exchange_strong(expected, index);
     m_observer.ItemStarted(index);
     EngineOptions options;
-    FillOptions(item, options);  // the engine decides, also when filling stopped early
+    // An incomplete fill is said; the engine, given what there is, refuses the item by name.
+    if (const std::string problem = FillOptions(item, options); !problem.empty())
+        m_observer.ItemStatus(index, problem);
     options.keepSourceTags = m_settings.keepTags;
     ItemSink sink(index, m_observer, m_stop);
     const int result = m_engine.Convert(BuildArgumentLine(options), &sink);

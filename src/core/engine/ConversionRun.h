@@ -64,9 +64,9 @@ public:
     // thread to give).
     using ThreadFactory = std::function<std::thread(std::function<void()> body)>;
 
-    // Gives every item its output path (the output folder, or the input's folder, then the
-    // input's name with the format's extension), the chosen preset and the state Waiting, and
-    // empties its output information.
+    // Gives every item its range and crop as they are converted (NormaliseItem), its output
+    // path (the output folder, or the input's folder, then the input's name with the format's
+    // extension), the chosen preset and the state Waiting, and empties its output information.
     // Items whose outputs collide are not changed: the later one meets the overwrite rule.
     // Without "same as input folder" and without an output folder an item gets no output path;
     // the run refuses it.

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "core/catalog/OutputFormat.h"
 #include "core/engine/AudioTrackRule.h"
@@ -27,13 +29,35 @@ std::int32_t EvenCrop(std::int32_t value)
     return value <= 0 ? 0 : value & ~1;
 }
 
+// The item's range as a run converts it: {start, end} in ms of the input.
+std::pair<std::int32_t, std::int32_t> CorrectedRange(const ConversionItem& item)
+{
+    const std::int32_t length = item.inputInfo.DurationMs();
+    const std::int32_t start =
+        item.rangeStart <= 0 || item.rangeStart >= length ? 0 : item.rangeStart;
+    const std::int32_t end = item.rangeEnd <= 0 || item.rangeEnd > length ? length : item.rangeEnd;
+    return {start, end};
+}
+
 }  // namespace
 
-bool FillOptions(ConversionItem& item, EngineOptions& options)
+void NormaliseItem(ConversionItem& item)
+{
+    if ((item.flags & kItemRange) != 0)
+        std::tie(item.rangeStart, item.rangeEnd) = CorrectedRange(item);
+    if ((item.flags & kItemCrop) != 0) {
+        item.cropLeft = EvenCrop(item.cropLeft);
+        item.cropTop = EvenCrop(item.cropTop);
+        item.cropRight = EvenCrop(item.cropRight);
+        item.cropBottom = EvenCrop(item.cropBottom);
+    }
+}
+
+std::string FillOptions(const ConversionItem& item, EngineOptions& options)
 {
     options.Reset();
     if (!FileExists(item.inputPath))
-        return false;
+        return "The input \"" + item.inputPath + "\" is gone.";
     options.inputPath = item.inputPath;
     const MediaInfo& input = item.inputInfo;
     const std::int32_t length = input.DurationMs();
@@ -46,29 +70,26 @@ bool FillOptions(ConversionItem& item, EngineOptions& options)
     }
 
     if ((item.flags & kItemRange) != 0) {
-        if (item.rangeStart <= 0 || item.rangeStart >= length)
-            item.rangeStart = 0;
-        if (item.rangeStart > 0)
-            options.start = item.rangeStart;
-        if (item.rangeEnd <= 0 || item.rangeEnd > length)
-            item.rangeEnd = length;
-        if (item.rangeEnd < length)
-            options.duration = item.rangeEnd - item.rangeStart;
+        const auto [start, end] = CorrectedRange(item);
+        if (start > 0)
+            options.start = start;
+        if (end < length)
+            options.duration = end - start;
     }
 
     if ((item.flags & kItemSizeLimit) != 0 && item.sizeLimit > 0)
         options.sizeLimit = item.sizeLimit;
 
     if ((item.flags & kItemCrop) != 0) {
-        item.cropLeft = EvenCrop(item.cropLeft);
-        item.cropTop = EvenCrop(item.cropTop);
-        item.cropRight = EvenCrop(item.cropRight);
-        item.cropBottom = EvenCrop(item.cropBottom);
-        if (item.cropLeft > 0 || item.cropTop > 0 || item.cropRight > 0 || item.cropBottom > 0) {
-            options.cropLeft = item.cropLeft;
-            options.cropTop = item.cropTop;
-            options.cropRight = item.cropRight;
-            options.cropBottom = item.cropBottom;
+        const std::int32_t left = EvenCrop(item.cropLeft);
+        const std::int32_t top = EvenCrop(item.cropTop);
+        const std::int32_t right = EvenCrop(item.cropRight);
+        const std::int32_t bottom = EvenCrop(item.cropBottom);
+        if (left > 0 || top > 0 || right > 0 || bottom > 0) {
+            options.cropLeft = left;
+            options.cropTop = top;
+            options.cropRight = right;
+            options.cropBottom = bottom;
         }
     }
 
@@ -118,31 +139,28 @@ bool FillOptions(ConversionItem& item, EngineOptions& options)
         }
     }
 
-    if (item.preset == nullptr)
-        return false;
+    const Preset* preset = item.preset;
+    if (preset == nullptr)
+        return "\"" + item.inputPath + "\" has no preset to be converted with.";
     const std::optional<VideoStreamValues> video = input.SelectedVideoValues();
     const std::optional<AudioStreamValues> audio =
         replacement ? item.audioInfo.SelectedAudioValues() : input.SelectedAudioValues();
-    if (!ApplyPresetToOptions(options, *item.preset, video ? &*video : nullptr,
-                              audio ? &*audio : nullptr))
-        return false;
-    KeepCroppedPictureSize(options, *item.preset);
+    ApplyPresetToOptions(options, *preset, video ? &*video : nullptr, audio ? &*audio : nullptr);
+    KeepCroppedPictureSize(options, *preset);
 
     options.outputPath = item.outputPath;
     options.overwrite = true;
-    return true;
+    return {};
 }
 
 std::int64_t ConvertedMs(const ConversionItem& item)
 {
-    // FillOptions' range rule, read without filling anything: a batch of thousands of items
-    // weighs them all at once.
+    // The range rule, read without filling anything: a batch of thousands of items weighs them
+    // all at once.
     const std::int64_t length = item.inputInfo.DurationMs();
     if ((item.flags & kItemRange) == 0)
         return std::max<std::int64_t>(0, length);
-    const std::int64_t start =
-        item.rangeStart <= 0 || item.rangeStart >= length ? 0 : item.rangeStart;
-    const std::int64_t end = item.rangeEnd <= 0 || item.rangeEnd > length ? length : item.rangeEnd;
+    const auto [start, end] = CorrectedRange(item);
     if (end < length && end - start > 0)
         return end - start;
     return std::max<std::int64_t>(0, length - start);

@@ -6,16 +6,16 @@
 
 namespace pellumar {
 
-bool ApplyPresetToOptions(EngineOptions& options, const Preset& preset,
+void ApplyPresetToOptions(EngineOptions& options, const Preset& preset,
                           const VideoStreamValues* video, const AudioStreamValues* audio)
 {
-    const PresetSettings r = preset.format().FillSettings(preset, video, audio);
-    if (!r.name.empty())
-        options.containerFormat = r.name.str();
+    const ResolvedSettings r = preset.format().FillSettings(preset, video, audio);
+    if (!r.muxer.empty())
+        options.containerFormat = r.muxer;
 
     if ((r.flags & kFormatHasAudio) != 0 && (r.flags & kAudioDisabled) == 0) {
-        if (!r.audioKey.empty())
-            options.audioCodec = r.audioKey.str();
+        if (!r.audioEncoder.empty())
+            options.audioCodec = r.audioEncoder;
         if (r.channels > 0)
             options.channels = r.channels;
         if (r.sampleRate > 0)
@@ -27,8 +27,8 @@ bool ApplyPresetToOptions(EngineOptions& options, const Preset& preset,
     }
 
     if ((r.flags & kFormatHasVideo) != 0 && (r.flags & kVideoDisabled) == 0) {
-        if (!r.videoKey.empty())
-            options.videoCodec = r.videoKey.str();
+        if (!r.videoEncoder.empty())
+            options.videoCodec = r.videoEncoder;
         if (r.width > 0 && r.height > 0) {
             options.width = r.width;
             options.height = r.height;
@@ -56,7 +56,6 @@ bool ApplyPresetToOptions(EngineOptions& options, const Preset& preset,
 
     if (preset.format().PixelFormat() >= 0)
         options.pixelFormat = preset.format().PixelFormat();
-    return true;
 }
 
 }  // namespace pellumar

@@ -98,7 +98,7 @@ TEST_F(Catalogue, PresetWithoutAudioDisablesAudio)
     const AudioStreamValues audio{44100, 128000, 2};
     const VideoStreamValues video{{25, 1}, 1000000, {640, 480}};
     const Preset& preset = BuiltIn("Mobile Phone - 3GP", "Smallest Size without Audio");
-    ASSERT_TRUE(ApplyPresetToOptions(options, preset, &video, &audio));
+    ApplyPresetToOptions(options, preset, &video, &audio);
     EXPECT_TRUE(options.audioDisabled);
     EXPECT_EQ(options.audioCodec, "");
     EXPECT_EQ(options.channels, 0);
@@ -165,11 +165,11 @@ TEST_F(Catalogue, MissingStreamsLeaveTheirSideUnset)
     EngineOptions options;
     const AudioStreamValues audio{48000, 128000, 2};
     const Preset& preset = BuiltIn("MP4", "MPEG-4 Format");
-    const PresetSettings filled = preset.format().FillSettings(preset, nullptr, &audio);
+    const ResolvedSettings filled = preset.format().FillSettings(preset, nullptr, &audio);
     EXPECT_EQ(filled.flags & 3u, 3u);
-    EXPECT_EQ(filled.name.view(), "mp4");
-    EXPECT_EQ(filled.audioKey.view(), "libfaac");
-    EXPECT_TRUE(filled.videoKey.empty());
+    EXPECT_EQ(filled.muxer, "mp4");
+    EXPECT_EQ(filled.audioEncoder, "libfaac");
+    EXPECT_TRUE(filled.videoEncoder.empty());
     ApplyPresetToOptions(options, preset, nullptr, &audio);
     EXPECT_EQ(options.videoCodec, "");
     EXPECT_FALSE(options.videoDisabled);
@@ -204,7 +204,7 @@ TEST_F(Catalogue, ModernPresetsFillQualitySpeedAndDepth)
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.format) + " / " + row.preset);
         EngineOptions options;
-        ASSERT_TRUE(ApplyPresetToOptions(options, BuiltIn(row.format, row.preset), &video, &audio));
+        ApplyPresetToOptions(options, BuiltIn(row.format, row.preset), &video, &audio);
         EXPECT_EQ(options.containerFormat, row.muxer);
         EXPECT_EQ(options.videoCodec, row.videoCodec);
         EXPECT_EQ(options.audioCodec, row.audioCodec);

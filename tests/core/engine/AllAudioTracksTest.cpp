@@ -304,7 +304,7 @@ TEST_F(AllAudioTracks, TheLineAsksForThemOnlyWhereTheyAreKept)
     ASSERT_TRUE(s_made);
     ConversionItem item = Item("WebM - AV1", true);
     EngineOptions options;
-    ASSERT_TRUE(FillOptions(item, options));
+    ASSERT_EQ(FillOptions(item, options), "");
     EXPECT_TRUE(options.allAudio);
 
     const std::string song = dir.File("song.mp3");
@@ -315,7 +315,7 @@ TEST_F(AllAudioTracks, TheLineAsksForThemOnlyWhereTheyAreKept)
     ASSERT_TRUE(test::MakeClip(song, spec));
     ASSERT_TRUE(item.SetReplacementAudio(*s_engine, song));
     item.flags |= kItemReplacementAudio;
-    ASSERT_TRUE(FillOptions(item, options));
+    ASSERT_EQ(FillOptions(item, options), "");
     EXPECT_FALSE(options.allAudio);
     EXPECT_EQ(options.audioInputPath, song);
 

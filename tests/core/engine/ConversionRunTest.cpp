@@ -593,8 +593,13 @@ TEST_F(Run, RangeAndCropAreCorrectedInTheItem)
     item.cropTop = -2;
     item.cropRight = 5;
     item.cropBottom = 0;
+    // The run corrects the item once, as it prepares it; the options follow the item.
+    RunSettings settings = Settings("MP4");
+    Recorder recorder;
+    ConversionRun run(*s_engine, Pointers(items), settings, recorder);
+    run.Prepare();
     EngineOptions options;
-    ASSERT_TRUE(FillOptions(item, options));
+    ASSERT_EQ(FillOptions(item, options), "");
     EXPECT_EQ(item.rangeStart, 0);
     EXPECT_EQ(item.rangeEnd, length);
     EXPECT_EQ(options.start, 0);
@@ -607,14 +612,14 @@ TEST_F(Run, RangeAndCropAreCorrectedInTheItem)
 
     item.rangeStart = 200;
     item.rangeEnd = 700;
-    ASSERT_TRUE(FillOptions(item, options));
+    ASSERT_EQ(FillOptions(item, options), "");
     EXPECT_EQ(options.start, 200);
     EXPECT_EQ(options.duration, 500);
     EXPECT_TRUE(options.title.empty());  // tags only with the write-tags flag
 }
 
 // The weight of an item in a batch is the media time its options convert, read without
-// filling them: the same as FillOptions makes of each range, and the item is not changed.
+// filling them: the same as FillOptions makes of each range, and neither changes the item.
 TEST_F(Run, ConvertedTimeFollowsTheRangeAsTheOptionsDo)
 {
     std::vector<ConversionItem> items = Items({"w.mp4"});
@@ -635,9 +640,10 @@ TEST_F(Run, ConvertedTimeFollowsTheRangeAsTheOptionsDo)
         const std::int64_t weight = ConvertedMs(item);
         EXPECT_EQ(item.rangeStart, start);
         EXPECT_EQ(item.rangeEnd, end);
-        ConversionItem copy = item;
         EngineOptions options;
-        ASSERT_TRUE(FillOptions(copy, options));
+        ASSERT_EQ(FillOptions(item, options), "");
+        EXPECT_EQ(item.rangeStart, start);
+        EXPECT_EQ(item.rangeEnd, end);
         const std::int64_t expected =
             options.duration > 0 ? options.duration : length - options.start;
         EXPECT_EQ(weight, expected) << start << "-" << end;
@@ -663,7 +669,7 @@ TEST_F(Run, ReplacementAudioLongerThanTheVideo)
     ConversionRun run(*s_engine, Pointers(items), settings, recorder);
     run.Prepare();
     EngineOptions options;
-    ASSERT_TRUE(FillOptions(item, options));
+    ASSERT_EQ(FillOptions(item, options), "");
     EXPECT_EQ(options.audioInputPath, audio);
     EXPECT_EQ(options.duration, item.inputInfo.DurationMs() - 300);
     EXPECT_EQ(options.map2Input, 1);

@@ -123,7 +123,7 @@ TEST_F(ItemTags, ChangedFieldsReplaceOnlyTheirTags)
     item.title = "New Title";
     item.album.clear();
     EngineOptions options;
-    ASSERT_TRUE(FillOptions(item, options));
+    ASSERT_EQ(FillOptions(item, options), "");
     EXPECT_EQ(options.sourceTags, kTagAuthor | kTagCopyright | kTagComment | kTagYear | kTagTrack);
     const std::string line = BuildArgumentLine(options);
     EXPECT_NE(line.find(" -title \"New Title\" -album \"\" "), std::string::npos) << line;
