@@ -43,11 +43,12 @@ bool InRange(int index, std::size_t size)
 
 }  // namespace
 
-CPresetsPage::CPresetsPage(FormatGroup& group, QWidget* parent) : QWidget(parent), m_group(group)
+CPresetsPage::CPresetsPage(FormatGroup& group, QWidget* parent)
+    : QWidget(parent), m_group(group), m_draft(group)
 {
     BuildControls();
     FillTree();
-    ShowRecord(nullptr);
+    ShowFormat(nullptr);
 }
 
 void CPresetsPage::changeEvent(QEvent* event)
@@ -182,17 +183,15 @@ void CPresetsPage::BuildControls()
     layout->addLayout(right, 3);
 
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { ShowRecord(RecordOf(current)); });
+            [this](QTreeWidgetItem* current) { ShowFormat(FormatOf(current)); });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CPresetsPage::UpdateButtons);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &CPresetsPage::Edit);
     // A row's preset carries the heart its check box shows, so what is exported or committed
     // is what the user sees.
     connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
-        const int row = m_list->indexOfTopLevelItem(item);
-        if (InRange(row, m_rows.size())) {
-            m_rows[static_cast<std::size_t>(row)]->SetFavorite(item->checkState(kNameColumn) ==
-                                                               Qt::Checked);
-        }
+        if (m_shown != nullptr)
+            m_draft.SetFavorite(*m_shown, m_list->indexOfTopLevelItem(item),
+                                item->checkState(kNameColumn) == Qt::Checked);
     });
 }
 
@@ -200,9 +199,6 @@ void CPresetsPage::FillTree()
 {
     const QSignalBlocker blocker(m_tree);
     for (const auto& format : m_group.Formats()) {
-        auto record = std::make_unique<WorkingRecord>();
-        record->format = format.get();
-        m_records.push_back(std::move(record));
         auto* item = new QTreeWidgetItem(m_tree);
         item->setText(0, QStringLiteral("%1 (%2)").arg(ToQString(format->DisplayName()),
                                                        ToQString(format->Extension())));
@@ -211,33 +207,14 @@ void CPresetsPage::FillTree()
     FitTreeWidth();
 }
 
-CPresetsPage::WorkingRecord* CPresetsPage::RecordOf(const QTreeWidgetItem* item) const
+OutputFormat* CPresetsPage::FormatOf(const QTreeWidgetItem* item) const
 {
     if (item == nullptr)
         return nullptr;
     const int index = m_tree->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item));
-    return InRange(index, m_records.size()) ? m_records[static_cast<std::size_t>(index)].get()
-                                            : nullptr;
-}
-
-CPresetsPage::WorkingRecord* CPresetsPage::RecordOf(const OutputFormat* format) const
-{
-    for (const auto& record : m_records) {
-        if (record->format == format)
-            return record.get();
-    }
-    return nullptr;
-}
-
-void CPresetsPage::EnsureCopy(WorkingRecord& record)
-{
-    if (record.hasCopy)
-        return;
-    record.copy.clear();
-    for (const auto& preset : record.format->Presets())
-        record.copy.push_back(preset->Copy());
-    record.workingDefault = record.format->DefaultPreset();
-    record.hasCopy = true;
+    return InRange(index, m_group.Formats().size())
+               ? m_group.Formats()[static_cast<std::size_t>(index)].get()
+               : nullptr;
 }
 
 void CPresetsPage::SetPresetEditor(PresetEditor editor)
@@ -245,98 +222,41 @@ void CPresetsPage::SetPresetEditor(PresetEditor editor)
     m_editor = std::move(editor);
 }
 
-void CPresetsPage::ShowRecord(WorkingRecord* record)
+void CPresetsPage::ShowFormat(OutputFormat* format)
 {
-    if (m_shown != nullptr && m_shown != record)
-        StoreList(*m_shown);
-    ClearRows();
-    m_shown = record;
-    m_list->setEnabled(record != nullptr);
-    if (record != nullptr) {
-        if (record->hasCopy) {
-            // The rows take the presets over; the working copy is refilled when the format is
-            // left.
-            for (auto& preset : record->copy)
-                InsertRow(static_cast<int>(m_rows.size()), std::move(preset));
-            record->copy.clear();
-        } else {
-            for (const auto& preset : record->format->Presets())
-                InsertRow(static_cast<int>(m_rows.size()), preset->Copy());
-            record->workingDefault = record->format->DefaultPreset();
-        }
-        const int fallback = m_rows.empty() ? -1 : 0;
-        const int row =
-            InRange(record->workingDefault, m_rows.size()) ? record->workingDefault : fallback;
-        m_defaultRow = row >= 0 ? m_rows[static_cast<std::size_t>(row)].get() : nullptr;
-    }
-    ShowDefaultRow();
+    m_shown = format != nullptr && m_draft.Open(*format) ? format : nullptr;
+    m_list->setEnabled(m_shown != nullptr);
+    FillRows();
     UpdateButtons();
 }
 
-void CPresetsPage::StoreList(WorkingRecord& record)
+int CPresetsPage::RowCount() const
 {
-    record.hasCopy = true;
-    record.copy.clear();
-    record.workingDefault = 0;
-    for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        const QTreeWidgetItem* item = m_list->topLevelItem(static_cast<int>(row));
-        m_rows[row]->SetFavorite(item->checkState(kNameColumn) == Qt::Checked);
-        if (m_rows[row].get() == m_defaultRow)
-            record.workingDefault = static_cast<int>(row);
-        record.copy.push_back(std::move(m_rows[row]));
-    }
-    ClearRows();
+    return m_shown != nullptr ? m_draft.Count(*m_shown) : 0;
 }
 
-void CPresetsPage::ClearRows()
+void CPresetsPage::FillRows()
 {
     {
         const QSignalBlocker blocker(m_list);
         m_list->clear();
+        for (int row = 0; row < RowCount(); ++row) {
+            auto* item = new QTreeWidgetItem;
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable |
+                           Qt::ItemNeverHasChildren);
+            m_list->addTopLevelItem(item);
+            ShowRow(row);
+        }
     }
-    m_rows.clear();
-    m_defaultRow = nullptr;
+    ShowDefaultRow();
 }
 
-void CPresetsPage::InsertRow(int row, std::unique_ptr<Preset> preset)
+void CPresetsPage::ShowRow(int row)
 {
-    auto* item = new QTreeWidgetItem;
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable |
-                   Qt::ItemNeverHasChildren);
-    item->setCheckState(kNameColumn, preset->IsFavorite() ? Qt::Checked : Qt::Unchecked);
-    m_rows.insert(m_rows.begin() + row, std::move(preset));
-    m_list->insertTopLevelItem(row, item);
-    ShowRowTexts(row);
-}
-
-void CPresetsPage::RemoveRow(int row)
-{
-    const std::size_t index = static_cast<std::size_t>(row);
-    const bool wasDefault = m_rows[index].get() == m_defaultRow;
-    delete m_list->takeTopLevelItem(row);
-    m_rows.erase(m_rows.begin() + row);
-    if (wasDefault) {
-        // The row that takes the default's place (the new last row at the end) is the default.
-        m_defaultRow = m_rows.empty() ? nullptr : m_rows[std::min(index, m_rows.size() - 1)].get();
-    }
-}
-
-void CPresetsPage::SwapRows(int row, int other)
-{
-    std::swap(m_rows[static_cast<std::size_t>(row)], m_rows[static_cast<std::size_t>(other)]);
-    QTreeWidgetItem* first = m_list->topLevelItem(row);
-    QTreeWidgetItem* second = m_list->topLevelItem(other);
-    const Qt::CheckState state = first->checkState(kNameColumn);
-    first->setCheckState(kNameColumn, second->checkState(kNameColumn));
-    second->setCheckState(kNameColumn, state);
-    ShowRowTexts(row);
-    ShowRowTexts(other);
-}
-
-void CPresetsPage::ShowRowTexts(int row)
-{
-    const Preset& preset = *m_rows[static_cast<std::size_t>(row)];
+    const Preset& preset = *m_draft.At(*m_shown, row);
     QTreeWidgetItem* item = m_list->topLevelItem(row);
+    const QSignalBlocker blocker(m_list);
+    item->setCheckState(kNameColumn, preset.IsFavorite() ? Qt::Checked : Qt::Unchecked);
     item->setText(kNameColumn, ToQString(preset.settings().name.view()));
     item->setText(kSettingsColumn, QString::fromStdString(SettingsSummary(preset)));
 }
@@ -344,9 +264,10 @@ void CPresetsPage::ShowRowTexts(int row)
 void CPresetsPage::ShowDefaultRow()
 {
     const UiResources& ui = UiResources::Instance();
-    for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        const QFont& font = m_rows[row].get() == m_defaultRow ? ui.BoldFont() : ui.NormalFont();
-        QTreeWidgetItem* item = m_list->topLevelItem(static_cast<int>(row));
+    const int defaultRow = DefaultRow();
+    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
+        const QFont& font = row == defaultRow ? ui.BoldFont() : ui.NormalFont();
+        QTreeWidgetItem* item = m_list->topLevelItem(row);
         item->setFont(kNameColumn, font);
         item->setFont(kSettingsColumn, font);
     }
@@ -361,6 +282,16 @@ int CPresetsPage::FirstSelectedRow() const
             return row;
     }
     return -1;
+}
+
+std::vector<int> CPresetsPage::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
+        if (m_list->topLevelItem(row)->isSelected())
+            rows.push_back(row);
+    }
+    return rows;
 }
 
 void CPresetsPage::SelectOnly(int row)
@@ -386,7 +317,7 @@ void CPresetsPage::UpdateButtons()
     m_favorite->setEnabled(selected);
     m_moveUp->setEnabled(selected && first > 0);
     m_moveDown->setEnabled(selected && first < m_list->topLevelItemCount() - 1);
-    m_export->setEnabled(format && !m_rows.empty());
+    m_export->setEnabled(format && RowCount() > 0);
 }
 
 void CPresetsPage::Add()
@@ -394,54 +325,50 @@ void CPresetsPage::Add()
     if (m_shown == nullptr || !m_editor)
         return;
     const int selected = FirstSelectedRow();
-    const Preset* source =
-        selected >= 0 ? m_rows[static_cast<std::size_t>(selected)].get() : m_defaultRow;
+    const Preset* source = m_draft.At(*m_shown, selected >= 0 ? selected : DefaultRow());
     PresetSettings settings = source != nullptr ? source->settings() : PresetSettings{};
     settings.name = "New Preset";
     settings.flags &= ~static_cast<std::uint32_t>(kFavorite);  // a new row has no heart
-    auto preset = std::make_unique<Preset>(*m_shown->format);
+    auto preset = std::make_unique<Preset>(*m_shown);
     preset->InitFromSettings(settings);
     if (!m_editor(*preset, this))
         return;
-    const int row = selected >= 0 ? selected + 1 : static_cast<int>(m_rows.size());
-    InsertRow(row, std::move(preset));
-    // The first row of an empty list is its default.
-    if (m_defaultRow == nullptr)
-        m_defaultRow = m_rows[static_cast<std::size_t>(row)].get();
-    ShowDefaultRow();
+    const int row =
+        m_draft.Insert(*m_shown, selected >= 0 ? selected + 1 : RowCount(), std::move(preset));
+    FillRows();
     SelectOnly(row);
     UpdateButtons();
 }
 
 void CPresetsPage::Delete()
 {
-    for (int row = FirstSelectedRow(); row >= 0; row = FirstSelectedRow())
-        RemoveRow(row);
-    ShowDefaultRow();
+    if (m_shown == nullptr)
+        return;
+    m_draft.Remove(*m_shown, SelectedRows());
+    FillRows();
     UpdateButtons();
 }
 
 void CPresetsPage::Edit()
 {
     const int row = FirstSelectedRow();
-    if (row < 0 || !m_editor)
+    if (row < 0 || !m_editor || m_shown == nullptr)
         return;
     // The editor works on a copy, so a cancelled edit leaves the row's preset as it was.
-    Preset& preset = *m_rows[static_cast<std::size_t>(row)];
-    Preset trial = preset;
+    Preset trial = *m_draft.At(*m_shown, row);
     if (!m_editor(trial, this))
         return;
-    preset = trial;
-    ShowRowTexts(row);
+    m_draft.Replace(*m_shown, row, trial);
+    ShowRow(row);
     FitNameColumn();
 }
 
 void CPresetsPage::SetDefault()
 {
     const int row = FirstSelectedRow();
-    if (row < 0)
+    if (row < 0 || m_shown == nullptr)
         return;
-    m_defaultRow = m_rows[static_cast<std::size_t>(row)].get();
+    m_draft.SetDefault(*m_shown, row);
     ShowDefaultRow();
 }
 
@@ -450,138 +377,93 @@ void CPresetsPage::ToggleFavorite()
     const int row = FirstSelectedRow();
     if (row < 0)
         return;
+    // The check box's change reaches the draft through itemChanged.
     QTreeWidgetItem* item = m_list->topLevelItem(row);
     item->setCheckState(kNameColumn,
                         item->checkState(kNameColumn) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
 
-void CPresetsPage::MoveUp()
+void CPresetsPage::MoveBy(int step)
 {
     const int row = FirstSelectedRow();
-    if (row <= 0)
+    const int other = row + step;
+    if (row < 0 || other < 0 || other >= RowCount())
         return;
-    SwapRows(row, row - 1);
+    m_draft.Swap(*m_shown, row, other);
+    ShowRow(row);
+    ShowRow(other);
     ShowDefaultRow();
-    SelectOnly(row - 1);
+    SelectOnly(other);
     UpdateButtons();
+}
+
+void CPresetsPage::MoveUp()
+{
+    MoveBy(-1);
 }
 
 void CPresetsPage::MoveDown()
 {
-    const int row = FirstSelectedRow();
-    if (row < 0 || row + 1 >= m_list->topLevelItemCount())
-        return;
-    SwapRows(row, row + 1);
-    ShowDefaultRow();
-    SelectOnly(row + 1);
-    UpdateButtons();
+    MoveBy(1);
 }
 
 void CPresetsPage::Reset()
 {
-    WorkingRecord* record = m_shown;
-    if (record == nullptr)
+    if (m_shown == nullptr)
         return;
-    // The rows are dropped, not stored: the built-in presets take their place.
-    ClearRows();
-    record->copy = record->format->MakeFactoryPresets();
-    record->hasCopy = true;
-    record->workingDefault = record->format->FactoryDefaultPreset();
-    m_shown = nullptr;
-    ShowRecord(record);
+    m_draft.Reset(*m_shown);
+    FillRows();
+    UpdateButtons();
 }
 
 ExportList CPresetsPage::WorkingList() const
 {
-    ExportList list;
     if (m_shown == nullptr)
-        return list;
-    list.format = m_shown->format;
-    const bool selectedOnly = FirstSelectedRow() >= 0;
-    for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        if (selectedOnly && !m_list->topLevelItem(static_cast<int>(row))->isSelected())
-            continue;
-        if (m_rows[row].get() == m_defaultRow)
-            list.defaultPreset = static_cast<int>(list.presets.size());
-        list.presets.push_back(m_rows[row].get());
-    }
-    return list;
+        return {};
+    return m_draft.Export(*m_shown, SelectedRows());
 }
 
 void CPresetsPage::AddWorkingNames(PresetNamesByFormat& names) const
 {
-    for (const auto& record : m_records) {
-        std::vector<std::string>& list = names[record->format];
-        list.clear();
-        if (record.get() == m_shown) {
-            for (const auto& preset : m_rows)
-                list.push_back(preset->settings().name.str());
-        } else {
-            const auto& presets = record->hasCopy ? record->copy : record->format->Presets();
-            for (const auto& preset : presets)
-                list.push_back(preset->settings().name.str());
-        }
-    }
+    m_draft.AddNames(names);
 }
 
 bool CPresetsPage::AppendImported(ImportedPresets& imported)
 {
-    WorkingRecord* record = RecordOf(imported.format);
-    if (record == nullptr)
+    const bool shown = imported.format != nullptr && imported.format == m_shown;
+    if (!m_draft.Append(imported))
         return false;
-    if (record == m_shown) {
-        for (auto& preset : imported.presets)
-            InsertRow(static_cast<int>(m_rows.size()), std::move(preset));
-        if (m_defaultRow == nullptr && !m_rows.empty())
-            m_defaultRow = m_rows.front().get();
-        ShowDefaultRow();
+    if (shown) {
+        FillRows();
         UpdateButtons();
-    } else {
-        EnsureCopy(*record);
-        for (auto& preset : imported.presets)
-            record->copy.push_back(std::move(preset));
     }
-    imported.presets.clear();
     return true;
 }
 
 void CPresetsPage::Commit()
 {
-    WorkingRecord* shown = m_shown;
-    if (shown != nullptr) {
-        StoreList(*shown);
-        m_shown = nullptr;
-    }
-    for (const auto& record : m_records) {
-        if (!record->hasCopy)
-            continue;
-        record->format->Presets() = std::move(record->copy);
-        record->format->SetDefaultPreset(record->workingDefault);
-        record->copy.clear();
-        record->hasCopy = false;
-    }
-    ShowRecord(shown);
+    OutputFormat* shown = m_shown;
+    m_draft.Commit();
+    ShowFormat(shown);
 }
 
 void CPresetsPage::ResetAll()
 {
-    ClearRows();
+    m_draft.ResetAll();
     m_shown = nullptr;
     {
         const QSignalBlocker blocker(m_tree);
         m_tree->clear();
     }
-    m_records.clear();
-    for (const auto& format : m_group.Formats())
-        format->LoadFactoryPresets();
     FillTree();
-    ShowRecord(nullptr);
+    ShowFormat(nullptr);
 }
 
 bool CPresetsPage::ChooseFormat(const OutputFormat* format)
 {
-    for (std::size_t i = 0; i < m_records.size(); ++i) {
-        if (m_records[i]->format == format) {
+    const auto& formats = m_group.Formats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (formats[i].get() == format) {
             m_tree->setCurrentItem(m_tree->topLevelItem(static_cast<int>(i)));
             return true;
         }
@@ -591,8 +473,9 @@ bool CPresetsPage::ChooseFormat(const OutputFormat* format)
 
 QTreeWidgetItem* CPresetsPage::FormatItem(const QString& displayName) const
 {
-    for (std::size_t i = 0; i < m_records.size(); ++i) {
-        if (ToQString(m_records[i]->format->DisplayName()) == displayName)
+    const auto& formats = m_group.Formats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (ToQString(formats[i]->DisplayName()) == displayName)
             return m_tree->topLevelItem(static_cast<int>(i));
     }
     return nullptr;
@@ -600,16 +483,12 @@ QTreeWidgetItem* CPresetsPage::FormatItem(const QString& displayName) const
 
 const Preset* CPresetsPage::RowPreset(int row) const
 {
-    return InRange(row, m_rows.size()) ? m_rows[static_cast<std::size_t>(row)].get() : nullptr;
+    return m_shown != nullptr ? m_draft.At(*m_shown, row) : nullptr;
 }
 
 int CPresetsPage::DefaultRow() const
 {
-    for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        if (m_rows[row].get() == m_defaultRow)
-            return static_cast<int>(row);
-    }
-    return -1;
+    return m_shown != nullptr ? m_draft.DefaultRow(*m_shown) : -1;
 }
 
 }  // namespace pellumar

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/catalog/PresetExchange.h"
+#include "core/catalog/PresetsDraft.h"
 #include "widgets/sheets/PresetEditor.h"
 
 class QPushButton;
@@ -24,15 +25,11 @@ class Preset;
 // format's built-in presets), and under the tree Import... and Export..., which the sheet carries
 // out (an imported file may hold presets of every category).
 //
-// The list always holds copies. When another format is chosen, the rows go into the left
-// format's working record (its working copy and default), and they come back from there when
-// that format is chosen again; they reach the catalogue only through Commit. A page destroyed
-// without Commit leaves the catalogue as it was. ResetAll is the exception: it replaces the
-// category's presets in the catalogue at once.
-//
-// The default row follows its preset wherever rows are added, deleted or moved; when the
-// default row itself is deleted, the row that takes its place (or the new last row) becomes
-// the default. An empty list has no default row; the first row added to it becomes the default.
+// The page is a view of a PresetsDraft of its category: the list shows the chosen format's
+// working list, and every command edits the draft, whose rules (the default follows its
+// preset; copies reach the catalogue only through Commit) are the page's. A page destroyed
+// without Commit leaves the catalogue as it was; ResetAll replaces the category's presets in
+// the catalogue at once.
 //
 // Threads: GUI thread only. The group must outlive the page.
 class CPresetsPage : public QWidget {
@@ -119,14 +116,6 @@ Q_SIGNALS:
     void ExportRequested();
 
 private:
-    // What the page keeps of one format of the tree.
-    struct WorkingRecord {
-        OutputFormat* format = nullptr;
-        bool hasCopy = false;  // false until the format is left or reset on this page
-        std::vector<std::unique_ptr<Preset>> copy;
-        int workingDefault = 0;
-    };
-
     void BuildControls();
     void FillTree();
     // The tree is made wide enough for its longest format text, and the Name column for the
@@ -134,34 +123,26 @@ private:
     // screen); the list keeps room for the Name column and some of the settings beside it.
     void FitTreeWidth();
     void FitNameColumn();
-    WorkingRecord* RecordOf(const QTreeWidgetItem* item) const;
-    WorkingRecord* RecordOf(const OutputFormat* format) const;
-    // Gives the record a working copy of the catalogue's presets when it has none yet.
-    static void EnsureCopy(WorkingRecord& record);
+    OutputFormat* FormatOf(const QTreeWidgetItem* item) const;
 
-    // Shows the record's presets: its working copy when it has one, else copies of the
-    // format's presets; none (list disabled) for null.
-    void ShowRecord(WorkingRecord* record);
-    // Moves the rows into the record's working copy, with their favourite marks and the
-    // default row's position; the list is empty afterwards.
-    void StoreList(WorkingRecord& record);
-    void ClearRows();
-
-    void InsertRow(int row, std::unique_ptr<Preset> preset);
-    void RemoveRow(int row);
-    void SwapRows(int row, int other);
-    void ShowRowTexts(int row);
+    // Shows the working list of `format` (opened in the draft), or none (list disabled) for
+    // null.
+    void ShowFormat(OutputFormat* format);
+    int RowCount() const;
+    // The list's rows anew from the draft; ShowRow writes one row's heart and texts.
+    void FillRows();
+    void ShowRow(int row);
     void ShowDefaultRow();
     int FirstSelectedRow() const;
+    std::vector<int> SelectedRows() const;
     void SelectOnly(int row);
+    void MoveBy(int step);
     void UpdateButtons();
 
     FormatGroup& m_group;
     PresetEditor m_editor;
-    std::vector<std::unique_ptr<WorkingRecord>> m_records;  // one per top-level tree item
-    WorkingRecord* m_shown = nullptr;                       // the record the list shows
-    std::vector<std::unique_ptr<Preset>> m_rows;            // the list's presets, row by row
-    const Preset* m_defaultRow = nullptr;                   // null only when the list is empty
+    PresetsDraft m_draft;             // the working lists the rows show
+    OutputFormat* m_shown = nullptr;  // the format the list shows
 
     QTreeWidget* m_tree = nullptr;
     QTreeWidget* m_list = nullptr;
