@@ -433,14 +433,18 @@ TEST(FolderDialog, NodeMenuNewFolderCreatesInsideThatNode)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-// Whether the tree's selected node is `folder` and lies wholly inside the tree's view.
+// Whether the tree's selected node is `folder` and its row lies wholly within the height of
+// the tree's view (a deep folder's name may reach past the view's right edge, as it would for
+// a user).
 bool ShownSelected(CFolderDialog& dialog, const QString& folder)
 {
     QTreeView* tree = dialog.Tree();
     if (dialog.SelectedPath() != folder)
         return false;
     const QRect place = tree->visualRect(tree->currentIndex());
-    return place.isValid() && tree->viewport()->rect().contains(place);
+    const QRect view = tree->viewport()->rect();
+    return place.isValid() && place.top() >= view.top() && place.bottom() <= view.bottom() &&
+           place.left() < view.right();
 }
 
 // Run as the Add Folder command runs it (exec()): the start folder, deep below a folder with
