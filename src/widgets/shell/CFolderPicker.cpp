@@ -16,7 +16,9 @@ CFolderPicker::CFolderPicker(QString title, QWidget* owner, QString initialFolde
 
 bool CFolderPicker::Run()
 {
-    QFileDialog dialog(m_owner, m_title, NearestExistingFolder(m_initialFolder));
+    // Without a folder of the caller's, where the user was last (as the file dialogs start).
+    const QString start = m_initialFolder.isEmpty() ? DialogPlaces::LastPlace() : m_initialFolder;
+    QFileDialog dialog(m_owner, m_title, NearestExistingFolder(start));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);

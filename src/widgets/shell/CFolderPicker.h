@@ -16,8 +16,9 @@ namespace pellumar {
 // Threads: GUI thread only.
 class CFolderPicker {
 public:
-    // `owner` may be null. The dialog opens in `initialFolder`; when that names no existing
-    // folder, in its nearest existing parent folder, or the home folder when there is none.
+    // `owner` may be null. The dialog opens in `initialFolder`, or, when that is empty, where
+    // the user was last (DialogPlaces); when that names no existing folder, in its nearest
+    // existing parent folder, or the home folder when there is none.
     CFolderPicker(QString title, QWidget* owner, QString initialFolder);
 
     // Shows the dialog modally.

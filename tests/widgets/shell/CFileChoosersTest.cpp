@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/app/AppSettings.h"
@@ -141,6 +142,25 @@ TEST(FolderPicker, MissingInitialFolderOpensInItsNearestParent)
         EXPECT_FALSE(picker.Run()) << c.initial.toStdString();
         EXPECT_EQ(opened, c.opened) << c.initial.toStdString();
         EXPECT_TRUE(picker.Path().isEmpty());
+    }
+
+    // Without a folder of its caller's (Copy To, Move To) it opens where the user was last, or
+    // that folder's nearest existing parent; a folder of the caller's still wins.
+    AppSettings settings;
+    const DialogPlaces places(settings);
+    for (const auto& [last, initial, expected] :
+         {std::tuple{Q(dir.File("kept")), QString(), Q(dir.File("kept"))},
+          std::tuple{Q(dir.File("kept/gone")), QString(), Q(dir.File("kept"))},
+          std::tuple{Q(dir.File("kept")), Q(dir.Path()), Q(dir.Path())}}) {
+        settings.lastFolder = last.toStdString();
+        CFolderPicker picker("Select Destination Folder", nullptr, initial);
+        QString opened;
+        FileDialogDriver driver([&](QFileDialog* dialog) {
+            opened = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        EXPECT_FALSE(picker.Run());
+        EXPECT_EQ(opened, expected) << last.toStdString();
     }
 }
 
