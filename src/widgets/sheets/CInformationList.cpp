@@ -2,8 +2,13 @@
 
 #include <QHeaderView>
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "core/base/ValueText.h"
 #include "core/engine/InformationRows.h"
+#include "core/engine/MediaInfo.h"
 #include "widgets/ui/UiResources.h"
 
 namespace pellumar {
@@ -76,7 +81,21 @@ QSize CInformationList::sizeHint() const
 
 void CInformationList::SetInfo(const MediaInfo& info)
 {
-    SetRows(InformationRows(info));
+    // Each stream's bit rate in the value text of the other pages ("127.916 kbps"), so that no
+    // rate shows without its unit.
+    std::vector<std::pair<std::string, std::string>> rows = InformationRows(info);
+    const std::string heading = "Stream #";
+    const KestrumStreamInfo* stream = nullptr;
+    for (auto& [name, value] : rows) {
+        if (name.starts_with(heading)) {
+            stream = info.Stream(std::stoi(name.substr(heading.size())));
+        } else if (stream != nullptr && name == "Bit Rate") {
+            const std::int32_t rate =
+                stream->type == KESTRUM_STREAM_VIDEO ? stream->value2 : stream->value1;
+            value = FormatBitRate(rate, 3, true, false);
+        }
+    }
+    SetRows(rows);
 }
 
 }  // namespace pellumar

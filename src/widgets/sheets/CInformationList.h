@@ -25,7 +25,8 @@ public:
 
     // Replaces the rows with `rows` (name, value), in order.
     void SetRows(const std::vector<std::pair<std::string, std::string>>& rows);
-    // Replaces the rows with the information rows of `info`.
+    // Replaces the rows with the information rows of `info`, each stream's bit rate with its
+    // unit ("127.916 kbps") as the other pages write it.
     void SetInfo(const MediaInfo& info);
 
     // True for the rows drawn as headings.

@@ -20,29 +20,6 @@
 
 namespace pellumar {
 
-namespace {
-
-// The Information list of `info` with each stream's bit rate in the value text of the other
-// pages ("127.916 kbps"), so that no rate shows without its unit.
-std::vector<std::pair<std::string, std::string>> SourceRows(const MediaInfo& info)
-{
-    std::vector<std::pair<std::string, std::string>> rows = InformationRows(info);
-    const std::string heading = "Stream #";
-    const KestrumStreamInfo* stream = nullptr;
-    for (auto& [name, value] : rows) {
-        if (name.starts_with(heading)) {
-            stream = info.Stream(std::stoi(name.substr(heading.size())));
-        } else if (stream != nullptr && name == "Bit Rate") {
-            const std::int32_t rate =
-                stream->type == KESTRUM_STREAM_VIDEO ? stream->value2 : stream->value1;
-            value = FormatBitRate(rate, 3, true, false);
-        }
-    }
-    return rows;
-}
-
-}  // namespace
-
 CInputPage1::CInputPage1(QWidget* parent) : CInputPage(parent)
 {
     m_path = new QLineEdit(this);
@@ -82,7 +59,7 @@ CInputPage1::CInputPage1(QWidget* parent) : CInputPage(parent)
 void CInputPage1::Load()
 {
     const ConversionItem& item = *Item();
-    m_list->SetRows(SourceRows(item.inputInfo));
+    m_list->SetInfo(item.inputInfo);
     FillStreamChooser(m_video, item.inputInfo, KESTRUM_STREAM_VIDEO);
     FillStreamChooser(m_audio, item.inputInfo, KESTRUM_STREAM_AUDIO);
     m_allAudio->setChecked(item.allAudio);

@@ -428,6 +428,12 @@ TEST_F(InputSheetTest, AudioPageTakesAFileWhoseNameDiffersOnlyInCase)
     page->ChooseFile(QString::fromStdString(second));
     EXPECT_EQ(page->PathEdit()->text(), QString::fromStdString(second));
     EXPECT_EQ(sampleRate(), "16000");
+    // The stream's bit rate carries its unit, as on the Source page (16000 Hz, 16 bits, one
+    // channel: 256 kbps).
+    const QList<QTreeWidgetItem*> rates =
+        page->InformationList()->findItems("Bit Rate", Qt::MatchExactly);
+    ASSERT_FALSE(rates.isEmpty());
+    EXPECT_TRUE(rates.back()->text(1).endsWith(" kbps")) << rates.back()->text(1).toStdString();
     ASSERT_TRUE(PressOk(sheet));
     EXPECT_EQ(sheet.Copy().audioPath, second);
     EXPECT_EQ(sheet.Copy().flags & kItemReplacementAudio, kItemReplacementAudio);

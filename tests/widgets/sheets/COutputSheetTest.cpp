@@ -65,10 +65,14 @@ TEST_F(OutputSheetTest, ShowsTheOutputFileItsFolderAndItsInformation)
     const auto expected = InformationRows(item.outputInfo);
     ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(expected.size()));
     ASSERT_NE(expected, InformationRows(item.inputInfo));
+    bool inStream = false;
     for (int row = 0; row < list->topLevelItemCount(); ++row) {
         const QTreeWidgetItem* item = list->topLevelItem(row);
         EXPECT_EQ(item->text(0).toStdString(), expected[row].first) << row;
-        EXPECT_EQ(item->text(1).toStdString(), expected[row].second) << row;
+        inStream = inStream || expected[row].first.starts_with("Stream #");
+        // A stream's bit rate carries its unit, as the other pages write it.
+        const std::string unit = inStream && expected[row].first == "Bit Rate" ? " kbps" : "";
+        EXPECT_EQ(item->text(1).toStdString(), expected[row].second + unit) << row;
         const bool heading = item->text(0).startsWith("Stream #");
         EXPECT_EQ(heading, row % 5 == 4) << row;
         EXPECT_EQ(item->font(0).bold(), heading) << row;
