@@ -366,6 +366,26 @@ constexpr OptionRow kOptions[] = {
          r.importPresets = v;
          return {};
      }},
+    {"--loudness", "LUFS",
+     "Bring every output to this integrated loudness (-70 to -5; -23 broadcast, -16 podcast, "
+     "-14 streaming) with its true peak at most -1 dBTP. Each input's sound is measured first; "
+     "each audio track gets its own gain.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         // Loudness targets lie below 0 LUFS; the minus sign is read here, the digits as
+         // every other number.
+         int magnitude = 0;
+         if (v.size() < 2 || v[0] != '-' || !ApplyNumber(v.substr(1), 5, 70, magnitude).empty())
+             return "a whole number of LUFS from -70 to -5 is needed";
+         r.loudness = -magnitude;
+         return {};
+     }},
+    {"--loudness-album", "",
+     "With --loudness: the inputs that lie in one folder are an album and get one gain, so "
+     "that they keep their loudness relative to each other.",
+     [](CliRequest& r, const std::string&) -> std::string {
+         r.loudnessAlbum = true;
+         return {};
+     }},
     {"--help", "", "Show this help and exit.",
      [](CliRequest& r, const std::string&) -> std::string {
          r.help = true;

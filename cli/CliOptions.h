@@ -43,6 +43,9 @@ struct CliRequest {
     std::optional<std::string> runPlan;     // --run-plan FILE
     std::optional<ItemRange> items;         // --item N, --items A-B
     std::optional<std::string> planStatus;  // --plan-status FILE
+
+    int loudness = 0;            // --loudness LUFS: the run's loudness target; 0 for none
+    bool loudnessAlbum = false;  // --loudness-album: one gain per folder of inputs
 };
 
 struct CliParseResult {

@@ -54,6 +54,8 @@ std::string CheckRequest(const CliRequest& request)
         return "--overwrite and --skip-existing exclude each other";
     if (request.plan && request.dryRun)
         return "--plan and --dry-run exclude each other";
+    if (request.loudnessAlbum && request.loudness == 0)
+        return "--loudness-album needs --loudness";
     if (request.outputDir && !IsFolder(*request.outputDir))
         return "the output folder '" + *request.outputDir + "' does not exist";
     return {};
@@ -308,6 +310,8 @@ int RunConvert(const CliRequest& given, std::ostream& out, std::ostream& err)
     settings.preset = preset;
     settings.jobs = request.jobs;  // kAutoJobs is resolved over the items the run takes
     settings.keepTags = !request.item.noTags;
+    settings.loudnessTarget = request.loudness;
+    settings.loudnessAlbum = request.loudnessAlbum;
 
     // A crop cannot change an output without a picture: no borders are looked for then.
     const bool cropAuto = request.item.cropAuto && WritesVideo(*preset);
@@ -332,7 +336,7 @@ int RunConvert(const CliRequest& given, std::ostream& out, std::ostream& err)
         PlanHeader header;
         header.format = std::string(format->DisplayName());
         header.preset = preset->settings().name.str();
-        return WritePlan(*request.plan, pointers, aside, settings, header, out, err);
+        return WritePlan(*request.plan, pointers, aside, settings, header, out, err, &app.Engine());
     }
     if (request.dryRun) {
         // Prepare alone: no worker starts, so the observer hears nothing.

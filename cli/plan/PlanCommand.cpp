@@ -15,6 +15,7 @@
 #include "core/engine/ConversionRun.h"
 #include "core/engine/EngineOptions.h"
 #include "core/engine/ItemOptions.h"
+#include "core/engine/LoudnessGains.h"
 #include "core/engine/OutputRefusals.h"
 #include "core/shell/FileIo.h"
 
@@ -46,9 +47,15 @@ std::string RefusedTarget(const std::string& path)
 }
 
 // The item's engine line and the media time it converts.
-void FillEngine(const ConversionItem& item, bool keepTags, PlanItem& entry, std::ostream& err)
+void FillEngine(const ConversionItem& item, bool keepTags,
+                const std::vector<kestrum::TrackGain>& gains, PlanItem& entry, std::ostream& err)
 {
-    const EngineOptions options = FillEngineLine(item, keepTags, entry.engine, err);
+    EngineOptions options = FillEngineLine(item, keepTags, entry.engine, err);
+    if (!gains.empty()) {
+        options.trackGains = gains;
+        entry.engine = BuildArgumentLine(options);
+        entry.engine.erase(0, entry.engine.find_first_not_of(' '));
+    }
     entry.audio = options.audioInputPath;
     if ((item.flags & kItemSizeLimit) != 0 && item.sizeLimit > 0)
         entry.sizeLimitBytes = item.sizeLimit;
@@ -59,7 +66,8 @@ void FillEngine(const ConversionItem& item, bool keepTags, PlanItem& entry, std:
 
 int WritePlan(const std::string& path, const std::vector<ConversionItem*>& items,
               const std::vector<std::optional<AsideDecision>>& aside, const RunSettings& settings,
-              const PlanHeader& header, std::ostream& out, std::ostream& err)
+              const PlanHeader& header, std::ostream& out, std::ostream& err,
+              ConversionEngine* engine)
 {
     if (const std::string problem = RefusedTarget(path); !problem.empty())
         return UsageError(err, EscapeField(problem));
@@ -82,7 +90,22 @@ int WritePlan(const std::string& path, const std::vector<ConversionItem*>& items
     }
 
     // The run's own refusals, then one writer per output.
-    const std::vector<std::string> refusals = OutputRefusals(taken);
+    std::vector<std::string> refusals = OutputRefusals(taken);
+    // Even loudness: every item measured now, an album's gain from all its items.
+    std::vector<std::vector<kestrum::TrackGain>> gains(taken.size());
+    if (settings.loudnessTarget != 0 && engine != nullptr) {
+        std::vector<const ConversionItem*> measured(taken.begin(), taken.end());
+        std::vector<std::string> failures;
+        DecideGains(*engine, measured, settings.keepTags, settings.loudnessTarget,
+                    settings.loudnessAlbum, gains, failures);
+        for (std::size_t k = 0; k < taken.size(); ++k) {
+            if (refusals[k].empty() && !failures[k].empty())
+                refusals[k] = failures[k];
+        }
+    }
+    std::vector<std::size_t> takenAt(items.size(), 0);
+    for (std::size_t k = 0; k < taken.size(); ++k)
+        takenAt[takenIndex[k]] = k;
     std::map<std::string, std::vector<std::size_t>> writers;
     for (std::size_t k = 0; k < taken.size(); ++k) {
         PlanItem& entry = entries[takenIndex[k]];
@@ -114,7 +137,7 @@ int WritePlan(const std::string& path, const std::vector<ConversionItem*>& items
                     << "' exists; its item is skipped (--overwrite replaces it)\n";
         }
         if (entry.Converts())
-            FillEngine(*items[chosen], settings.keepTags, entry, err);
+            FillEngine(*items[chosen], settings.keepTags, gains[takenAt[chosen]], entry, err);
     }
 
     PlanHeader head = header;

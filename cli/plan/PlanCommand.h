@@ -8,6 +8,7 @@
 #include "plan/PlanFile.h"
 
 namespace pellumar {
+class ConversionEngine;
 struct ConversionItem;
 struct RunSettings;
 }  // namespace pellumar
@@ -33,12 +34,16 @@ struct AsideDecision {
 // Each item to convert gets its engine line (FillOptions, BuildArgumentLine). `path` is
 // replaced atomically, when it is a new name, an empty regular file or a plan; anything else
 // there (a FIFO, a device, a file that is not a plan) is refused and left as it is.
-// Writes the number of items to `out` (for a job array's size) and the counts to `err`.
+// Writes the number of items to `out` (for a job array's size) and the counts to `err`. When
+// `settings` ask for even loudness, `engine` measures the items now and each line carries the
+// gains decided (one per folder for an album), so that no task measures again; an item that
+// cannot be measured is refused.
 // @retval kExitOk     written, and no item is refused
 // @retval kExitFailed written with refused items, or the file could not be written
 // @retval kExitUsage  `path` is a folder, a FIFO, a device or a file that is not a plan
 int WritePlan(const std::string& path, const std::vector<ConversionItem*>& items,
               const std::vector<std::optional<AsideDecision>>& aside, const RunSettings& settings,
-              const PlanHeader& header, std::ostream& out, std::ostream& err);
+              const PlanHeader& header, std::ostream& out, std::ostream& err,
+              ConversionEngine* engine = nullptr);
 
 }  // namespace pellumar::cli

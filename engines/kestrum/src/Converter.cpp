@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "AudioTracks.h"
@@ -13,6 +15,7 @@
 #include "CoverOutput.h"
 #include "ErrorText.h"
 #include "JobOptions.h"
+#include "LoudnessMeter.h"
 #include "MediaFile.h"
 #include "MuxerChoice.h"
 #include "OutputFile.h"
@@ -108,13 +111,32 @@ bool ChooseSources(const JobOptions& job, std::vector<Input>& inputs, int& video
     return true;
 }
 
+// How far an output's integrated loudness may lie from what its gain aimed at before it is
+// converted once more with the gain corrected (lossy encoders move it).
+constexpr double kLoudnessTolerance = 0.3;
+
+// What a track's gain aims at: the source's loudness moved by the gain, within what loudnorm's
+// dynamic mode can aim at when that mode applies it.
+double AimedLoudness(const TrackGain& gain, double ceiling)
+{
+    const double aimed = gain.source.integrated + gain.gainDb;
+    return gain.source.truePeak + gain.gainDb <= ceiling ? aimed : std::clamp(aimed, -70.0, -5.0);
+}
+
 class Conversion {
 public:
     Conversion(const JobOptions& job, Reporter& reporter) : m_job(job), m_reporter(reporter) {}
 
     bool Run(std::string& error);
+    // "-measureloudness": measures the audio the conversion would take and reports it.
+    bool Measure(std::string& error);
+    // The output is checked for its loudness before it takes the target's place; when it is off
+    // a corrected job is set here and Run returns true without committing anything.
+    void CheckLoudness(bool check) { m_checkLoudness = check; }
+    const std::optional<JobOptions>& Correction() const { return m_correction; }
 
 private:
+    bool Check(std::string& error);
     bool OpenInputs(std::string& error);
     bool CheckOutputPath(std::string& error);
     bool Prepare(std::string& error);
@@ -133,7 +155,134 @@ private:
     std::vector<std::unique_ptr<StreamPipeline>> m_pipelines;
     CoverOutput m_cover;
     bool m_limitReached = false;
+    bool m_checkLoudness = false;
+    std::optional<JobOptions> m_correction;
 };
+
+bool Conversion::Measure(std::string& error)
+{
+    if (!OpenInputs(error))
+        return false;
+    int videoInput = -1;
+    int videoStream = -1;
+    int audioInput = -1;
+    int audioStream = -1;
+    if (!ChooseSources(m_job, m_inputs, videoInput, videoStream, audioInput, audioStream, error))
+        return false;
+    if (audioInput < 0 || m_job.noAudio) {
+        error = "\"" + m_job.inputs.front().path + "\" has no sound to measure.";
+        return false;
+    }
+    Input& input = m_inputs[static_cast<std::size_t>(audioInput)];
+    // The tracks the conversion would make: with "-allaudio", as the line's format (or a
+    // container that holds several tracks) takes them.
+    std::vector<std::string> notes;
+    std::vector<int> tracks{audioStream};
+    if (m_inputs.size() == 1)
+        tracks = AudioTracksToConvert(m_job, input.context.get(), audioStream,
+                                      m_job.format.empty() ? "matroska" : m_job.format, notes);
+    std::vector<std::unique_ptr<LoudnessMeter>> meters;
+    for (int track : tracks) {
+        const AVStream* source = input.context->streams[track];
+        std::int64_t shift = 0;
+        if (input.context->start_time != AV_NOPTS_VALUE)
+            shift -= av_rescale_q(input.context->start_time, AV_TIME_BASE_Q, source->time_base);
+        shift += av_rescale_q(input.offsetMs, AVRational{1, 1000}, source->time_base);
+        auto meter = LoudnessMeter::Create(source, m_job, shift, error);
+        if (!meter)
+            return false;
+        meters.push_back(std::move(meter));
+    }
+    // Only the sound is decoded; the demuxer drops every other stream's packets.
+    for (unsigned i = 0; i < input.context->nb_streams; ++i) {
+        if (std::find(tracks.begin(), tracks.end(), static_cast<int>(i)) == tracks.end())
+            input.context->streams[i]->discard = AVDISCARD_ALL;
+    }
+    std::int64_t total = input.context->duration > 0
+                             ? input.context->duration / 1000 + input.offsetMs - m_job.startMs
+                             : 0;
+    total = std::max<std::int64_t>(0, total);
+    if (m_job.durationMs > 0)
+        total = total > 0 ? std::min(total, m_job.durationMs) : m_job.durationMs;
+    m_reporter.Total(total);
+    const std::int64_t from = m_job.startMs - input.offsetMs;
+    if (from > 0) {
+        std::int64_t target = av_rescale(from, AV_TIME_BASE, 1000);
+        if (input.context->start_time != AV_NOPTS_VALUE)
+            target += input.context->start_time;
+        input.early.clear();
+        avformat_seek_file(input.context.get(), -1, INT64_MIN, target, target, 0);
+    }
+    const auto position = [&meters] {
+        std::int64_t at = 0;
+        for (const auto& meter : meters)
+            at = std::max(at, meter->PositionMs());
+        return at;
+    };
+    Packet packet = MakePacket();
+    while (!std::all_of(meters.begin(), meters.end(), [](const auto& m) { return m->Done(); })) {
+        if (m_reporter.Cancelled()) {
+            error = "Stopped.";
+            return false;
+        }
+        if (!input.early.empty()) {
+            av_packet_move_ref(packet.get(), input.early.front().get());
+            input.early.pop_front();
+        } else if (av_read_frame(input.context.get(), packet.get()) < 0) {
+            break;
+        }
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            if (tracks[i] == packet->stream_index && !meters[i]->Feed(packet.get(), error))
+                return false;
+        }
+        av_packet_unref(packet.get());
+        m_reporter.Position(position());
+    }
+    for (std::size_t i = 0; i < meters.size(); ++i) {
+        LoudnessFigures figures;
+        if (!meters[i]->Finish(error))
+            return false;
+        if (!meters[i]->Figures(figures)) {
+            error = "Nothing of the sound of \"" + input.path +
+                    "\" lies in the chosen range; its loudness cannot be measured.";
+            return false;
+        }
+        m_reporter.Status(FormatLoudnessReport(static_cast<int>(i) + 1, figures));
+    }
+    m_reporter.Position(position(), true);
+    return true;
+}
+
+bool Conversion::Check(std::string& error)
+{
+    std::vector<LoudnessFigures> measured;
+    if (!MeasureFileLoudness(m_output->WrittenUrl(), m_job.threads, measured, error)) {
+        error = "\"" + m_job.output + "\" cannot be read back to check its loudness: " + error;
+        return false;
+    }
+    JobOptions corrected = m_job;
+    bool off = false;
+    for (std::size_t i = 0; i < m_job.trackGains.size() && i < measured.size(); ++i) {
+        TrackGain& gain = corrected.trackGains[i];
+        const double aimed = AimedLoudness(gain, m_job.peakCeiling);
+        const double miss = aimed - measured[i].integrated;
+        const double over = measured[i].truePeak - m_job.peakCeiling;
+        if (std::abs(miss) <= kLoudnessTolerance && over <= 0)
+            continue;
+        off = true;
+        gain.gainDb += miss;
+        // A peak the encoder pushed past the ceiling is held lower the second time, by as much
+        // as it went over and a little more.
+        if (over > 0)
+            corrected.peakCeiling =
+                std::max(-9.0, std::min(corrected.peakCeiling, m_job.peakCeiling - over - 0.2));
+    }
+    if (off) {
+        m_reporter.Status("The output's loudness is corrected.");
+        m_correction = std::move(corrected);
+    }
+    return true;
+}
 
 bool Conversion::CheckOutputPath(std::string& error)
 {
@@ -202,7 +351,7 @@ bool Conversion::Prepare(std::string& error)
 
     std::vector<std::string> notes;
     const auto add = [&](StreamPipeline::Kind kind, int inputIndex, int streamIndex,
-                         int disposition) {
+                         int disposition, const TrackGain* gain = nullptr) {
         Input& input = m_inputs[static_cast<std::size_t>(inputIndex)];
         const AVStream* source = input.context->streams[streamIndex];
         StreamPipeline::Config config;
@@ -213,6 +362,7 @@ bool Conversion::Prepare(std::string& error)
         config.maxFrames = image ? 1 : 0;
         config.soleStream = input.context->nb_streams == 1 && input.offsetMs == 0;
         config.disposition = disposition;
+        config.gain = gain;
         config.cancelled = [this] { return m_reporter.Cancelled(); };
         // Timestamps start at 0 on the output's time line; an offset input starts later.
         std::int64_t shift = 0;
@@ -250,7 +400,8 @@ bool Conversion::Prepare(std::string& error)
                  add(StreamPipeline::Kind::Video, videoInput, videoStream, AV_DISPOSITION_DEFAULT);
     for (std::size_t i = 0; added && i < audioTracks.size(); ++i)
         added =
-            add(StreamPipeline::Kind::Audio, audioInput, audioTracks[i], AudioTrackDisposition(i));
+            add(StreamPipeline::Kind::Audio, audioInput, audioTracks[i], AudioTrackDisposition(i),
+                i < m_job.trackGains.size() ? &m_job.trackGains[i] : nullptr);
     for (const std::string& note : notes)
         m_reporter.Status(note);
     if (!added)
@@ -455,6 +606,12 @@ bool Conversion::Run(std::string& error)
     bool cut = false;
     if (m_job.sizeLimit > 0 && !m_output->FitWithin(m_job.sizeLimit, m_limitReached, cut, error))
         return false;
+    if (m_checkLoudness && !m_job.trackGains.empty()) {
+        if (!Check(error))
+            return false;
+        if (m_correction)
+            return true;
+    }
     if (!m_output->Commit(m_approved, error))
         return false;
     // The caller then takes the output's length as the limit made it, not for a short one.
@@ -498,9 +655,18 @@ int RunConversion(const char* line, KestrumProgressFunction progress)
     std::string error;
     const bool parsed = ParseJobOptions(line, job, error);
     bool ok = parsed;
-    if (ok) {
+    if (ok && job.measureLoudness) {
+        Conversion measuring(job, reporter);
+        ok = measuring.Measure(error);
+    } else if (ok) {
+        // A gain is checked on the finished output and corrected once.
         Conversion conversion(job, reporter);
+        conversion.CheckLoudness(true);
         ok = conversion.Run(error);
+        if (ok && conversion.Correction()) {
+            Conversion again(*conversion.Correction(), reporter);
+            ok = again.Run(error);
+        }
     }
     if (!ok && reporter.WasCancelled())
         error = "Stopped.";  // whatever broke off, the user asked for it

@@ -1,5 +1,6 @@
 #include "FilterChain.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ToneMap.h"
@@ -82,12 +83,42 @@ FilterChain VideoChain(const JobOptions& job, const VideoSource& source, const V
     return chain;
 }
 
-FilterChain AudioChain(const JobOptions& job, bool startsLate, const AudioTarget& target)
+std::string LoudnessStep(const TrackGain& gain, double ceiling)
+{
+    const LoudnessFigures& source = gain.source;
+    std::string step;
+    if (source.truePeak + gain.gainDb <= ceiling) {
+        step = "volume=volume=";
+        AppendLoudnessNumber(step, gain.gainDb);
+        return step + "dB";
+    }
+    // loudnorm refuses values outside its ranges; the range target never asks for less range
+    // than the source has, so that the dynamic mode only holds the peaks.
+    const auto field = [&step](const char* name, double value, double low, double high) {
+        step += step.empty() ? "loudnorm=" : ":";
+        step += name;
+        step += '=';
+        AppendLoudnessNumber(step, std::clamp(value, low, high));
+    };
+    field("I", source.integrated + gain.gainDb, -70, -5);
+    field("TP", ceiling, -9, 0);
+    field("LRA", std::max(source.range + 1, 7.0), 1, 50);
+    field("measured_I", source.integrated, -99, 0);
+    field("measured_LRA", source.range, 0, 99);
+    field("measured_TP", source.truePeak, -99, 99);
+    field("measured_thresh", source.threshold, -99, 0);
+    return step + ":linear=false";
+}
+
+FilterChain AudioChain(const JobOptions& job, bool startsLate, const AudioTarget& target,
+                       const TrackGain* gain)
 {
     FilterChain chain;
     AddAudioRange(chain, job);
     if (chain.empty() && startsLate)
         chain.push_back("aresample=async=1:first_pts=0");
+    if (gain != nullptr)
+        chain.push_back(LoudnessStep(*gain, job.peakCeiling));
     chain.push_back("aresample=" + std::to_string(target.sampleRate));
     chain.push_back(std::string("aformat=sample_fmts=") +
                     av_get_sample_fmt_name(target.sampleFormat) +

@@ -28,7 +28,15 @@ FilterChain VideoChain(const JobOptions& job, const VideoSource& source, const V
 // a stream that starts late (`startsLate`: a replacement track put on with an offset) gets
 // silence before it (aresample with async); then always the target's sample rate (aresample)
 // and its sample format and channel layout (aformat), even when the source has them already.
-FilterChain AudioChain(const JobOptions& job, bool startsLate, const AudioTarget& target);
+// A track's loudness gain (`gain`) comes after the range and the silence, before the resampling
+// (LoudnessStep).
+FilterChain AudioChain(const JobOptions& job, bool startsLate, const AudioTarget& target,
+                       const TrackGain* gain = nullptr);
+
+// The step that applies `gain`: a plain volume change when the source's true peak stays at or
+// under `ceiling` with it, else loudnorm's dynamic mode aiming at the source's loudness plus the
+// gain, fed the measured figures, which holds the true peak at the ceiling.
+std::string LoudnessStep(const TrackGain& gain, double ceiling);
 
 // The chain as one filter-graph text ("a,b,c"); empty for no steps.
 std::string ChainText(const FilterChain& chain);

@@ -200,6 +200,13 @@ constexpr OptionHandler kHandlers[] = {
         std::string_view
             v) { return ParseNumber(v, p.job.burnSubtitles) && p.job.burnSubtitles >= 1; }},
     {kArgFitInside, [](Parser& p, std::string_view) { return p.job.fitInside = true; }},
+    {kArgMeasureLoudness, [](Parser& p, std::string_view) { return p.job.measureLoudness = true; }},
+    {kArgLoudness, [](Parser& p, std::string_view v) { return ParseTrackGains(v, p.job.trackGains); }},
+    {kArgTruePeak,
+     [](Parser& p, std::string_view v) {
+         return ReadLoudnessNumber(v, p.job.peakCeiling) && p.job.peakCeiling >= -9 &&
+                p.job.peakCeiling <= 0;
+     }},
 };
 
 static_assert(std::size(kHandlers) == kEncoderOptionCount - kArgInput,
@@ -240,7 +247,7 @@ bool ParseJobOptions(std::string_view line, JobOptions& job, std::string& error)
         error = "No input file is named.";
         return false;
     }
-    if (job.output.empty()) {
+    if (job.output.empty() && !job.measureLoudness) {
         error = "No output file is named.";
         return false;
     }

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "kestrum/LoudnessLine.h"
+
 namespace kestrum {
 
 struct InputSpec {
@@ -53,6 +55,11 @@ struct JobOptions {
     std::int64_t audioBitRate = 0;
     bool overwrite = false;
     int threads = 0;  // 0: as many as the codecs like
+    // "-measureloudness": the audio is measured, nothing is written.
+    bool measureLoudness = false;
+    // "-loudness": the gain of each audio track, in the order the tracks are made.
+    std::vector<TrackGain> trackGains;
+    double peakCeiling = kDefaultPeakCeiling;  // "-truepeak", dBTP
     std::string output;
 };
 

@@ -38,6 +38,10 @@ public:
     std::string MuxerName() const { return m_context->oformat->name; }
     const std::string& Target() const { return m_target; }
 
+    // Where the output can be read back before Commit (after End): the part file or the
+    // unnamed file.
+    const std::string& WrittenUrl() const { return m_url; }
+
     // Whether the output is being written to a file without a name (else to a part file).
     bool Unnamed() const { return m_unnamed; }
 

@@ -122,7 +122,7 @@ bool StreamPipeline::Choose(std::vector<std::string>& notes, std::string& error)
         if (!ChooseAudioTarget(job, format, AudioSourceOf(m_decoder.get()), m_audio, notes, error))
             return false;
         m_encoderCodec = m_audio.codec;
-        m_chain = ChainText(AudioChain(job, m_config.timestampShift > 0, m_audio));
+        m_chain = ChainText(AudioChain(job, m_config.timestampShift > 0, m_audio, m_config.gain));
     }
     return true;
 }

@@ -46,6 +46,8 @@ public:
         // packets are fed to the pipeline as the picture's are.
         const AVFormatContext* burnInput = nullptr;
         int burnStream = -1;
+        // An audio track's loudness gain, or null for none.
+        const TrackGain* gain = nullptr;
     };
 
     // Null with `error` set when the stream cannot be converted as asked. Every value the

@@ -26,6 +26,8 @@ AfterRun FinishRun(AppSettings& settings, const RunSettings& run,
     settings.sameAsInput = run.sameAsInput;
     settings.keepFolderStructure = run.keepFolderStructure;
     settings.overwrite = run.overwrite;
+    settings.loudness = static_cast<int>(run.loudnessTarget);
+    settings.loudnessAlbum = run.loudnessAlbum;
     if (!run.sameAsInput)
         settings.AddRecentFolder(run.outputFolder);
     settings.openOutputFolder = choices.openOutputFolder;

@@ -69,6 +69,10 @@ void AppSettings::Load(const QSettings& s)
     webAddress =
         ReadSettingsText(s, kSettings + "WebSite", QString::fromStdString(defaults.webAddress))
             .toStdString();
+    loudness = ReadSettingsInt(s, kSettings + "Loudness", 0);
+    if (loudness < -70 || loudness > -5)
+        loudness = 0;
+    loudnessAlbum = ReadFlag(s, kSettings + "LoudnessAlbum", false);
 }
 
 void AppSettings::Save(QSettings& s) const
@@ -97,6 +101,8 @@ void AppSettings::Save(QSettings& s) const
     WriteSettingsValue(s, kSettings + "SimultaneousConversions", simultaneousConversions);
     WriteText(s, kSettings + "SupportAddress", supportAddress);
     WriteText(s, kSettings + "WebSite", webAddress);
+    WriteSettingsValue(s, kSettings + "Loudness", loudness);
+    WriteFlag(s, kSettings + "LoudnessAlbum", loudnessAlbum);
 }
 
 std::string AppSettings::SupportMailAddress() const

@@ -45,6 +45,10 @@ struct AppSettings {
     int simultaneousConversions = kAutoJobs;                 // Settings/SimultaneousConversions
     std::string supportAddress = "support@korvane.example";  // Settings/SupportAddress
     std::string webAddress = "https://www.korvane.example/drennick/";  // Settings/WebSite
+    // Settings/Loudness: the loudness target of a run in LUFS, 0 for off (a value outside
+    // -70 to -5 reads as off); Settings/LoudnessAlbum: one gain per folder of inputs.
+    int loudness = 0;
+    bool loudnessAlbum = false;
 
     // "mailto:<support address>?subject=About Drennick", as the Support command opens it.
     std::string SupportMailAddress() const;

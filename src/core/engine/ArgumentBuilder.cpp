@@ -167,6 +167,11 @@ std::string BuildArgumentLine(const EngineOptions& o)
             w.Numbers(kArgAudioBitRate, {o.audioBitRate});
     }
 
+    if (o.measureLoudness)
+        w.Flag(kArgMeasureLoudness);
+    else if (!o.trackGains.empty())
+        w.Text(kArgLoudness, kestrum::FormatTrackGains(o.trackGains));
+
     if (o.overwrite)
         w.Flag(kArgOverwrite);
     if (!o.outputPath.empty())

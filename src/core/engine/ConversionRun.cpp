@@ -13,6 +13,7 @@
 #include "core/engine/ConversionEngine.h"
 #include "core/engine/EngineOptions.h"
 #include "core/engine/ItemOptions.h"
+#include "core/engine/LoudnessGains.h"
 #include "core/engine/MediaQueries.h"
 #include "core/engine/OutputRefusals.h"
 #include "core/engine/ProgressSink.h"
@@ -38,8 +39,24 @@ public:
 
     void Started() override {}
     void Ended() override {}
-    void Total(std::int64_t ms) override { m_observer.ItemTotal(m_index, ms); }
-    void Position(std::int64_t ms) override { m_observer.ItemPosition(m_index, ms); }
+    void Total(std::int64_t ms) override
+    {
+        m_total = ms;
+        m_observer.ItemTotal(m_index, ms);
+    }
+    // Positions are placed in the share `part` of the item's bar that begins at `from` (0 to
+    // 1): the measuring of the loudness and the conversion share one bar.
+    void Position(std::int64_t ms) override
+    {
+        m_observer.ItemPosition(m_index,
+                                static_cast<std::int64_t>(m_from * static_cast<double>(m_total) +
+                                                          m_part * static_cast<double>(ms)));
+    }
+    void Share(double from, double part)
+    {
+        m_from = from;
+        m_part = part;
+    }
     void Text(TextKind kind, const std::string& text) override
     {
         if (kind == TextKind::Message)
@@ -57,7 +74,13 @@ private:
     RunObserver& m_observer;
     const std::atomic<bool>& m_stop;
     bool m_limitReached = false;
+    std::int64_t m_total = 0;
+    double m_from = 0;
+    double m_part = 1;
 };
+
+// The share of an item's progress its loudness measuring takes: decoding alone is quick.
+constexpr double kMeasureShare = 0.2;
 
 OverwritePolicy InitialPolicy(const RunSettings& settings)
 {
@@ -368,6 +391,25 @@ void ConversionRun::Convert(int index)
         m_observer.ItemStatus(index, problem);
     options.keepSourceTags = m_settings.keepTags;
     ItemSink sink(index, m_observer, m_stop);
+    // An item without sound is converted as it is.
+    if (m_settings.loudnessTarget != 0 && TakesSound(item, options)) {
+        m_observer.ItemMeasuring(index, true);
+        sink.Share(0, kMeasureShare);
+        std::string why;
+        const bool measured = GainsFor(index, options, sink, options.trackGains, why);
+        m_observer.ItemMeasuring(index, false);
+        if (!measured) {
+            if (ownFolder)
+                m_folders.Release(m_settings.outputFolder, item.outputPath, true);
+            item.state = ItemState::Error;
+            m_observer.ItemMessage(index, why);  // as the engine's own failures are told
+            expected = index;
+            m_current.compare_exchange_strong(expected, -1);
+            m_observer.ItemFinished(index, item.state);
+            return;
+        }
+        sink.Share(kMeasureShare, 1 - kMeasureShare);
+    }
     const int result = m_engine.Convert(BuildArgumentLine(options), &sink);
     item.state = result == 0 ? ItemState::Converted : ItemState::Error;
     if (ownFolder)
@@ -378,6 +420,66 @@ void ConversionRun::Convert(int index)
     expected = index;
     m_current.compare_exchange_strong(expected, -1);
     m_observer.ItemFinished(index, item.state);
+}
+
+bool ConversionRun::GainsFor(int index, const EngineOptions& options, ProgressSink& sink,
+                             std::vector<kestrum::TrackGain>& gains, std::string& error)
+{
+    const ConversionItem& item = *m_items[static_cast<std::size_t>(index)];
+    std::vector<kestrum::LoudnessFigures> own;
+    if (!m_settings.loudnessAlbum) {
+        if (!MeasureLoudness(m_engine, options, sink, own, error))
+            return false;
+        gains = TrackGainsTo(m_settings.loudnessTarget, own);
+        return true;
+    }
+    // The album: every item of the run whose input lies in this folder, measured by the first
+    // of them to get here.
+    const std::string folder = FolderPrefix(item.inputPath);
+    std::lock_guard lock(m_albumMutex);
+    if (!m_albumGains.contains(folder)) {
+        std::vector<AlbumTrack> album;
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            const ConversionItem& member = *m_items[i];
+            if (FolderPrefix(member.inputPath) != folder || m_stop.load())
+                continue;
+            EngineOptions memberOptions;
+            if (static_cast<int>(i) == index) {
+                memberOptions = options;
+            } else {
+                FillOptions(member, memberOptions);
+                memberOptions.keepSourceTags = m_settings.keepTags;
+            }
+            if (!TakesSound(member, memberOptions))
+                continue;
+            std::vector<kestrum::LoudnessFigures> tracks;
+            std::string why;
+            // A member that cannot be measured is left out of the album (it fails on its own
+            // turn); only the item's own failure fails it now.
+            if (!MeasureLoudness(m_engine, memberOptions, sink, tracks, why)) {
+                if (static_cast<int>(i) == index) {
+                    error = why;
+                    return false;
+                }
+                continue;
+            }
+            album.push_back({tracks.front(), ConvertedMs(member)});
+            m_measured[static_cast<int>(i)] = std::move(tracks);
+        }
+        if (m_stop.load()) {
+            error = "Stopped.";
+            return false;
+        }
+        m_albumGains[folder] = m_settings.loudnessTarget - AlbumLoudness(album);
+    }
+    const auto measured = m_measured.find(index);
+    if (measured == m_measured.end()) {
+        if (!MeasureLoudness(m_engine, options, sink, own, error))
+            return false;
+        m_measured[index] = own;
+    }
+    gains = AlbumGains(m_albumGains[folder], m_measured[index]);
+    return true;
 }
 
 bool ConversionRun::LengthCounts(std::int64_t expectedMs, bool limitEnded)

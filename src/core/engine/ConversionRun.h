@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,10 +13,13 @@
 #include "core/engine/ConversionItem.h"
 #include "core/engine/OutputFolders.h"
 #include "core/engine/RunObserver.h"
+#include "kestrum/LoudnessLine.h"
 
 namespace pellumar {
 
 class ConversionEngine;
+class ProgressSink;
+struct EngineOptions;
 class Preset;
 
 // Run-wide handling of outputs that exist already.
@@ -44,6 +48,10 @@ struct RunSettings {
     // The outputs get the tags of their sources (global and of each kept stream); off, only
     // the items' own tags, as "-notags" tells the engine.
     bool keepTags = true;
+    // Even loudness: the target in LUFS (0: off), and whether the items whose inputs lie in one
+    // folder get one gain (an album keeps its tracks' loudness relative to each other).
+    double loudnessTarget = 0;
+    bool loudnessAlbum = false;
 };
 
 // One batch conversion: the items of the input list, one after the other (or `jobs` at once)
@@ -133,6 +141,10 @@ private:
     // Until the latest earlier item that writes the same output has ended (which waited for
     // the one before it), so that one output is written by one item at a time, in list order.
     void WaitForEarlierSameOutput(int index);
+    // The loudness gains of the item's tracks: measured now (for an album, with every item of
+    // its folder, once for the run). False, with `error` set, when they cannot be had.
+    bool GainsFor(int index, const EngineOptions& options, ProgressSink& sink,
+                  std::vector<kestrum::TrackGain>& gains, std::string& error);
     // The overwrite rule is met in list order: an item whose output exists waits until every
     // earlier item has met it (or left the run), so that questions come in list order and a
     // "Yes to All" or "No to All" holds for exactly the items after it.
@@ -169,6 +181,10 @@ private:
     // Per item: the latest earlier item that writes the same output path, or -1.
     std::vector<int> m_earlierSameOutput;
     OutputFolders m_folders;  // the subfolders made below the output folder
+    // The album gains by folder, computed once; one album is measured at a time.
+    std::mutex m_albumMutex;
+    std::map<std::string, double> m_albumGains;
+    std::map<int, std::vector<kestrum::LoudnessFigures>> m_measured;  // per item, by index
 };
 
 }  // namespace pellumar

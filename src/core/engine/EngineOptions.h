@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "kestrum/LoudnessLine.h"
 
 namespace pellumar {
 
@@ -75,6 +78,10 @@ struct EngineOptions {
     std::string subtitles;
     std::int32_t burnSubtitles = 0;  // the subtitle stream drawn onto the picture, or 0
     std::string extraOptions;        // appended verbatim to the line
+    // The engine measures the sound's loudness per track and writes nothing.
+    bool measureLoudness = false;
+    // The loudness gain of each audio track with what was measured of it; empty for none.
+    std::vector<kestrum::TrackGain> trackGains;
 
     void Reset() { *this = EngineOptions{}; }
 };

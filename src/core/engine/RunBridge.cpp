@@ -39,6 +39,11 @@ void RunBridge::ItemStatus(int index, const std::string& text)
     Post([this, index, text = QString::fromStdString(text)] { Q_EMIT Status(index, text); });
 }
 
+void RunBridge::ItemMeasuring(int index, bool measuring)
+{
+    Post([this, index, measuring] { Q_EMIT Measuring(index, measuring); });
+}
+
 void RunBridge::ItemMessage(int index, const std::string& text)
 {
     Post([this, index, text = QString::fromStdString(text)] { Q_EMIT Message(index, text); });

@@ -33,6 +33,7 @@ public:
     void ItemStatus(int index, const std::string& text) override;
     void ItemMessage(int index, const std::string& text) override;
     void RunEnded() override;
+    void ItemMeasuring(int index, bool measuring) override;
 
 Q_SIGNALS:
     void Started(int index);
@@ -42,6 +43,7 @@ Q_SIGNALS:
     void Status(int index, const QString& text);
     void Message(int index, const QString& text);
     void Ended();
+    void Measuring(int index, bool measuring);
 
 private:
     // Runs `emit` on the bridge's thread, after the reports posted before it.

@@ -39,6 +39,9 @@ public:
     virtual void ItemPosition(int index, std::int64_t milliseconds) = 0;
     virtual void ItemStatus(int index, const std::string& text) = 0;
     virtual void ItemMessage(int index, const std::string& text) = 0;
+    // The run measures the loudness of item `index` (and, for an album, of the items of its
+    // folder) before converting it: `measuring` true as it begins, false as it ends.
+    virtual void ItemMeasuring(int /*index*/, bool /*measuring*/) {}
 
     // Every worker has ended; the run may now be finished on the front end's thread. Comes from
     // the last worker, or from the thread that called Start when a worker could not be made

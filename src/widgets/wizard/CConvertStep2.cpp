@@ -1,6 +1,7 @@
 #include "widgets/wizard/CConvertStep2.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -24,6 +25,7 @@
 #include "core/catalog/MediaCatalogue.h"
 #include "core/catalog/PresetText.h"
 #include "core/engine/ConversionItem.h"
+#include "core/engine/LoudnessGains.h"
 #include "widgets/sheets/CFormatSheet.h"
 #include "widgets/shell/CFolderPicker.h"
 #include "widgets/ui/FolderComboBox.h"
@@ -146,6 +148,28 @@ void CConvertStep2::BuildControls()
     structureRow->addWidget(m_keepStructure);
     structureRow->addStretch(1);
 
+    // Even loudness for the whole run: off or one of the targets, per file or per folder.
+    auto* loudnessLabel = new QLabel(tr("Normalize loudness:"), this);
+    m_loudness = new QComboBox(this);
+    m_loudness->setObjectName(QStringLiteral("loudness"));
+    loudnessLabel->setBuddy(m_loudness);
+    m_loudness->addItem(tr("Off"), 0);
+    m_loudness->addItem(tr("-23 LUFS (broadcast, EBU R128)"), kLoudnessBroadcast);
+    m_loudness->addItem(tr("-16 LUFS (podcast)"), kLoudnessPodcast);
+    m_loudness->addItem(tr("-14 LUFS (streaming)"), kLoudnessStreaming);
+    m_loudnessAlbum = new QCheckBox(tr("as one album"), this);
+    m_loudnessAlbum->setObjectName(QStringLiteral("loudnessAlbum"));
+    m_loudnessAlbum->setToolTip(
+        tr("The files of one folder get one gain and keep their loudness relative to each other."));
+    auto* loudnessRow = new QHBoxLayout;
+    loudnessRow->addWidget(loudnessLabel);
+    loudnessRow->addWidget(m_loudness);
+    loudnessRow->addSpacing(12);
+    loudnessRow->addWidget(m_loudnessAlbum);
+    loudnessRow->addStretch(1);
+    connect(m_loudness, &QComboBox::currentIndexChanged, this,
+            [this] { m_loudnessAlbum->setEnabled(m_loudness->currentData().toInt() != 0); });
+
     // One tab per category after "Favorites"; the format pane moves into the current tab.
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("formatTabs"));
@@ -169,6 +193,7 @@ void CConvertStep2::BuildControls()
     layout->addLayout(folderRow);
     layout->addLayout(flagRow);
     layout->addLayout(structureRow);
+    layout->addLayout(loudnessRow);
     layout->addSpacing(10);
     layout->addWidget(m_tabs, 1);
 
@@ -293,6 +318,15 @@ void CConvertStep2::Restore()
     m_sameAsInput->setChecked(settings.sameAsInput);
     m_overwrite->setChecked(settings.overwrite);
     m_keepStructure->setChecked(settings.keepFolderStructure);
+    // A stored target the list does not offer (set elsewhere) is shown as its own entry.
+    int loudness = m_loudness->findData(settings.loudness);
+    if (loudness < 0) {
+        m_loudness->addItem(tr("%1 LUFS").arg(settings.loudness), settings.loudness);
+        loudness = m_loudness->count() - 1;
+    }
+    m_loudness->setCurrentIndex(loudness);
+    m_loudnessAlbum->setChecked(settings.loudnessAlbum);
+    m_loudnessAlbum->setEnabled(settings.loudness != 0);
     UpdateFolderControls();
 
     FillFavorites(nullptr);
@@ -698,6 +732,8 @@ RunSettings CConvertStep2::MakeRunSettings() const
     run.jobs = m_app.Settings().simultaneousConversions;  // "Auto" is resolved over the items
     run.keepOutputInfo = true;                            // the results page shows it
     run.keepTags = m_app.Settings().keepTags;
+    run.loudnessTarget = m_loudness->currentData().toInt();
+    run.loudnessAlbum = m_loudnessAlbum->isChecked();  // kept for the next run when off
     return run;
 }
 

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -93,6 +94,8 @@ public:
     QCheckBox* SameAsInputBox() const { return m_sameAsInput; }
     QCheckBox* OverwriteBox() const { return m_overwrite; }
     QCheckBox* KeepStructureBox() const { return m_keepStructure; }
+    QComboBox* LoudnessBox() const { return m_loudness; }
+    QCheckBox* LoudnessAlbumBox() const { return m_loudnessAlbum; }
     QTabWidget* Tabs() const { return m_tabs; }
     TwoColumnComboBox* FavoriteList() const { return m_favorites; }
     TwoColumnComboBox* FormatList() const { return m_formats; }
@@ -166,6 +169,8 @@ private:
     QCheckBox* m_sameAsInput = nullptr;
     QCheckBox* m_overwrite = nullptr;
     QCheckBox* m_keepStructure = nullptr;
+    QComboBox* m_loudness = nullptr;  // the target in LUFS as each entry's data; 0: off
+    QCheckBox* m_loudnessAlbum = nullptr;
     QTabWidget* m_tabs = nullptr;
     QWidget* m_formatPane = nullptr;  // shown inside the current tab
     TwoColumnComboBox* m_favorites = nullptr;

@@ -103,6 +103,7 @@ CConvertStep3::CConvertStep3(ConverterApp& app, AfterRunActions& actions, ItemSo
     connect(m_bridge, &RunBridge::Status, this, &CConvertStep3::OnStatus);
     connect(m_bridge, &RunBridge::Message, this, &CConvertStep3::OnMessage);
     connect(m_bridge, &RunBridge::Ended, this, &CConvertStep3::OnEnded);
+    connect(m_bridge, &RunBridge::Measuring, this, &CConvertStep3::OnMeasuring);
     m_positionTimer.setSingleShot(true);
     m_positionTimer.setInterval(kPositionMs);
     connect(&m_positionTimer, &QTimer::timeout, this, &CConvertStep3::OnPositionTimer);
@@ -562,6 +563,16 @@ void CConvertStep3::OnStatus(int index, const QString& text)
         return;
     }
     SetStatus(tr("[%1 / %2] Converting: %3").arg(index + 1).arg(m_items.size()).arg(text));
+}
+
+void CConvertStep3::OnMeasuring(int index, bool measuring)
+{
+    QTreeWidgetItem* row = m_list->topLevelItem(index);
+    if (row == nullptr || !m_batch.IsRunning(index))
+        return;
+    const QString doing = measuring ? tr("Measuring loudness") : tr("Converting");
+    row->setText(kStateColumn, doing);
+    SetStatus(tr("[%1 / %2] %3").arg(index + 1).arg(m_items.size()).arg(doing));
 }
 
 void CConvertStep3::KeepReason(int index, const QString& text)

@@ -159,6 +159,8 @@ private:
     double Now() const;
     std::optional<double> SecondsLeft() const;
     void OnStatus(int index, const QString& text);
+    // The row and the status line read "Measuring loudness" while the item is measured.
+    void OnMeasuring(int index, bool measuring);
     void OnMessage(int index, const QString& text);
     // Keeps why item `index` fails, once: the first reason is the one that counts.
     void KeepReason(int index, const QString& text);

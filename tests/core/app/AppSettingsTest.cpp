@@ -63,6 +63,8 @@ TEST(AppSettings, SavedFieldsReadBackUnderTheirNames)
     settings.keepTags = false;
     settings.simultaneousConversions = 3;
     settings.webAddress = "https://example.org/x?a=1&b=2";
+    settings.loudness = -16;
+    settings.loudnessAlbum = true;
     {
         QSettings store(file, QSettings::IniFormat);
         settings.Save(store);
@@ -80,6 +82,8 @@ TEST(AppSettings, SavedFieldsReadBackUnderTheirNames)
     EXPECT_EQ(raw.value("Settings/SimultaneousConversions").toString(), "3");
     EXPECT_EQ(raw.value("Recent/Preset").toString(), "0");  // the number stays beside the name
     EXPECT_EQ(raw.value("Recent/PresetName").toString(), "Good Quality, \"mine\"");
+    EXPECT_EQ(raw.value("Settings/Loudness").toString(), "-16");
+    EXPECT_EQ(raw.value("Settings/LoudnessAlbum").toString(), "1");
 
     AppSettings loaded;
     loaded.Load(raw);
@@ -106,6 +110,8 @@ TEST(AppSettings, SavedFieldsReadBackUnderTheirNames)
     EXPECT_EQ(loaded.simultaneousConversions, 3);
     EXPECT_EQ(loaded.webAddress, "https://example.org/x?a=1&b=2");
     EXPECT_EQ(loaded.supportAddress, "support@korvane.example");
+    EXPECT_EQ(loaded.loudness, -16);
+    EXPECT_TRUE(loaded.loudnessAlbum);
 }
 
 TEST(AppSettings, HandWrittenValues)
@@ -113,7 +119,7 @@ TEST(AppSettings, HandWrittenValues)
     test::TempDir dir;
     const std::string path =
         dir.Write("Drennick.conf",
-                  "[Settings]\nVolume=loud\nMute=7\nDefaultFilter=*.avi, *.mpg\n"
+                  "[Settings]\nVolume=loud\nMute=7\nDefaultFilter=*.avi, *.mpg\nLoudness=3\n"
                   "[Recent]\nGroup=\n");
     QSettings store(QString::fromStdString(path), QSettings::IniFormat);
     AppSettings settings;
@@ -123,6 +129,7 @@ TEST(AppSettings, HandWrittenValues)
     // An unquoted comma makes QSettings read a list; it comes back joined with commas.
     EXPECT_EQ(settings.defaultFilter, "*.avi,*.mpg");
     EXPECT_EQ(settings.group, -1);
+    EXPECT_EQ(settings.loudness, 0);  // no loudness a target can have: off
 }
 
 // Another program (the window, or one of many plan tasks) rewrites the file while this one

@@ -199,6 +199,32 @@ TEST(ArgumentBuilder, AudioTracksAndSubtitles)
     EXPECT_TRUE(kestrum::ReadArgumentLine(line, arguments, error)) << error;
 }
 
+// A measuring run names no output; a conversion carries the tracks' gains, which the engine's
+// reader reads back as written.
+TEST(ArgumentBuilder, LoudnessMeasuringAndGains)
+{
+    EngineOptions o;
+    o.inputPath = "/in/a.avi";
+    o.overwrite = false;
+    o.measureLoudness = true;
+    EXPECT_EQ(BuildArgumentLine(o), " encoder -i \"/in/a.avi\" -measureloudness");
+    o = InOut();
+    o.trackGains = {{-3.5, {-20.25, 4, -6.5, -30.25}}, {2, {-26, 1.5, -12, -36}}};
+    const std::string line = BuildArgumentLine(o);
+    EXPECT_EQ(line,
+              " encoder -i \"/in/a.avi\" -loudness "
+              "-3.50/-20.25/4.00/-6.50/-30.25,2.00/-26.00/1.50/-12.00/-36.00 -y \"/out/a.mp4\"");
+    std::vector<kestrum::LineArgument> arguments;
+    std::string error;
+    ASSERT_TRUE(kestrum::ReadArgumentLine(line, arguments, error)) << error;
+    ASSERT_GE(arguments.size(), 2u);
+    EXPECT_EQ(arguments[1].row, kestrum::kArgLoudness);
+    std::vector<kestrum::TrackGain> read;
+    ASSERT_TRUE(kestrum::ParseTrackGains(arguments[1].value, read));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_DOUBLE_EQ(read[1].source.range, 1.5);
+}
+
 TEST(ArgumentTable, RowsAndPixelFormats)
 {
     const auto rows = ArgumentTable();

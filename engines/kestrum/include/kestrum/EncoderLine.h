@@ -107,7 +107,15 @@ enum ArgumentRowId : std::size_t {
     // "-s" is a bound, not a frame: the picture is scaled down (never up) to fit inside it in
     // its own orientation, with square pixels and even sides.
     kArgFitInside = 40,
-    kEncoderOptionCount = 41,
+    // Nothing is written: the audio the conversion would take (its range, the replacement
+    // audio) is decoded and its loudness reported per track (LoudnessLine.h); no output is named.
+    kArgMeasureLoudness = 41,
+    // The gain per audio track with the track's measured loudness (FormatTrackGains); the
+    // finished output is measured and, when off, converted once more with the gain corrected.
+    kArgLoudness = 42,
+    // The true peak in dBTP that the gain may not push the sound past (-1 unless given).
+    kArgTruePeak = 43,
+    kEncoderOptionCount = 44,
 };
 
 inline constexpr std::array<ArgumentRow, kEncoderOptionCount> kEncoderOptions = {{
@@ -157,6 +165,9 @@ inline constexpr std::array<ArgumentRow, kEncoderOptionCount> kEncoderOptions = 
     {"-subtitles", ArgumentKind::Text, "%s"},
     {"-burnsubtitles", ArgumentKind::Integer, "%d"},
     {"-fit", ArgumentKind::None, ""},
+    {"-measureloudness", ArgumentKind::None, ""},
+    {"-loudness", ArgumentKind::Text, "%s"},
+    {"-truepeak", ArgumentKind::Text, "%s"},
 }};
 
 // The row whose option text is `option` (never the program name or the output), or
