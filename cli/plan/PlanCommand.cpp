@@ -50,8 +50,12 @@ void FillEngine(const ConversionItem& item, bool keepTags, PlanItem& entry, std:
 {
     const EngineOptions options = FillEngineLine(item, keepTags, entry.engine, err);
     entry.audio = options.audioInputPath;
-    if ((item.flags & kItemSizeLimit) != 0 && item.sizeLimit > 0)
-        entry.sizeLimitBytes = item.sizeLimit;
+    if ((item.flags & kItemSizeLimit) != 0 && item.sizeLimit > 0) {
+        if ((item.flags & kItemFitSize) != 0)
+            entry.fitSizeBytes = item.sizeLimit;
+        else
+            entry.sizeLimitBytes = item.sizeLimit;
+    }
     entry.durationMs = ConvertedMs(item);
 }
 

@@ -200,6 +200,9 @@ constexpr OptionHandler kHandlers[] = {
         std::string_view
             v) { return ParseNumber(v, p.job.burnSubtitles) && p.job.burnSubtitles >= 1; }},
     {kArgFitInside, [](Parser& p, std::string_view) { return p.job.fitInside = true; }},
+    {kArgFitSize,
+     [](Parser& p,
+        std::string_view v) { return ParseNumber(v, p.job.fitSize) && p.job.fitSize > 0; }},
 };
 
 static_assert(std::size(kHandlers) == kEncoderOptionCount - kArgInput,

@@ -75,6 +75,7 @@ struct EngineOptions {
     std::string subtitles;
     std::int32_t burnSubtitles = 0;  // the subtitle stream drawn onto the picture, or 0
     std::string extraOptions;        // appended verbatim to the line
+    std::int64_t fitSize = 0;        // bytes the whole range is converted into, or 0
 
     void Reset() { *this = EngineOptions{}; }
 };

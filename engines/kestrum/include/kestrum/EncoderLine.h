@@ -107,7 +107,11 @@ enum ArgumentRowId : std::size_t {
     // "-s" is a bound, not a frame: the picture is scaled down (never up) to fit inside it in
     // its own orientation, with square pixels and even sides.
     kArgFitInside = 40,
-    kEncoderOptionCount = 41,
+    // The whole range is converted into at most this many bytes: the video at the average bit
+    // rate that fits (in two passes where its encoder has them), an audio-only output at the
+    // highest bit rate that fits.
+    kArgFitSize = 41,
+    kEncoderOptionCount = 42,
 };
 
 inline constexpr std::array<ArgumentRow, kEncoderOptionCount> kEncoderOptions = {{
@@ -157,6 +161,7 @@ inline constexpr std::array<ArgumentRow, kEncoderOptionCount> kEncoderOptions = 
     {"-subtitles", ArgumentKind::Text, "%s"},
     {"-burnsubtitles", ArgumentKind::Integer, "%d"},
     {"-fit", ArgumentKind::None, ""},
+    {"-fitsize", ArgumentKind::Integer64, "%lld"},
 }};
 
 // The row whose option text is `option` (never the program name or the output), or
