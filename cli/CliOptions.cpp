@@ -31,6 +31,9 @@ std::string ApplyNumber(const std::string& value, std::int64_t low, std::int64_t
     return error;
 }
 
+// A size either stops the output or has the whole range fitted in, not both.
+constexpr const char* kLimitAndFit = "--size-limit and --fit-size cannot both be given";
+
 // A task takes one range; a second one is not quietly put over the first.
 constexpr const char* kItemsGivenTwice =
     "--item or --items is given already; a task takes one range";
@@ -129,10 +132,26 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--size-limit", "KB", "End each output before it passes this size (kilobytes of 1024 bytes).",
      [](CliRequest& r, const std::string& v) -> std::string {
+         if (r.item.fitSizeBytes)
+             return kLimitAndFit;
          std::int64_t kilobytes = 0;
          std::string error = ApplyNumber(v, 1, std::int64_t{1} << 40, kilobytes);
          if (error.empty())
              r.item.sizeLimitBytes = kilobytes * 1024;
+         return error;
+     }},
+    {"--fit-size", "SIZE",
+     "Convert the whole of each input (or its --range) into at most this size, at the bit rate "
+     "that fits: bytes, or with K, M or G for kilobytes, megabytes or gigabytes of 1024 (25M). "
+     "Formats without a bit rate to choose (WAV, FLAC, ALAC, GIF) refuse it; so does a size too "
+     "small for the file.",
+     [](CliRequest& r, const std::string& v) -> std::string {
+         if (r.item.sizeLimitBytes)
+             return kLimitAndFit;
+         std::int64_t bytes = 0;
+         std::string error = ReadSize(v, bytes);
+         if (error.empty())
+             r.item.fitSizeBytes = bytes;
          return error;
      }},
     {"--crop", "L,T,R,B|auto",

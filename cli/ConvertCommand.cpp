@@ -23,6 +23,7 @@
 #include "core/engine/ArgumentBuilder.h"
 #include "core/engine/ConversionRun.h"
 #include "core/engine/EngineOptions.h"
+#include "core/engine/FitSizeChoice.h"
 #include "core/engine/ItemOptions.h"
 #include "core/engine/JobCount.h"
 #include "core/input/InputPaths.h"
@@ -279,6 +280,10 @@ int RunConvert(const CliRequest& given, std::ostream& out, std::ostream& err)
         format != nullptr ? ChoosePreset(*format, request.preset, error) : nullptr;
     if (preset == nullptr)
         return UsageError(err, error);
+    if (request.item.fitSizeBytes && !CanFitIntoSize(*preset))
+        return UsageError(err, "the preset \"" + std::string(preset->settings().name.view()) +
+                                   "\" of \"" + std::string(format->DisplayName()) +
+                                   "\" has no bit rate to choose; --fit-size cannot be used");
 
     std::optional<ConversionItem> audio;
     if (request.item.audioPath) {

@@ -21,6 +21,10 @@ void ApplyItemSettings(const ItemSettings& settings, const ConversionItem* audio
         item.flags |= kItemSizeLimit;
         item.sizeLimit = *settings.sizeLimitBytes;
     }
+    if (settings.fitSizeBytes) {
+        item.flags |= kItemSizeLimit | kItemFitSize;
+        item.sizeLimit = *settings.fitSizeBytes;
+    }
     if (settings.crop) {
         item.flags |= kItemCrop;
         item.cropLeft = settings.crop->left;

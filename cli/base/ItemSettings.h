@@ -25,6 +25,7 @@ struct ItemSettings {
 
     std::optional<Range> range;
     std::optional<std::int64_t> sizeLimitBytes;
+    std::optional<std::int64_t> fitSizeBytes;  // the whole range fitted into this size
     std::optional<Crop> crop;
     bool cropAuto = false;                 // crop each file's black borders, found by the engine
     std::optional<std::string> audioPath;  // the replacement audio as given

@@ -101,6 +101,37 @@ std::string ReadCrop(std::string_view text, ItemSettings::Crop& crop)
     return {};
 }
 
+std::string ReadSize(std::string_view text, std::int64_t& bytes)
+{
+    constexpr std::int64_t kMost = std::int64_t{1} << 40;
+    int shift = 0;
+    if (!text.empty()) {
+        switch (text.back()) {
+            case 'K':
+            case 'k':
+                shift = 10;
+                break;
+            case 'M':
+            case 'm':
+                shift = 20;
+                break;
+            case 'G':
+            case 'g':
+                shift = 30;
+                break;
+            default:
+                break;
+        }
+    }
+    const std::string_view digits = shift == 0 ? text : text.substr(0, text.size() - 1);
+    std::int64_t number = 0;
+    if (!ReadNumber(digits, 1, kMost >> shift, number).empty())
+        return "a size in bytes is needed: a whole number, or one with K, M or G (25M), up to "
+               "1024G";
+    bytes = number << shift;
+    return {};
+}
+
 std::string ReadNumber(std::string_view text, std::int64_t low, std::int64_t high,
                        std::int64_t& value)
 {

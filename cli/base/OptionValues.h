@@ -22,4 +22,9 @@ std::string ReadCrop(std::string_view text, ItemSettings::Crop& crop);
 std::string ReadNumber(std::string_view text, std::int64_t low, std::int64_t high,
                        std::int64_t& value);
 
+// A size in bytes: a whole number, or one followed by K, M or G for kilobytes, megabytes or
+// gigabytes of 1024
+// ("25M"), as the Clip page's KB field counts; from 1 byte to 1024 GB.
+std::string ReadSize(std::string_view text, std::int64_t& bytes);
+
 }  // namespace pellumar::cli

@@ -57,8 +57,12 @@ void FillEngine(const ConversionItem& item, bool keepTags,
         entry.engine.erase(0, entry.engine.find_first_not_of(' '));
     }
     entry.audio = options.audioInputPath;
-    if ((item.flags & kItemSizeLimit) != 0 && item.sizeLimit > 0)
-        entry.sizeLimitBytes = item.sizeLimit;
+    if ((item.flags & kItemSizeLimit) != 0 && item.sizeLimit > 0) {
+        if ((item.flags & kItemFitSize) != 0)
+            entry.fitSizeBytes = item.sizeLimit;
+        else
+            entry.sizeLimitBytes = item.sizeLimit;
+    }
     entry.durationMs = ConvertedMs(item);
 }
 

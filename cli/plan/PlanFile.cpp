@@ -247,6 +247,8 @@ std::string ReadItem(std::string_view line, std::int64_t expected, PlanItem& ite
         item.durationMs = reader.Number("durationMs", 0);
     if (reader.Has("sizeLimitBytes"))
         item.sizeLimitBytes = reader.Number("sizeLimitBytes", 0);
+    if (reader.Has("fitSizeBytes"))
+        item.fitSizeBytes = reader.Number("fitSizeBytes", 0);
     return reader.Error();
 }
 
@@ -301,6 +303,8 @@ std::string PlanItemLine(const PlanItem& item)
         object.insert("durationMs", static_cast<double>(item.durationMs));
     if (item.sizeLimitBytes > 0)
         object.insert("sizeLimitBytes", static_cast<double>(item.sizeLimitBytes));
+    if (item.fitSizeBytes > 0)
+        object.insert("fitSizeBytes", static_cast<double>(item.fitSizeBytes));
     return LineText(object);
 }
 

@@ -56,6 +56,7 @@ struct PlanItem {
     std::string reason;               // why an item is skipped or refused; else empty
     std::int64_t durationMs = 0;      // the media time converted, 0 when unknown
     std::int64_t sizeLimitBytes = 0;  // the output's size limit, 0 for none
+    std::int64_t fitSizeBytes = 0;    // the size the whole range is fitted into, 0 for none
 
     // Whether a task has anything to convert for the item.
     bool Converts() const

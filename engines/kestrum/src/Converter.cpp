@@ -13,7 +13,9 @@
 #include "AudioTracks.h"
 #include "CoverArt.h"
 #include "CoverOutput.h"
+#include "EncoderSetup.h"
 #include "ErrorText.h"
+#include "FitSize.h"
 #include "JobOptions.h"
 #include "LoudnessMeter.h"
 #include "MediaFile.h"
@@ -135,6 +137,25 @@ public:
     void CheckLoudness(bool check) { m_checkLoudness = check; }
     const std::optional<JobOptions>& Correction() const { return m_correction; }
 
+    // What the output's streams become (their encoders, the muxer, the range), without
+    // opening an encoder or writing anything: for a run that must know them beforehand.
+    bool Choose(std::string& error);
+
+    // The steps of Run, for a run that converts the range more than once: Open makes the
+    // output and its streams; Encode converts the range into it (opening first when not yet
+    // open) and ends it; Deliver cuts a finished output still past `limit` bytes (0: none) and
+    // puts it in the target's place.
+    bool Open(std::string& error);
+    bool Encode(std::string& error);
+    bool Deliver(std::int64_t limit, std::string& error);
+
+    // After Open: the range's length, the output's muxer and its streams' encoders.
+    std::int64_t RangeMs() const { return TotalMs(); }
+    std::string MuxerName() const { return m_output->MuxerName(); }
+    const StreamPipeline* Pipeline(StreamPipeline::Kind kind) const;
+    // After Encode: the finished output's bytes.
+    std::int64_t FinishedSize() const { return m_output->FinishedSize(); }
+
 private:
     bool Check(std::string& error);
     bool OpenInputs(std::string& error);
@@ -157,6 +178,8 @@ private:
     bool m_limitReached = false;
     bool m_checkLoudness = false;
     std::optional<JobOptions> m_correction;
+    bool m_opened = false;
+    bool m_chooseOnly = false;
 };
 
 bool Conversion::Measure(std::string& error)
@@ -284,6 +307,15 @@ bool Conversion::Check(std::string& error)
     return true;
 }
 
+const StreamPipeline* Conversion::Pipeline(StreamPipeline::Kind kind) const
+{
+    for (const auto& pipeline : m_pipelines) {
+        if (pipeline->GetKind() == kind)
+            return pipeline.get();
+    }
+    return nullptr;
+}
+
 bool Conversion::CheckOutputPath(std::string& error)
 {
     for (const InputSpec& input : m_job.inputs) {
@@ -364,6 +396,7 @@ bool Conversion::Prepare(std::string& error)
         config.disposition = disposition;
         config.gain = gain;
         config.cancelled = [this] { return m_reporter.Cancelled(); };
+        config.chooseOnly = m_chooseOnly;
         // Timestamps start at 0 on the output's time line; an offset input starts later.
         std::int64_t shift = 0;
         if (input.context->start_time != AV_NOPTS_VALUE)
@@ -411,6 +444,8 @@ bool Conversion::Prepare(std::string& error)
                 "\" can hold.";
         return false;
     }
+    if (m_chooseOnly)
+        return true;
     // The first input's subtitles beside its picture (a picture output has no room for them).
     if (wantVideo && !image) {
         std::vector<std::string> subtitleNotes;
@@ -580,9 +615,21 @@ bool Conversion::Pump(std::string& error)
     return true;
 }
 
-bool Conversion::Run(std::string& error)
+bool Conversion::Choose(std::string& error)
 {
-    if (!CheckOutputPath(error) || !OpenInputs(error) || !Prepare(error))
+    m_chooseOnly = true;
+    return CheckOutputPath(error) && OpenInputs(error) && Prepare(error);
+}
+
+bool Conversion::Open(std::string& error)
+{
+    m_opened = true;
+    return CheckOutputPath(error) && OpenInputs(error) && Prepare(error);
+}
+
+bool Conversion::Encode(std::string& error)
+{
+    if (!m_opened && !Open(error))
         return false;
     m_reporter.Total(TotalMs());
     if (!Pump(error))
@@ -600,11 +647,14 @@ bool Conversion::Run(std::string& error)
                     m_job.output + "\" is not written.";
         return false;
     }
-    if (!m_output->End(error))
-        return false;
+    return m_output->End(error);
+}
+
+bool Conversion::Deliver(std::int64_t limit, std::string& error)
+{
     // The limit is a promise: a finished file still past it is cut to its last packet that fits.
     bool cut = false;
-    if (m_job.sizeLimit > 0 && !m_output->FitWithin(m_job.sizeLimit, m_limitReached, cut, error))
+    if (limit > 0 && !m_output->FitWithin(limit, m_limitReached, cut, error))
         return false;
     if (m_checkLoudness && !m_job.trackGains.empty()) {
         if (!Check(error))
@@ -616,9 +666,298 @@ bool Conversion::Run(std::string& error)
         return false;
     // The caller then takes the output's length as the limit made it, not for a short one.
     if (m_limitReached || cut)
-        m_reporter.SizeLimitReached(m_job.sizeLimit);
+        m_reporter.SizeLimitReached(limit);
     m_reporter.Position(PositionMs(), true);
     return true;
+}
+
+bool Conversion::Run(std::string& error)
+{
+    return Encode(error) && Deliver(m_job.sizeLimit, error);
+}
+
+// Fitting the whole range into a size: what the sound takes is measured first (converted on
+// its own into a scratch file), so that the video gets the rest as an average bit rate over
+// the range; encoders with two passes run their first pass into a scratch file; the finished
+// output is checked and converted once more at a rate corrected by what it missed, and the
+// largest attempt that fits is delivered. Only when none fits is the last one cut, and the run
+// says so.
+class SizeFitting {
+public:
+    SizeFitting(const JobOptions& job, Reporter& reporter) : m_job(job), m_reporter(reporter) {}
+
+    bool Run(std::string& error);
+
+private:
+    // The least share of the size an attempt must reach to be kept without another one.
+    static constexpr double kEnough = 0.95;
+    // Attempts at the output itself, the corrections among them.
+    static constexpr int kAttempts = 4;
+    // The share of the size a correction aims at: the middle of what is enough.
+    static constexpr double kAim = 0.975;
+    // The video gets no less than this average; below it a picture is no longer worth it.
+    static constexpr double kLeastVideoRate = 16000;
+
+    // `job` with the fitting taken out: the whole range, no limit, a bit rate in place of a
+    // constant quality.
+    JobOptions Plain() const;
+    // `job` converted into the scratch file `name`, whose bytes go to `bytes`.
+    bool Scratch(JobOptions job, const char* name, std::int64_t& bytes, std::string& error);
+    std::string TooSmall(std::int64_t least) const;
+    bool FitVideo(const std::string& encoder, double fps, std::string& error);
+    bool FitAudio(const std::string& encoder, std::string& error);
+    // Converts into the output at the rate `rate` of video (or of sound when `audio`), keeps
+    // the attempt when it is the largest that fits, and tells its bytes.
+    bool Attempt(const JobOptions& job, std::int64_t& bytes, std::string& error);
+    bool DeliverBest(std::string& error);
+    // A status of the fitting itself, said while the attempts' own are not.
+    void Say(const std::string& text);
+
+    const JobOptions& m_job;
+    Reporter& m_reporter;
+    std::int64_t m_size = 0;
+    std::int64_t m_rangeMs = 0;
+    std::string m_muxer;
+    PrivateFolder m_folder;
+    std::unique_ptr<Conversion> m_best;
+    std::int64_t m_bestBytes = 0;
+    std::unique_ptr<Conversion> m_last;  // the latest attempt, when it did not fit
+    bool m_hasAudio = false;
+    bool m_attempted = false;  // an attempt at the output has said the conversion's notes
+    int m_sampleRate = 0;
+    int m_channels = 2;
+    std::vector<std::unique_ptr<JobOptions>> m_jobs;  // every attempt's job, for its lifetime
+};
+
+JobOptions SizeFitting::Plain() const
+{
+    JobOptions job = m_job;
+    job.fitSize = 0;
+    job.sizeLimit = 0;
+    job.quality = 0;
+    job.pass = 0;
+    job.statsPath.clear();
+    if (!m_muxer.empty())
+        job.format = m_muxer;
+    return job;
+}
+
+bool SizeFitting::Scratch(JobOptions job, const char* name, std::int64_t& bytes, std::string& error)
+{
+    job.output = m_folder.File(name);
+    job.overwrite = true;
+    auto& kept = m_jobs.emplace_back(std::make_unique<JobOptions>(std::move(job)));
+    Conversion conversion(*kept, m_reporter);
+    if (!conversion.Encode(error))
+        return false;
+    bytes = conversion.FinishedSize();
+    return true;
+}
+
+std::string SizeFitting::TooSmall(std::int64_t least) const
+{
+    return "\"" + m_job.inputs.front().path + "\" cannot fit into " + KilobyteText(m_size) +
+           ": the least it can take is about " + KilobyteText(least) + ".";
+}
+
+bool SizeFitting::Attempt(const JobOptions& job, std::int64_t& bytes, std::string& error)
+{
+    auto& kept = m_jobs.emplace_back(std::make_unique<JobOptions>(job));
+    auto conversion = std::make_unique<Conversion>(*kept, m_reporter);
+    m_reporter.SetQuiet(m_attempted);
+    m_attempted = true;
+    const bool encoded = conversion->Encode(error);
+    m_reporter.SetQuiet(true);
+    if (!encoded)
+        return false;
+    bytes = conversion->FinishedSize();
+    if (bytes <= m_size) {
+        if (bytes > m_bestBytes) {
+            m_best = std::move(conversion);
+            m_bestBytes = bytes;
+        }
+        m_last.reset();
+    } else {
+        m_last = std::move(conversion);
+    }
+    return true;
+}
+
+void SizeFitting::Say(const std::string& text)
+{
+    m_reporter.SetQuiet(false);
+    m_reporter.Status(text);
+    m_reporter.SetQuiet(true);
+}
+
+bool SizeFitting::DeliverBest(std::string& error)
+{
+    if (m_best)
+        return m_best->Deliver(m_size, error);
+    // No attempt fits: the last one is cut at its last packet that does.
+    Say("The whole range did not fit into " + KilobyteText(m_size) +
+        " even at the corrected bit rate; the output is cut to fit.");
+    // Deliver says that the size limit ended the output.
+    return m_last->Deliver(m_size, error);
+}
+
+bool SizeFitting::FitVideo(const std::string& encoder, double fps, std::string& error)
+{
+    // What the sound takes with the container around it, measured on its own.
+    std::int64_t sound = 0;
+    if (!m_job.noAudio && m_hasAudio) {
+        JobOptions job = Plain();
+        job.noVideo = true;
+        Say("Measuring the sound.");
+        if (!Scratch(job, "sound", sound, error))
+            return false;
+    }
+    const double seconds = static_cast<double>(m_rangeMs) / 1000.0;
+    const double frames = seconds * fps;
+    const double overhead =
+        static_cast<double>(OutputFile::PacketCost(m_muxer) + 8) * frames + 1024;
+    const double budget =
+        static_cast<double>(m_size) * 0.98 - static_cast<double>(sound) - overhead;
+    double rate = budget * 8.0 / seconds;
+    if (rate < kLeastVideoRate) {
+        const double least =
+            (static_cast<double>(sound) + overhead + kLeastVideoRate * seconds / 8.0) / 0.98;
+        error = TooSmall(static_cast<std::int64_t>(least));
+        return false;
+    }
+    const TwoPass twoPass = TwoPassOf(encoder);
+    JobOptions job = Plain();
+    if (twoPass != TwoPass::None) {
+        JobOptions first = Plain();
+        first.noAudio = true;
+        first.pass = 1;
+        first.statsPath = m_folder.File("stats");
+        first.videoBitRate = static_cast<std::int64_t>(rate);
+        Say("First pass of two over the video.");
+        std::int64_t ignored = 0;
+        if (!Scratch(first, "first-pass", ignored, error))
+            return false;
+        job.pass = 2;
+        job.statsPath = first.statsPath;
+    }
+    std::vector<RatePoint> tried;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        job.videoBitRate = std::max<std::int64_t>(static_cast<std::int64_t>(rate), 1000);
+        Say(attempt == 0 ? "Converting at " + std::to_string(job.videoBitRate / 1000) +
+                               " kbit/s of video to fit into " + KilobyteText(m_size) + "."
+                         : "Converting once more at " + std::to_string(job.videoBitRate / 1000) +
+                               " kbit/s of video.");
+        std::int64_t bytes = 0;
+        if (!Attempt(job, bytes, error))
+            return false;
+        if (bytes <= m_size && bytes >= kEnough * static_cast<double>(m_size))
+            break;
+        // The next rate from what the attempts came to, aiming a little below the size.
+        tried.push_back({rate, static_cast<double>(bytes)});
+        rate = NextRate(tried, static_cast<double>(m_size) * kAim, static_cast<double>(sound));
+        if (rate < kLeastVideoRate / 2)
+            break;
+    }
+    return DeliverBest(error);
+}
+
+bool SizeFitting::FitAudio(const std::string& encoder, std::string& error)
+{
+    const AudioRates rates = AudioRatesOf(encoder, m_sampleRate, m_channels);
+    const double seconds = static_cast<double>(m_rangeMs) / 1000.0;
+    // Tags, a cover and the container's headers around the sound, counted on the first try.
+    const double overhead = 2048;
+    double wanted = (static_cast<double>(m_size) * 0.985 - overhead) * 8.0 / seconds;
+    int rate = HighestRateUpTo(rates, wanted);
+    if (rate == 0) {
+        error =
+            TooSmall(static_cast<std::int64_t>((rates.least * seconds / 8.0 + overhead) / 0.985));
+        return false;
+    }
+    JobOptions job = Plain();
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        job.audioBitRate = rate;
+        Say("Converting at " + std::to_string(rate / 1000) + " kbit/s to fit into " +
+            KilobyteText(m_size) + ".");
+        std::int64_t bytes = 0;
+        if (!Attempt(job, bytes, error))
+            return false;
+        if (bytes <= m_size &&
+            (bytes >= kEnough * static_cast<double>(m_size) || rate == rates.most))
+            break;
+        const double aim = static_cast<double>(m_size) * (bytes > m_size ? 0.975 : 0.985);
+        wanted = rate * aim / static_cast<double>(bytes);
+        int next = HighestRateUpTo(rates, wanted);
+        // A listed rate that still went past the size gives way to the one below it.
+        if (bytes > m_size && rates.list != nullptr && next >= rate) {
+            next = 0;
+            for (int i = 0; i < rates.count && rates.list[i] < rate; ++i)
+                next = rates.list[i];
+        }
+        if (next == 0 || next == rate)
+            break;
+        rate = next;
+    }
+    return DeliverBest(error);
+}
+
+bool SizeFitting::Run(std::string& error)
+{
+    m_size = m_job.sizeLimit > 0 ? std::min(m_job.sizeLimit, m_job.fitSize) : m_job.fitSize;
+    // The output as the line makes it, chosen to learn its range, muxer and encoders. The first
+    // attempt at the output says the notes of the conversion; the other passes do not repeat
+    // them.
+    JobOptions probeJob = m_job;
+    probeJob.fitSize = 0;
+    probeJob.sizeLimit = 0;
+    Conversion probe(probeJob, m_reporter);
+    m_reporter.SetQuiet(true);
+    const bool chosen = probe.Choose(error);
+    m_reporter.SetQuiet(false);
+    if (!chosen)
+        return false;
+    m_rangeMs = probe.RangeMs();
+    m_muxer = probe.MuxerName();
+    const StreamPipeline* video = probe.Pipeline(StreamPipeline::Kind::Video);
+    const StreamPipeline* audio = probe.Pipeline(StreamPipeline::Kind::Audio);
+    const auto nameOf = [](const StreamPipeline* pipeline) {
+        return pipeline != nullptr && pipeline->EncoderCodec() != nullptr
+                   ? std::string(pipeline->EncoderCodec()->name)
+                   : std::string();
+    };
+    const std::string videoEncoder = nameOf(video);
+    const std::string audioEncoder = nameOf(audio);
+    m_hasAudio = audio != nullptr;
+    if (video == nullptr && audio != nullptr && audio->EncoderCodec() == nullptr) {
+        // AMR sound alone: its encoder has a single rate per mode.
+        error =
+            "\"" + m_job.output + "\" has no bit rate to choose; it cannot be fitted into a size.";
+        return false;
+    }
+    if (m_muxer == "image2" || (video != nullptr && HasNoBitRate(videoEncoder)) ||
+        (video == nullptr && HasNoBitRate(audioEncoder))) {
+        error = "\"" + m_job.output + "\" has no bit rate to choose (" +
+                (video != nullptr ? videoEncoder : audioEncoder) +
+                "); it cannot be fitted into a size.";
+        return false;
+    }
+    if (m_rangeMs <= 0) {
+        error = "The length of \"" + m_job.inputs.front().path +
+                "\" is not known; it cannot be fitted into a size.";
+        return false;
+    }
+    double fps = 25;
+    if (video != nullptr && video->VideoRate().num > 0 && video->VideoRate().den > 0)
+        fps = av_q2d(video->VideoRate());
+    m_sampleRate = m_job.sampleRate;
+    m_channels = m_job.channels > 0 ? m_job.channels : 2;
+    if (!m_folder.Create(error))
+        return false;
+    m_reporter.SetQuiet(true);
+    const bool fitted =
+        video != nullptr ? FitVideo(videoEncoder, fps, error) : FitAudio(audioEncoder, error);
+    m_reporter.SetQuiet(false);
+    return fitted;
 }
 
 // A failure is read in a box beside no file name, so it names a file of the run: the messages
@@ -658,6 +997,9 @@ int RunConversion(const char* line, KestrumProgressFunction progress)
     if (ok && job.measureLoudness) {
         Conversion measuring(job, reporter);
         ok = measuring.Measure(error);
+    } else if (ok && job.fitSize > 0) {
+        SizeFitting fitting(job, reporter);
+        ok = fitting.Run(error);
     } else if (ok) {
         // A gain is checked on the finished output and corrected once.
         Conversion conversion(job, reporter);

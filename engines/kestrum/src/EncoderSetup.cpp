@@ -1,5 +1,7 @@
 #include "EncoderSetup.h"
 
+#include <algorithm>
+
 #include "EncoderFit.h"
 #include "EncoderTuning.h"
 #include "ErrorText.h"
@@ -54,7 +56,55 @@ std::string RefusalText(const AVCodec* codec, int result)
            AvErrorText(result) + ").";
 }
 
+// The options and flags that run `e` as pass `settings.pass` of two; false when the
+// statistics file's path cannot be given to x265 as a parameter.
+bool SetPass(AVCodecContext* e, const EncoderSettings& settings,
+             std::vector<std::pair<std::string, std::string>>& tuning)
+{
+    const TwoPass kind = TwoPassOf(e->codec->name);
+    if (settings.pass == 0 || kind == TwoPass::None)
+        return true;
+    if (kind == TwoPass::X265Params) {
+        // x265's parameter text splits at ':' and '=': a path holding one would be read as
+        // further parameters, so such a path is refused, never passed on.
+        if (settings.statsPath.find_first_of(":=,") != std::string::npos)
+            return false;
+        const std::string pass =
+            "pass=" + std::to_string(settings.pass) + ":stats=" + settings.statsPath;
+        auto it = std::find_if(tuning.begin(), tuning.end(),
+                               [](const auto& option) { return option.first == "x265-params"; });
+        if (it == tuning.end())
+            tuning.emplace_back("x265-params", pass);
+        else
+            it->second += ":" + pass;
+        return true;
+    }
+    e->flags |= settings.pass == 1 ? AV_CODEC_FLAG_PASS1 : AV_CODEC_FLAG_PASS2;
+    if (kind == TwoPass::X264File)
+        tuning.emplace_back("stats", settings.statsPath);
+    else if (settings.pass == 2)
+        e->stats_in = const_cast<char*>(settings.statsIn);
+    return true;
+}
+
 }  // namespace
+
+TwoPass TwoPassOf(std::string_view encoder)
+{
+    if (encoder == "libx264")
+        return TwoPass::X264File;
+    if (encoder == "libx265")
+        return TwoPass::X265Params;
+    // The encoders whose second pass reads what the first gave out through stats_out.
+    constexpr std::string_view kFlagged[] = {"libvpx-vp9", "libvpx", "mpeg4",   "mpeg1video",
+                                             "mpeg2video", "wmv1",   "wmv2",    "flv",
+                                             "h263",       "h263p",  "msmpeg4", "msmpeg4v2"};
+    for (std::string_view name : kFlagged) {
+        if (encoder == name)
+            return TwoPass::CodecFlags;
+    }
+    return TwoPass::None;
+}
 
 CodecContext OpenVideoEncoder(const VideoTarget& target, const EncoderSettings& settings,
                               std::vector<std::string>& notes, std::string& error)
@@ -82,6 +132,11 @@ CodecContext OpenVideoEncoder(const VideoTarget& target, const EncoderSettings& 
         e->color_range = target.colorRange;
     auto tuning = EncoderTuning(target.codec->name, target.quality, target.speed, notes);
     AddHdrEncoderOptions(target.codec->name, target.hdr, tuning);
+    if (!SetPass(e, settings, tuning)) {
+        error = "The statistics file \"" + settings.statsPath +
+                "\" cannot be named to the x265 encoder.";
+        return nullptr;
+    }
     AVDictionary* options = nullptr;
     for (const auto& [name, value] : tuning)
         av_dict_set(&options, name.c_str(), value.c_str(), 0);

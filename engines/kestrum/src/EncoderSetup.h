@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "EncoderChoice.h"
@@ -12,7 +13,22 @@ namespace kestrum {
 struct EncoderSettings {
     int threads = 0;            // 0: as many as the codec likes
     bool globalHeader = false;  // the container keeps the codec's headers (AVFMT_GLOBALHEADER)
+    // The video encoder's pass of two (1 or 2; 0: a single pass), the file x264 and x265 keep
+    // their statistics in, and the statistics the other encoders read in their second pass
+    // (held by the caller for the encoder's whole life).
+    int pass = 0;
+    std::string statsPath;
+    const char* statsIn = nullptr;
 };
+
+// How an encoder takes two passes.
+enum class TwoPass {
+    None,        // one pass only
+    CodecFlags,  // the codec's pass flags, statistics through stats_out and stats_in
+    X264File,    // the pass flags, x264 keeping its statistics in the file "stats" names
+    X265Params,  // x265's own "pass" and "stats" parameters (the wrapper ignores the flags)
+};
+TwoPass TwoPassOf(std::string_view encoder);
 
 // The opened video encoder for `target`: its size, pixel format (full range for the JPEG
 // ones), frame rate as time base, pixel aspect, colour description, bit rate, its constant

@@ -207,6 +207,9 @@ constexpr OptionHandler kHandlers[] = {
          return ReadLoudnessNumber(v, p.job.peakCeiling) && p.job.peakCeiling >= -9 &&
                 p.job.peakCeiling <= 0;
      }},
+    {kArgFitSize,
+     [](Parser& p,
+        std::string_view v) { return ParseNumber(v, p.job.fitSize) && p.job.fitSize > 0; }},
 };
 
 static_assert(std::size(kHandlers) == kEncoderOptionCount - kArgInput,

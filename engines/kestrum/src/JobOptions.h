@@ -61,6 +61,11 @@ struct JobOptions {
     std::vector<TrackGain> trackGains;
     double peakCeiling = kDefaultPeakCeiling;  // "-truepeak", dBTP
     std::string output;
+    std::int64_t fitSize = 0;  // "-fitsize": bytes the whole range is converted into
+    // Set by the run that fits the range into a size, never by the line: the pass of the video
+    // encoder's two (1 or 2; 0: one pass) and the file its statistics go to and come from.
+    int pass = 0;
+    std::string statsPath;
 };
 
 // Reads an argument line of the engine's dialect (" encoder -i "in" ... -y "out""), split the

@@ -64,6 +64,10 @@ public:
     // written with its index and trailer: what the muxer holds back (a Matroska cluster), and
     // what its index costs per packet, on top of what reached the file.
     std::int64_t ExpectedSize() const;
+    // After End: the bytes of the finished file.
+    std::int64_t FinishedSize() const;
+    // What the muxer `muxer` spends on each packet beside its payload (its index entries).
+    static std::int64_t PacketCost(const std::string& muxer);
     // Moves the finished output into the target's place: an unnamed file is linked to the
     // target's name when nothing is to be replaced (a name that is taken by then is never
     // replaced), else linked to a part file's name first and handled as a part file. Replaces the

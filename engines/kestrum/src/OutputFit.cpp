@@ -298,6 +298,16 @@ std::int64_t OutputFile::ExpectedSize() const
     return std::max(Size(), handed) + cost.trailer + cost.perPacket * m_packets;
 }
 
+std::int64_t OutputFile::FinishedSize() const
+{
+    return FdSize(m_lockFd);
+}
+
+std::int64_t OutputFile::PacketCost(const std::string& muxer)
+{
+    return CostOf(muxer).perPacket;
+}
+
 bool OutputFile::FitWithin(std::int64_t limit, bool evenEnds, bool& cut, std::string& error)
 {
     cut = false;

@@ -40,6 +40,8 @@ void Reporter::SizeLimitReached(std::int64_t bytes)
 
 void Reporter::Status(const std::string& text)
 {
+    if (m_quiet)
+        return;
     Call(KESTRUM_PROGRESS_TEXT, KESTRUM_TEXT_STATUS, reinterpret_cast<intptr_t>(text.c_str()));
 }
 

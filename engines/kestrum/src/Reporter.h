@@ -29,6 +29,9 @@ public:
     bool Cancelled();
     // True once a cancel query said so; asks nothing.
     bool WasCancelled() const { return m_cancelled; }
+    // While quiet, status texts are not passed on (a further pass over the same range, whose
+    // notes the first one gave already); positions and cancel queries still are.
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -37,6 +40,7 @@ private:
 
     KestrumProgressFunction m_callback;
     bool m_cancelled = false;
+    bool m_quiet = false;
     Clock::time_point m_lastQuery{};
     Clock::time_point m_lastPosition{};
     std::int64_t m_position = -1;

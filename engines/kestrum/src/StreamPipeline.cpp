@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "AmrEncoder.h"
 #include "EncoderFit.h"
@@ -33,7 +35,11 @@ std::unique_ptr<StreamPipeline> StreamPipeline::Create(const Config& config,
     p->m_config = config;
     if (!p->OpenDecoder(error))
         return nullptr;
-    if (!p->Choose(notes, error) || !p->OpenEncoder(notes, error))
+    if (!p->Choose(notes, error))
+        return nullptr;
+    if (config.chooseOnly)
+        return p;
+    if (!p->OpenEncoder(notes, error))
         return nullptr;
     if (config.kind == Kind::Video && config.burnStream >= 0) {
         // The subtitle's times move with the picture's.
@@ -152,6 +158,20 @@ bool StreamPipeline::OpenEncoder(std::vector<std::string>& notes, std::string& e
     EncoderSettings settings;
     settings.threads = m_config.job->threads;
     settings.globalHeader = (output->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+    if (m_config.kind == Kind::Video && m_config.job->pass > 0) {
+        settings.pass = m_config.job->pass;
+        settings.statsPath = m_config.job->statsPath;
+        if (settings.pass == 2 && TwoPassOf(m_encoderCodec->name) == TwoPass::CodecFlags) {
+            std::ifstream in(settings.statsPath, std::ios::binary);
+            m_statsIn.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (!in.good() && !in.eof()) {
+                error = "The statistics of the first pass (\"" + settings.statsPath +
+                        "\") could not be read.";
+                return false;
+            }
+            settings.statsIn = m_statsIn.c_str();
+        }
+    }
     m_encoder = m_config.kind == Kind::Video ? OpenVideoEncoder(m_video, settings, notes, error)
                                              : OpenAudioEncoder(m_audio, settings, notes, error);
     if (!m_encoder)
@@ -511,13 +531,17 @@ bool StreamPipeline::Encode(AVFrame* frame, std::string& error)
         if (Stopped(error))
             return false;
         result = avcodec_receive_packet(m_encoder.get(), m_packet.get());
-        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+        if (result == AVERROR(EAGAIN))
             return true;
+        if (result == AVERROR_EOF)
+            return KeepStatistics(true, error);
         if (result < 0) {
             error = std::string("The ") + m_encoderCodec->name + " encoder failed (" +
                     AvErrorText(result) + ").";
             return false;
         }
+        if (!KeepStatistics(false, error))
+            return false;
         av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
         if (!Write(m_packet.get(), error))
             return false;
@@ -541,6 +565,28 @@ bool StreamPipeline::EncodeAmr(AVFrame* frame, std::string& error)
     ++m_frames;
     av_packet_rescale_ts(m_packet.get(), AVRational{1, m_audio.sampleRate}, m_stream->time_base);
     return Write(m_packet.get(), error);
+}
+
+bool StreamPipeline::KeepStatistics(bool ended, std::string& error)
+{
+    if (m_config.kind != Kind::Video || m_config.job->pass != 1 ||
+        TwoPassOf(m_encoderCodec->name) != TwoPass::CodecFlags)
+        return true;
+    // As FFmpeg's own program does: what stats_out holds after every packet and at the end
+    // (libvpx gives all of it then, the MPEG family a line per picture).
+    if (m_encoder->stats_out != nullptr)
+        m_statsOut += m_encoder->stats_out;
+    if (!ended)
+        return true;
+    std::ofstream out(m_config.job->statsPath, std::ios::binary | std::ios::trunc);
+    out << m_statsOut;
+    out.close();
+    if (!out) {
+        error = "The statistics of the first pass (\"" + m_config.job->statsPath +
+                "\") could not be written.";
+        return false;
+    }
+    return true;
 }
 
 bool StreamPipeline::Write(AVPacket* packet, std::string& error)

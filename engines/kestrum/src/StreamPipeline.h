@@ -48,6 +48,9 @@ public:
         int burnStream = -1;
         // An audio track's loudness gain, or null for none.
         const TrackGain* gain = nullptr;
+        // Only what the stream becomes is chosen (its encoder and values): no encoder is
+        // opened, and the pipeline is never fed.
+        bool chooseOnly = false;
     };
 
     // Null with `error` set when the stream cannot be converted as asked. Every value the
@@ -68,6 +71,11 @@ public:
     std::int64_t PositionMs() const { return m_positionMs; }
     // Frames handed to the encoder so far.
     std::int64_t FramesEncoded() const { return m_frames; }
+    Kind GetKind() const { return m_config.kind; }
+    // The encoder chosen for the stream (null for AMR, which has its own).
+    const AVCodec* EncoderCodec() const { return m_encoderCodec; }
+    // Video: the frame rate the encoder gets.
+    AVRational VideoRate() const { return m_video.rate; }
 
 private:
     StreamPipeline() = default;
@@ -85,6 +93,8 @@ private:
     bool Encode(AVFrame* frame, std::string& error);
     bool EncodeAmr(AVFrame* frame, std::string& error);
     bool Write(AVPacket* packet, std::string& error);
+    // Keeps what a first pass's encoder gave out as statistics; writes them all at its end.
+    bool KeepStatistics(bool ended, std::string& error);
     bool Stopped(std::string& error) const;
 
     Config m_config;
@@ -93,6 +103,10 @@ private:
     std::unique_ptr<SubtitleBurner> m_burner;  // the subtitle drawn onto the picture
     AVFilterContext* m_overlays = nullptr;     // the graph's entry for the burner's overlays
     CodecContext m_decoder;
+    // A two-pass video encoder's statistics: those its second pass reads (kept for the whole
+    // life of the encoder, declared before it so that they outlive it), those its first gives.
+    std::string m_statsIn;
+    std::string m_statsOut;
     CodecContext m_encoder;
     FilterGraph m_graph;
     AVFilterContext* m_source = nullptr;

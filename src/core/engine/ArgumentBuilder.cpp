@@ -104,6 +104,8 @@ std::string BuildArgumentLine(const EngineOptions& o)
         w.Time(kArgDuration, o.duration);
     if (o.sizeLimit > 0)
         w.Numbers(kArgSizeLimit, {o.sizeLimit});
+    if (o.fitSize > 0)
+        w.Numbers(kArgFitSize, {o.fitSize});
 
     const std::pair<ArgumentRowId, std::int32_t> crops[] = {
         {kArgCropLeft, o.cropLeft},

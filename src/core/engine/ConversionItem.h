@@ -14,6 +14,7 @@ class ConversionEngine;
 enum ItemFlag : std::uint32_t {
     kItemRange = 1u << 0,              // the time range is on
     kItemSizeLimit = 1u << 2,          // the size limit is on
+    kItemFitSize = 1u << 3,            // the whole range is fitted into the size limit
     kItemCrop = 1u << 8,               // the crop margins are on
     kItemReplacementAudio = 1u << 16,  // the replacement audio is on
     kItemWriteTags = 1u << 24,         // the tags are written into the output

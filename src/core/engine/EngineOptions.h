@@ -82,6 +82,7 @@ struct EngineOptions {
     bool measureLoudness = false;
     // The loudness gain of each audio track with what was measured of it; empty for none.
     std::vector<kestrum::TrackGain> trackGains;
+    std::int64_t fitSize = 0;  // bytes the whole range is converted into, or 0
 
     void Reset() { *this = EngineOptions{}; }
 };

@@ -77,8 +77,13 @@ std::string FillOptions(const ConversionItem& item, EngineOptions& options)
             options.duration = end - start;
     }
 
-    if ((item.flags & kItemSizeLimit) != 0 && item.sizeLimit > 0)
-        options.sizeLimit = item.sizeLimit;
+    // The size either stops the output (cutting the range) or has the whole range fitted in.
+    if ((item.flags & kItemSizeLimit) != 0 && item.sizeLimit > 0) {
+        if ((item.flags & kItemFitSize) != 0)
+            options.fitSize = item.sizeLimit;
+        else
+            options.sizeLimit = item.sizeLimit;
+    }
 
     if ((item.flags & kItemCrop) != 0) {
         const std::int32_t left = EvenCrop(item.cropLeft);

@@ -6,10 +6,14 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QRadioButton>
 #include <algorithm>
 #include <optional>
 
+#include "core/catalog/OutputFormat.h"
+#include "core/catalog/Preset.h"
 #include "core/engine/ConversionItem.h"
+#include "core/engine/FitSizeChoice.h"
 #include "widgets/player/CRangeSlider.h"
 #include "widgets/sheets/CTimeEdit.h"
 #include "widgets/sheets/FieldPrompts.h"
@@ -37,6 +41,9 @@ CInputPage2::CInputPage2(QWidget* parent) : CInputPage(parent)
     m_kilobytes = new QLineEdit(this);
     m_kilobytes->setObjectName(QStringLiteral("kilobytes"));
     m_reset = new QPushButton(QStringLiteral("Reset"), this);
+    m_stop = new QRadioButton(QStringLiteral("Stop at this size"), this);
+    m_fit = new QRadioButton(QStringLiteral("Fit the whole clip into this size"), this);
+    m_stop->setChecked(true);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(m_rangeBox, 0, 0, 1, 6);
@@ -53,7 +60,9 @@ CInputPage2::CInputPage2(QWidget* parent) : CInputPage(parent)
     layout->addWidget(m_limitBox, 4, 0, 1, 6);
     layout->addWidget(new QLabel(QStringLiteral("Maximum size (KB):"), this), 5, 0, 1, 2);
     layout->addWidget(m_kilobytes, 5, 2, 1, 2);
-    layout->setRowStretch(6, 1);
+    layout->addWidget(m_stop, 6, 0, 1, 6);
+    layout->addWidget(m_fit, 7, 0, 1, 6);
+    layout->setRowStretch(8, 1);
 
     connect(m_rangeBox, &QCheckBox::toggled, this, &CInputPage2::UpdateEnabling);
     connect(m_limitBox, &QCheckBox::toggled, this, &CInputPage2::UpdateEnabling);
@@ -97,6 +106,17 @@ void CInputPage2::Load()
     if (kilobytes == 0)
         kilobytes = kDefaultKilobytes;
     m_kilobytes->setText(QString::number(kilobytes));
+    const Preset* preset = item.preset;
+    m_fitRefused = preset != nullptr && !CanFitIntoSize(*preset);
+    QString why;
+    if (m_fitRefused) {
+        const std::string_view format = preset->format().DisplayName();
+        why = QStringLiteral("The format \"%1\" has no bit rate to choose.")
+                  .arg(QString::fromUtf8(format.data(), static_cast<qsizetype>(format.size())));
+    }
+    m_fit->setToolTip(why);
+    const bool fit = (item.flags & kItemFitSize) != 0 && !m_fitRefused;
+    (fit ? m_fit : m_stop)->setChecked(true);
     UpdateEnabling();
 }
 
@@ -107,6 +127,8 @@ void CInputPage2::UpdateEnabling()
     m_endEdit->setEnabled(range);
     m_slider->setEnabled(range);
     m_kilobytes->setEnabled(m_limitBox->isChecked());
+    m_stop->setEnabled(m_limitBox->isChecked());
+    m_fit->setEnabled(m_limitBox->isChecked() && !m_fitRefused);
 }
 
 void CInputPage2::TakeStart()
@@ -170,11 +192,14 @@ bool CInputPage2::Apply(QString& prompt)
         item.rangeEnd = m_end;
         item.flags |= kItemRange;
     }
-    item.flags &= ~kItemSizeLimit;
+    item.flags &= ~(kItemSizeLimit | kItemFitSize);
     if (m_limitBox->isChecked()) {
         item.sizeLimit = static_cast<std::int64_t>(*kilobytes) * 1024;
         item.flags |= kItemSizeLimit;
     }
+    // The choice is kept beside the size, also while the size is off.
+    if (m_fit->isChecked() && !m_fitRefused)
+        item.flags |= kItemFitSize;
     return true;
 }
 

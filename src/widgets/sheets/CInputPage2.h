@@ -7,6 +7,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 namespace pellumar {
 
@@ -26,6 +27,12 @@ class CTimeEdit;
 // time, so the slider never shows another range than the fields. Reset makes the range the
 // whole input. An item without a range (its end not after its start) opens on the whole input;
 // a size limit of 0 opens as 100000 KB.
+//
+// The size is one of two choices: "Stop at this size" ends the output there (cutting the
+// range), "Fit the whole clip into this size" converts the whole range at the bit rate that
+// fits. A format without a bit rate to choose (WAV, FLAC, ALAC, GIF: the item's preset, when
+// the item has one) refuses the second: its button is disabled and says why in its tooltip,
+// and the item opens on the first.
 //
 // Threads: GUI thread only.
 class CInputPage2 : public CInputPage {
@@ -55,6 +62,8 @@ public:
     QCheckBox* LimitBox() const { return m_limitBox; }
     QLineEdit* KilobytesEdit() const { return m_kilobytes; }
     QPushButton* ResetButton() const { return m_reset; }
+    QRadioButton* StopButton() const { return m_stop; }
+    QRadioButton* FitButton() const { return m_fit; }
 
 protected:
     void Load() override;
@@ -78,6 +87,9 @@ private:
     QCheckBox* m_limitBox = nullptr;
     QLineEdit* m_kilobytes = nullptr;
     QPushButton* m_reset = nullptr;
+    QRadioButton* m_stop = nullptr;
+    QRadioButton* m_fit = nullptr;
+    bool m_fitRefused = false;  // the item's format has no bit rate to choose
 };
 
 }  // namespace pellumar

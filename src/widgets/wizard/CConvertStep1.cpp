@@ -93,7 +93,8 @@ QString CConvertStep1::SettingsSummary(const ConversionItem& item)
                      .arg(ToQString(FormatTime(item.rangeStart)),
                           ToQString(FormatTime(item.rangeEnd)));
     if ((item.flags & kItemSizeLimit) != 0)
-        lines << tr("Size limit: %1 KB")
+        lines << ((item.flags & kItemFitSize) != 0 ? tr("Fit into: %1 KB")
+                                                   : tr("Size limit: %1 KB"))
                      .arg((std::max<std::int64_t>(item.sizeLimit, 0) + 1023) / 1024);
     if ((item.flags & kItemCrop) != 0)
         lines << tr("Crop: left %1, top %2, right %3, bottom %4")

@@ -69,6 +69,7 @@ void ExpectSame(const PlanItem& a, const PlanItem& b)
     EXPECT_EQ(a.reason, b.reason);
     EXPECT_EQ(a.durationMs, b.durationMs);
     EXPECT_EQ(a.sizeLimitBytes, b.sizeLimitBytes);
+    EXPECT_EQ(a.fitSizeBytes, b.fitSizeBytes);
 }
 
 TEST(PlanFile, WhatIsWrittenIsReadBackWhateverThePathsHold)
@@ -91,6 +92,7 @@ TEST(PlanFile, WhatIsWrittenIsReadBackWhateverThePathsHold)
                        "-map", "0:0", "-map", "1:0", "-y", items[1].output});
     items[1].durationMs = 10000;
     items[1].sizeLimitBytes = 5 * 1024 * 1024;
+    items[0].fitSizeBytes = 25 * 1024 * 1024;
     items[2].reason = "the output exists";
     items[3].output.clear();
     items[3].reason = "no output folder";

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextCursor>
@@ -22,6 +23,8 @@
 #include <string>
 
 #include "core/base/ValueText.h"
+#include "core/catalog/MediaCatalogue.h"
+#include "core/catalog/OutputFormat.h"
 #include "core/engine/ConversionItem.h"
 #include "core/input/InputPaths.h"
 #include "support/GuiTest.h"
@@ -605,6 +608,66 @@ TEST_F(InputSheetTest, ClipPageTakesBackTimesOutsideTheRangeAndApplies)
         EXPECT_EQ(prompts, QStringList{"Please enter a positive integer."});
         EXPECT_EQ(keptPage, clip);
         EXPECT_EQ(refused.Copy().flags & kItemRange, kItemRange);
+    }
+}
+
+// The size either stops the output or has the whole clip fitted in; the item keeps the choice
+// beside its size, also while the size is off. A format without a bit rate to choose refuses
+// the fitting and says why.
+TEST_F(InputSheetTest, ClipPageChoosesBetweenStoppingAndFittingAtTheSize)
+{
+    ConversionItem item = Item("sheet-forty.m4a", FortySeconds());
+    CInputSheet sheet(app.App(), item, nullptr, CInputSheet::kClipPage);
+    auto* page = static_cast<CInputPage2*>(sheet.PageAt(CInputSheet::kClipPage));
+    EXPECT_TRUE(page->StopButton()->isChecked());
+    EXPECT_FALSE(page->FitButton()->isEnabled());  // with the size off
+    ASSERT_TRUE(PressOk(sheet, [&] {
+        page->LimitBox()->setChecked(true);
+        EXPECT_TRUE(page->FitButton()->isEnabled());
+        page->KilobytesEdit()->setText("200");
+        page->FitButton()->click();
+    }));
+    EXPECT_EQ(sheet.Copy().flags & (kItemSizeLimit | kItemFitSize), kItemSizeLimit | kItemFitSize);
+    EXPECT_EQ(sheet.Copy().sizeLimit, 204800);
+    EXPECT_FALSE(sheet.Copy().SettingsEqual(item));
+
+    // Opened again it shows the choice; with the size off the choice stays, the size does not
+    // apply.
+    CInputSheet again(app.App(), sheet.Copy(), nullptr, CInputSheet::kClipPage);
+    auto* second = static_cast<CInputPage2*>(again.PageAt(CInputSheet::kClipPage));
+    EXPECT_TRUE(second->FitButton()->isChecked());
+    ASSERT_TRUE(PressOk(again, [&] { second->LimitBox()->setChecked(false); }));
+    EXPECT_EQ(again.Copy().flags & (kItemSizeLimit | kItemFitSize), kItemFitSize);
+
+    // Stop at this size takes the choice back.
+    CInputSheet stop(app.App(), sheet.Copy(), nullptr, CInputSheet::kClipPage);
+    auto* third = static_cast<CInputPage2*>(stop.PageAt(CInputSheet::kClipPage));
+    ASSERT_TRUE(PressOk(stop, [&] { third->StopButton()->click(); }));
+    EXPECT_EQ(stop.Copy().flags & (kItemSizeLimit | kItemFitSize), kItemSizeLimit);
+
+    // The item's format decides whether fitting is offered.
+    struct Offer {
+        const char* format;
+        bool fits;
+    };
+    for (const Offer& offer : {Offer{"FLAC", false}, Offer{"WAV", false}, Offer{"GIF", false},
+                               Offer{"MP3", true}, Offer{"MP4 - H.264", true}}) {
+        SCOPED_TRACE(offer.format);
+        const OutputFormat* format = app.App().Catalogue().FindFormat(offer.format);
+        ASSERT_NE(format, nullptr);
+        ConversionItem fitted = sheet.Copy();
+        fitted.preset =
+            format->Presets().at(static_cast<std::size_t>(format->DefaultPreset())).get();
+        CInputSheet offered(app.App(), fitted, nullptr, CInputSheet::kClipPage);
+        auto* clip = static_cast<CInputPage2*>(offered.PageAt(CInputSheet::kClipPage));
+        EXPECT_EQ(clip->FitButton()->isEnabled(), offer.fits);
+        EXPECT_EQ(clip->FitButton()->isChecked(), offer.fits);
+        EXPECT_EQ(clip->FitButton()->toolTip().isEmpty(), offer.fits);
+        if (!offer.fits)
+            EXPECT_EQ(clip->FitButton()->toolTip(),
+                      QString("The format \"%1\" has no bit rate to choose.").arg(offer.format));
+        ASSERT_TRUE(PressOk(offered));
+        EXPECT_EQ((offered.Copy().flags & kItemFitSize) != 0, offer.fits);
     }
 }
 

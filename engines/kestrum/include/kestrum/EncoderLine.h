@@ -115,7 +115,11 @@ enum ArgumentRowId : std::size_t {
     kArgLoudness = 42,
     // The true peak in dBTP that the gain may not push the sound past (-1 unless given).
     kArgTruePeak = 43,
-    kEncoderOptionCount = 44,
+    // The whole range is converted into at most this many bytes: the video at the average bit
+    // rate that fits (in two passes where its encoder has them), an audio-only output at the
+    // highest bit rate that fits.
+    kArgFitSize = 44,
+    kEncoderOptionCount = 45,
 };
 
 inline constexpr std::array<ArgumentRow, kEncoderOptionCount> kEncoderOptions = {{
@@ -168,6 +172,7 @@ inline constexpr std::array<ArgumentRow, kEncoderOptionCount> kEncoderOptions = 
     {"-measureloudness", ArgumentKind::None, ""},
     {"-loudness", ArgumentKind::Text, "%s"},
     {"-truepeak", ArgumentKind::Text, "%s"},
+    {"-fitsize", ArgumentKind::Integer64, "%lld"},
 }};
 
 // The row whose option text is `option` (never the program name or the output), or
