@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "DecodedFrames.h"
 #include "EncoderChoice.h"
 #include "EncoderFit.h"
 #include "ErrorText.h"
@@ -232,41 +233,19 @@ bool LoudnessMeter::Feed(AVPacket* packet, std::string& error)
 {
     if (m_done)
         return true;
-    if (packet->pts != AV_NOPTS_VALUE)
-        packet->pts += m_shift;
-    if (packet->dts != AV_NOPTS_VALUE)
-        packet->dts += m_shift;
-    int result = avcodec_send_packet(m_decoder.get(), packet);
-    if (result < 0 && result != AVERROR(EAGAIN))
-        return true;  // a damaged packet: skip it, as the conversion does
-    while (!m_done) {
-        result = avcodec_receive_frame(m_decoder.get(), m_decoded.get());
-        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
-            break;
-        if (result < 0)
-            return true;
-        const bool ok = Filter(m_decoded.get(), error);
-        av_frame_unref(m_decoded.get());
-        if (!ok)
-            return false;
-    }
-    return true;
+    return DecodeInto(
+        m_decoder.get(), packet, m_shift, m_decoded.get(), error, [this] { return m_done; },
+        [this](AVFrame* frame, std::string& why) { return Filter(frame, why); });
 }
 
 bool LoudnessMeter::Finish(std::string& error)
 {
     if (m_done)
         return true;
-    avcodec_send_packet(m_decoder.get(), nullptr);
-    while (!m_done) {
-        const int result = avcodec_receive_frame(m_decoder.get(), m_decoded.get());
-        if (result < 0)
-            break;
-        const bool ok = Filter(m_decoded.get(), error);
-        av_frame_unref(m_decoded.get());
-        if (!ok)
-            return false;
-    }
+    if (!DecodeInto(
+            m_decoder.get(), nullptr, 0, m_decoded.get(), error, [this] { return m_done; },
+            [this](AVFrame* frame, std::string& why) { return Filter(frame, why); }))
+        return false;
     if (m_graph && !m_done && !m_filtersEnded) {
         m_filtersEnded = true;
         if (av_buffersrc_add_frame(m_source, nullptr) < 0 || !Drain(error))

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "AmrEncoder.h"
+#include "DecodedFrames.h"
 #include "EncoderFit.h"
 #include "EncoderSetup.h"
 #include "ErrorText.h"
@@ -296,41 +297,20 @@ bool StreamPipeline::Feed(AVPacket* packet, std::string& error)
         m_burner->Feed(packet);
         return true;
     }
-    if (packet->pts != AV_NOPTS_VALUE)
-        packet->pts += m_config.timestampShift;
-    if (packet->dts != AV_NOPTS_VALUE)
-        packet->dts += m_config.timestampShift;
-    int result = avcodec_send_packet(m_decoder.get(), packet);
-    if (result < 0 && result != AVERROR(EAGAIN))
-        return true;  // a damaged packet: skip it, as players do
-    while (!m_done) {
-        result = avcodec_receive_frame(m_decoder.get(), m_decoded.get());
-        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
-            break;
-        if (result < 0)
-            return true;  // a damaged frame: go on with the next packet
-        const bool ok = Filter(m_decoded.get(), error);
-        av_frame_unref(m_decoded.get());
-        if (!ok)
-            return false;
-    }
-    return true;
+    return DecodeInto(
+        m_decoder.get(), packet, m_config.timestampShift, m_decoded.get(), error,
+        [this] { return m_done; },
+        [this](AVFrame* frame, std::string& why) { return Filter(frame, why); });
 }
 
 bool StreamPipeline::Finish(std::string& error)
 {
     if (m_done)
         return true;
-    avcodec_send_packet(m_decoder.get(), nullptr);
-    while (!m_done) {
-        const int result = avcodec_receive_frame(m_decoder.get(), m_decoded.get());
-        if (result < 0)
-            break;
-        const bool ok = Filter(m_decoded.get(), error);
-        av_frame_unref(m_decoded.get());
-        if (!ok)
-            return false;
-    }
+    if (!DecodeInto(
+            m_decoder.get(), nullptr, 0, m_decoded.get(), error, [this] { return m_done; },
+            [this](AVFrame* frame, std::string& why) { return Filter(frame, why); }))
+        return false;
     if (m_done)
         return true;
     if (m_graph) {
