@@ -129,6 +129,13 @@ bench-engine: configure
 	@cmake --build $(BUILD_DIR) --target Kestrum1 kestrum-run pellumar-engine-bench -j $(JOBS)
 	$(BUILD_DIR)/bin/pellumar-engine-bench
 
+# Fitting a whole clip into a size against the ffmpeg program's own passes at the same rate;
+# writes its figures into docs/performance.md.
+.PHONY: bench-fit-size
+bench-fit-size: configure
+	@cmake --build $(BUILD_DIR) --target Kestrum1 kestrum-run pellumar-fit-size-bench -j $(JOBS)
+	$(BUILD_DIR)/bin/pellumar-fit-size-bench
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
