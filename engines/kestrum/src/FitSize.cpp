@@ -2,12 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include "PartFile.h"
 
 namespace kestrum {
 
@@ -30,15 +35,14 @@ AudioRates Listed(const int (&list)[N])
     return {list, static_cast<int>(N), list[0], list[N - 1]};
 }
 
-}  // namespace
+constexpr char kFolderPrefix[] = "kestrum-fit-";
+constexpr char kLockName[] = ".lock";
 
-PrivateFolder::~PrivateFolder()
+// Removes a private folder: only what a run puts there, files and no folders (x264 and x265
+// add theirs beside the statistics file).
+void RemoveFolder(const std::string& path)
 {
-    if (m_path.empty())
-        return;
-    // Only what the run put there: files, no folders (x264 and x265 add theirs beside the
-    // statistics file).
-    if (DIR* folder = opendir(m_path.c_str())) {
+    if (DIR* folder = opendir(path.c_str())) {
         const int fd = dirfd(folder);
         while (const dirent* entry = readdir(folder)) {
             if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
@@ -46,7 +50,49 @@ PrivateFolder::~PrivateFolder()
         }
         closedir(folder);
     }
-    rmdir(m_path.c_str());
+    rmdir(path.c_str());
+}
+
+// Removes the private folders in `base` that runs of this user left behind when they were
+// killed.
+void SweepLeftovers(const std::string& base)
+{
+    DIR* folder = opendir(base.c_str());
+    if (folder == nullptr)
+        return;
+    const int baseFd = dirfd(folder);
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != std::strlen(kFolderPrefix) + 6 || !name.starts_with(kFolderPrefix))
+            continue;
+        struct stat info {};
+        if (fstatat(baseFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+            now - info.st_mtime < PrivateFolder::kLeftoverAge)
+            continue;
+        const std::string path = base + "/" + std::string(name);
+        const int lock =
+            open((path + "/" + kLockName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        // A lock another run holds keeps its folder; no lock file at all is a leftover too.
+        const bool gone = lock < 0 ? errno == ENOENT : TryLockPartFile(lock);
+        if (gone)
+            RemoveFolder(path);
+        if (lock >= 0)
+            close(lock);
+    }
+    closedir(folder);
+}
+
+}  // namespace
+
+PrivateFolder::~PrivateFolder()
+{
+    if (m_path.empty())
+        return;
+    RemoveFolder(m_path);
+    if (m_lockFd >= 0)
+        close(m_lockFd);
 }
 
 bool PrivateFolder::Create(std::string& error)
@@ -57,13 +103,19 @@ bool PrivateFolder::Create(std::string& error)
     std::string folder = base != nullptr ? base : "";
     if (folder.empty() || folder.front() != '/' || folder.find_first_of(":=,") != std::string::npos)
         folder = "/tmp";
-    std::string path = folder + "/kestrum-fit-XXXXXX";
+    SweepLeftovers(folder);
+    std::string path = folder + "/" + kFolderPrefix + "XXXXXX";
     if (mkdtemp(path.data()) == nullptr) {
         error = "No temporary folder could be made in \"" + folder + "\" (" + std::strerror(errno) +
                 ").";
         return false;
     }
     m_path = path;
+    // Held until the folder goes: a later run's sweep leaves the folder alone meanwhile.
+    m_lockFd = open((path + "/" + kLockName).c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lockFd >= 0)
+        TryLockPartFile(m_lockFd);
     return true;
 }
 

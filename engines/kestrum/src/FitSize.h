@@ -11,8 +11,16 @@ namespace kestrum {
 // needs beside the output: the first pass's statistics and the scratch outputs that measure
 // the sound and run the first pass. Its name is made by mkdtemp, never taken from the line;
 // it goes with everything in it when the folder object does, however the run ends.
+//
+// A run that is killed cannot remove its folder: each folder holds a lock file, locked for the
+// folder's life as part files are (PartFile.h), and Create first removes the folders of this
+// user that a gone run left behind: those whose lock can be taken (or that have none) and that
+// have not changed for kLeftoverAge, so that a folder another run is just making is never
+// taken for one.
 class PrivateFolder {
 public:
+    static constexpr int kLeftoverAge = 600;  // seconds
+
     PrivateFolder() = default;
     ~PrivateFolder();
     PrivateFolder(const PrivateFolder&) = delete;
@@ -25,6 +33,7 @@ public:
 
 private:
     std::string m_path;
+    int m_lockFd = -1;
 };
 
 // Sizes as the Clip page's field counts them: "%lld KB" of 1024 bytes, rounded up.

@@ -6,8 +6,14 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
+
+#include "PartFile.h"
 #include "core/engine/ArgumentLine.h"
 #include "support/EngineEntry.h"
 #include "support/Media.h"
@@ -181,6 +187,50 @@ TEST_F(FitSize, ARangeIsFittedWhole)
     EXPECT_LE(size, 150000);
     EXPECT_GE(size, 142500);
     EXPECT_NEAR(test::Probe(out).duration, 3, 0.25);
+}
+
+// The private folders that killed runs left behind are removed by the next fitting; a folder
+// whose run still holds its lock, one just made, and folders of other names are left alone.
+TEST_F(FitSize, LeftoversOfKilledRunsAreSweptAndLiveFoldersKept)
+{
+    const auto folder = [](const std::string& name, bool lockFile, bool old) {
+        const std::string path = s_scratch->Write("engine/" + name + "/stats", "x");
+        const std::string folder = path.substr(0, path.rfind('/'));
+        if (lockFile)
+            s_scratch->Write("engine/" + name + "/.lock", "");
+        if (old) {
+            const timespec hourAgo{std::time(nullptr) - 3600, 0};
+            const timespec times[2] = {hourAgo, hourAgo};
+            EXPECT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+        }
+        return folder;
+    };
+    const std::string killed = folder("kestrum-fit-AAAAAA", true, true);
+    const std::string noLock = folder("kestrum-fit-DDDDDD", false, true);
+    const std::string live = folder("kestrum-fit-BBBBBB", true, true);
+    const std::string young = folder("kestrum-fit-CCCCCC", false, false);
+    const std::string other = folder("other-fit-AAAAAA", false, true);
+    // The live run's lock, held as a run holds it.
+    const int lock = open((live + "/.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_TRUE(kestrum::TryLockPartFile(lock));
+
+    const std::string out = dir.File("swept.mp3");
+    const EngineEntry::Run run =
+        Convert(" encoder -i " + QuotePath(ClipOf(Clip::Motion)) +
+                " -fitsize 100000 -f mp3 -vn -acodec libmp3lame -y " + QuotePath(out));
+    ASSERT_EQ(run.result, 0) << Failure(run);
+    const auto exists = [](const std::string& path) {
+        return QDir(QString::fromStdString(path)).exists();
+    };
+    EXPECT_FALSE(exists(killed));
+    EXPECT_FALSE(exists(noLock));
+    EXPECT_TRUE(exists(live));
+    EXPECT_TRUE(exists(young));
+    EXPECT_TRUE(exists(other));
+    close(lock);
+    for (const std::string& path : {live, young, other})
+        QDir(QString::fromStdString(path)).removeRecursively();
 }
 
 // Stopped in whichever pass, the run leaves neither an output nor its private folder.
