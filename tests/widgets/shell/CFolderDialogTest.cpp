@@ -477,13 +477,17 @@ TEST(FolderDialog, UnderExecTheStartFolderIsShownAndTheTypedPathIsChosen)
     QString selectedWhenTyped;
     QStringList messages;
     const QStringList wrong = {Q(dir.File("no such folder")), Q(file), "relative/path"};
-    qsizetype clicks = 0;
+    // The refusals' message boxes are answered by an answerer of their own: its timer runs in
+    // the box's own loop, while the dialog's answerer is still inside its OK click.
+    ModalAnswerer boxes([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr)
+            return false;
+        messages << box->text();
+        box->accept();
+        return true;
+    });
     ModalAnswerer answerer([&](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            messages << box->text();
-            box->accept();
-            return true;
-        }
         if (modal != &dialog)
             return false;
         // Polled from the dialog's loop until each stage's condition holds.
@@ -503,19 +507,15 @@ TEST(FolderDialog, UnderExecTheStartFolderIsShownAndTheTypedPathIsChosen)
                 stage = Stage::Refused;
                 return false;
             case Stage::Refused:
-                // Each refusal's message box has been answered before the next click.
-                if (messages.size() < clicks)
-                    return false;
-                if (clicks < wrong.size()) {
-                    dialog.PathField()->setText(wrong.at(clicks++));
-                } else {
-                    dialog.PathField()->setText(typed + "/");
-                    stage = Stage::Done;
+                // Each click returns once its refusal's box has been answered.
+                for (const QString& path : wrong) {
+                    dialog.PathField()->setText(path);
+                    OkButton(dialog)->click();
                 }
-                // Queued: the message box OK shows is answered from this answerer's next calls.
-                QMetaObject::invokeMethod(OkButton(dialog), &QPushButton::click,
-                                          Qt::QueuedConnection);
-                return stage == Stage::Done;
+                dialog.PathField()->setText(typed + "/");
+                stage = Stage::Done;
+                OkButton(dialog)->click();
+                return true;
             case Stage::Done:
                 return true;
         }
