@@ -20,6 +20,7 @@
 #include "core/engine/EngineOptions.h"
 #include "core/engine/ItemOptions.h"
 #include "core/input/InputPaths.h"
+#include "support/EngineSuite.h"
 #include "support/Media.h"
 #include "support/RecordingObserver.h"
 #include "support/TempDir.h"
@@ -80,15 +81,11 @@ std::vector<Track> AudioTracks(const std::string& path, int& video)
     return tracks;
 }
 
-class AllAudioTracks : public testing::Test {
+class AllAudioTracks : public test::EngineSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_engine = new ConversionEngine;
-        std::string error;
-        s_engine->Load(PELLUMAR_PROGRAM_DIR, error);
-        s_catalogue = new MediaCatalogue("Korvane Drennick");
-        s_catalogue->BuildCatalogue({"/nonexistent/Presets.xml", {}});
+        EngineSuite::SetUpTestSuite();
         s_dir = new test::TempDir;
         // 0.6 s of a small picture and three tones; the file's name has blanks, quotes and
         // non-ASCII letters.
@@ -115,8 +112,7 @@ protected:
     static void TearDownTestSuite()
     {
         delete s_dir;
-        delete s_catalogue;
-        delete s_engine;
+        EngineSuite::TearDownTestSuite();
     }
 
     // An item of the clip with its second audio track (stream 2) selected, converted with the
@@ -152,8 +148,6 @@ protected:
         return AudioTracks(item.outputPath, video);
     }
 
-    static ConversionEngine* s_engine;
-    static MediaCatalogue* s_catalogue;
     static test::TempDir* s_dir;
     static std::string s_source;
     static bool s_made;
@@ -161,8 +155,6 @@ protected:
     test::RecordingObserver observer;
 };
 
-ConversionEngine* AllAudioTracks::s_engine = nullptr;
-MediaCatalogue* AllAudioTracks::s_catalogue = nullptr;
 test::TempDir* AllAudioTracks::s_dir = nullptr;
 std::string AllAudioTracks::s_source;
 bool AllAudioTracks::s_made = false;

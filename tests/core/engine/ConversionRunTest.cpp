@@ -23,6 +23,7 @@
 #include "core/engine/EngineOptions.h"
 #include "core/engine/ItemOptions.h"
 #include "core/input/InputPaths.h"
+#include "support/EngineSuite.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
 
@@ -98,22 +99,8 @@ private:
     std::mutex m_mutex;
 };
 
-class Run : public testing::Test {
+class Run : public test::EngineSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_engine = new ConversionEngine;
-        std::string error;
-        s_engine->Load(PELLUMAR_PROGRAM_DIR, error);
-        s_catalogue = new MediaCatalogue("Korvane Drennick");
-        s_catalogue->BuildCatalogue({"/nonexistent/Presets.xml", {}});
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_catalogue;
-        delete s_engine;
-    }
-
     static const Preset* PresetOf(std::string_view format, int index = -1)
     {
         OutputFormat* f = s_catalogue->FindFormat(format);
@@ -163,13 +150,8 @@ protected:
         return settings;
     }
 
-    static ConversionEngine* s_engine;
-    static MediaCatalogue* s_catalogue;
     test::TempDir dir;
 };
-
-ConversionEngine* Run::s_engine = nullptr;
-MediaCatalogue* Run::s_catalogue = nullptr;
 
 using S = ItemState;
 

@@ -15,6 +15,7 @@
 #include "core/engine/EngineOptions.h"
 #include "core/engine/ItemOptions.h"
 #include "core/input/InputPaths.h"
+#include "support/EngineSuite.h"
 #include "support/Media.h"
 #include "support/RecordingObserver.h"
 #include "support/TempDir.h"
@@ -41,22 +42,8 @@ std::map<std::string, std::string> GlobalTags(const std::string& path)
     return tags;
 }
 
-class ItemTags : public testing::Test {
+class ItemTags : public test::EngineSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_engine = new ConversionEngine;
-        std::string error;
-        s_engine->Load(PELLUMAR_PROGRAM_DIR, error);
-        s_catalogue = new MediaCatalogue("Korvane Drennick");
-        s_catalogue->BuildCatalogue({"/nonexistent/Presets.xml", {}});
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_catalogue;
-        delete s_engine;
-    }
-
     // An item of an MP3 file whose tags the item's fields cannot hold exactly: a full date, a
     // track of a count, an album artist but no artist (the author field shows it).
     ConversionItem TaggedItem()
@@ -102,13 +89,8 @@ protected:
         return it == tags.end() ? std::string() : it->second;
     }
 
-    static ConversionEngine* s_engine;
-    static MediaCatalogue* s_catalogue;
     test::TempDir dir;
 };
-
-ConversionEngine* ItemTags::s_engine = nullptr;
-MediaCatalogue* ItemTags::s_catalogue = nullptr;
 
 // The Metadata page writes the tags with the title changed and the album cleared: the line
 // carries just those two, so the source's date, track, genre and album artist stay as they

@@ -20,6 +20,7 @@
 #include "core/engine/ConversionRun.h"
 #include "core/engine/ItemOptions.h"
 #include "core/input/InputPaths.h"
+#include "support/EngineSuite.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
 
@@ -98,22 +99,8 @@ private:
     std::mutex m_mutex;
 };
 
-class LoudnessRun : public testing::Test {
+class LoudnessRun : public test::EngineSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_engine = new ConversionEngine;
-        std::string error;
-        s_engine->Load(PELLUMAR_PROGRAM_DIR, error);
-        s_catalogue = new MediaCatalogue("Korvane Drennick");
-        s_catalogue->BuildCatalogue({"/nonexistent/Presets.xml", {}});
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_catalogue;
-        delete s_engine;
-    }
-
     // Sounds of 8 s in folders: (path below the test folder, lavfi source).
     std::vector<ConversionItem> Items(
         const std::vector<std::pair<std::string, std::string>>& sounds)
@@ -154,13 +141,8 @@ protected:
         return pointers;
     }
 
-    static ConversionEngine* s_engine;
-    static MediaCatalogue* s_catalogue;
     test::TempDir dir;
 };
-
-ConversionEngine* LoudnessRun::s_engine = nullptr;
-MediaCatalogue* LoudnessRun::s_catalogue = nullptr;
 
 TEST_F(LoudnessRun, TwoAlbumsAtOnceEachKeepTheirDifferences)
 {
